@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <span>
+
+// The fixed table of output profiles, in the order of the profile list.
+struct OutputProfile {
+    const char16_t *label;      // the list item, never translated
+    const char16_t *extension;  // without the dot
+    char prefix;                // 'A' to 'G', see ProfilePrefix
+    const char16_t *suffix;     // ends with the quoted %DEST% placeholder
+};
+
+inline constexpr int ProfileCount = 57;
+inline constexpr int DefaultProfileIndex = 37;
+inline constexpr int VolumeEntryCount = 21;
+
+std::span<const OutputProfile> OutputProfiles();
+
+// The argument text before the volume part; holds the quoted %SOURCE% placeholder.
+QString ProfilePrefix(char prefix);
+
+QStringList ProfileLabels();
+
+// "Select decibels...", then "1 Decibels" up to "20 Decibels".
+QStringList VolumeLabels();

@@ -1,0 +1,18 @@
+#include "app/QuarrivaleApplication.h"
+
+#include "app/MessageBox.h"
+
+QuarrivaleApplication::QuarrivaleApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Quarrivale"));
+}
+
+bool QuarrivaleApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        ReportUnhandledError(error);
+    }
+    return false;
+}

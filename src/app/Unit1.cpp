@@ -1,0 +1,206 @@
+#include "app/Unit1.h"
+
+#include "ui_Unit1.h"
+
+#include "BuildConfig.h"
+#include "app/FormFont.h"
+#include "app/JobState.h"
+#include "app/MessageBox.h"
+#include "app/OutputProfiles.h"
+#include "app/ProgressLabel.h"
+#include "settings/uRegistryFunctions.h"
+#include "util/uFunctions.h"
+#include "util/uShell.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QUrl>
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+const QString OutputDirValue = QStringLiteral("edOutputDir");
+const QString ProfileValue = QStringLiteral("ComboBox1");
+const QString VolumeValue = QStringLiteral("ComboBox2");
+const QString FirstRunValue = QStringLiteral("FirstRun");
+
+bool IsExistingFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+} // namespace
+
+QString HomePageHost()
+{
+    return QUrl(QString::fromUtf8(BuildConfig::HomePageUrl)).host();
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>())
+{
+    ui_->setupUi(this);
+    ApplyLayoutSettings();
+    try {
+        FormCreate();
+    } catch (const std::exception &error) {
+        // As for any handler: the rest of it is skipped, the window still opens.
+        ReportUnhandledError(error);
+    }
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ApplyLayoutSettings()
+{
+    setFont(FormFont());
+    ui_->Label5->setText(HomePageHost());
+    ui_->stProgressInfo->hide();
+    ui_->stProgressInfo->setAttribute(Qt::WA_TranslucentBackground);
+    ui_->ComboBox1->addItems(ProfileLabels());
+    ui_->ComboBox1->setCurrentIndex(DefaultProfileIndex);
+    ui_->ComboBox2->addItems(VolumeLabels());
+    ui_->ComboBox2->setCurrentIndex(0);
+    N1 = ui_->Help1->insertSeparator(ui_->Facebook1);
+    N1->setObjectName(QStringLiteral("N1"));
+    for (QWidget *clickable : {static_cast<QWidget *>(ui_->Label5), static_cast<QWidget *>(ui_->Image2)})
+        clickable->installEventFilter(this);
+
+    // The client area keeps its fixed size below the menu bar.
+    ui_->clientArea->setFixedSize(608, 377);
+    setFixedSize(608, 377 + menuBar()->sizeHint().height());
+}
+
+void TForm1::ConnectHandlers()
+{
+    connect(ui_->btnDownload, &QPushButton::clicked, this, &TForm1::btnDownloadClick);
+    connect(ui_->btnStop, &QPushButton::clicked, this, &TForm1::btnStopClick);
+    connect(ui_->btnBrowse, &QPushButton::clicked, this, &TForm1::btnBrowseClick);
+    connect(ui_->btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
+    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox1Change);
+    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, &TForm1::ComboBox2Change);
+    connect(ui_->Settings1, &QAction::triggered, this, &TForm1::Settings1Click);
+    connect(ui_->Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(ui_->Checkforupdates1, &QAction::triggered, this, &TForm1::Checkforupdates1Click);
+    connect(ui_->Facebook1, &QAction::triggered, this, &TForm1::Facebook1Click);
+    connect(ui_->Homepage1, &QAction::triggered, this, &TForm1::Homepage1Click);
+}
+
+void TForm1::FormCreate()
+{
+    QString outputFolder;
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue))
+        outputFolder = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue);
+    if (!IsExistingFolder(outputFolder))
+        outputFolder = GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("Quarrivale") + PathDelimiter();
+    ui_->edOutputDir->setText(outputFolder);
+
+    if (!IsExistingFolder(outputFolder))
+        QDir().mkpath(outputFolder);
+
+    // Stored indexes are applied as they are; one outside the list leaves no selection.
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue))
+        ui_->ComboBox1->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue));
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue))
+        ui_->ComboBox2->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue));
+
+    if (!RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue))
+        RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue, 1);
+
+    PlaceLabelOnBar(ui_->ProgressBar1, ui_->stProgressInfo);
+}
+
+void TForm1::btnDownloadClick()
+{
+    // The download job arrives with its own change.
+}
+
+void TForm1::btnStopClick()
+{
+    StopRequested = true;
+    ui_->btnDownload->setEnabled(true);
+    ui_->btnStop->setEnabled(false);
+}
+
+void TForm1::btnBrowseClick()
+{
+    const QString title = QStringLiteral("Select a folder");
+    QString chosen;
+    if (!BrowseForFolder(title, this, chosen))
+        return;
+    ui_->edOutputDir->setText(IncludeTrailingPathDelimiter(chosen));
+    RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue, ui_->edOutputDir->text());
+}
+
+void TForm1::btnOpenClick()
+{
+    OpenFolder(ui_->edOutputDir->text());
+}
+
+void TForm1::ComboBox1Change()
+{
+    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue, ui_->ComboBox1->currentIndex());
+}
+
+void TForm1::ComboBox2Change()
+{
+    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue, ui_->ComboBox2->currentIndex());
+}
+
+void TForm1::Settings1Click()
+{
+    // The settings dialog arrives with its own change.
+}
+
+void TForm1::Exit1Click()
+{
+    btnStopClick();
+    close();
+}
+
+void TForm1::Checkforupdates1Click()
+{
+    // The update check arrives with its own change.
+}
+
+void TForm1::Facebook1Click()
+{
+    ShellOpen(QString::fromUtf8(BuildConfig::SocialPageUrl));
+}
+
+void TForm1::Image2Click()
+{
+    Facebook1Click();
+}
+
+void TForm1::Homepage1Click()
+{
+    ShellOpen(QString::fromUtf8(BuildConfig::HomePageUrl));
+}
+
+void TForm1::Label5Click()
+{
+    Homepage1Click();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // Only the window system's close command tells a running job to end;
+    // Exit stops it through the Stop handler instead.
+    if (event->spontaneous())
+        CloseRequested = true;
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == ui_->Label5)
+            Label5Click();
+        else if (watched == ui_->Image2)
+            Image2Click();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QCloseEvent;
+namespace Ui { class TForm1; }
+
+// The main window.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    Ui::TForm1 *ui() const { return ui_.get(); }
+    QAction *N1 = nullptr;
+
+public slots:
+    void FormCreate();
+    void btnDownloadClick();
+    void btnStopClick();
+    void btnBrowseClick();
+    void btnOpenClick();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Settings1Click();
+    void Exit1Click();
+    void Checkforupdates1Click();
+    void Facebook1Click();
+    void Image2Click();
+    void Homepage1Click();
+    void Label5Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ApplyLayoutSettings();
+    void ConnectHandlers();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+};
+
+// The three windows of the program, created at start-up.
+extern TForm1 *Form1;
+
+// The host shown on the banner: that of the home page address.
+QString HomePageHost();

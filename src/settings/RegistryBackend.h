@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+// The per-user settings key below the window toolkit: the registry on Windows,
+// one typed file per key elsewhere. Texts are UTF-8.
+namespace registry {
+
+enum class Root { CurrentUser };
+
+enum class ValueType { String, ExpandString, DWord, Other };
+
+struct Value {
+    ValueType type = ValueType::String;
+    std::string text;          // String, ExpandString
+    std::int32_t number = 0;   // DWord
+    std::string otherType;     // Other: the type as found, kept so it can be written back
+};
+
+// A value that cannot be read or written, or has the wrong type. The message
+// names the value.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Key {
+public:
+    virtual ~Key() = default;
+    virtual bool Exists(const std::string &name) = 0;
+    virtual std::optional<Value> Read(const std::string &name) = 0;
+    virtual void Write(const std::string &name, const Value &value) = 0;
+};
+
+// Opens the key, creating it and every missing parent; nullptr when that is
+// impossible. storeFolder is where file-backed keys live; the registry
+// backend does not use it.
+std::unique_ptr<Key> OpenKey(Root root, const std::string &keyPath, const std::string &storeFolder);
+
+} // namespace registry

@@ -1,0 +1,85 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+std::string &RootPath()
+{
+    static std::string root;
+    return root;
+}
+} // namespace
+
+IsolatedUserFolders::IsolatedUserFolders()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quarrivale-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a test folder");
+    root_ = pattern;
+    RootPath() = root_;
+    for (const char *sub : {"home", "home/Documents", "config", "data", "cache", "runtime", "tmp"})
+        std::filesystem::create_directories(root_ + "/" + sub);
+    std::filesystem::permissions(root_ + "/runtime", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("HOME", (root_ + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str(), 1);
+    ::setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+}
+
+IsolatedUserFolders::~IsolatedUserFolders()
+{
+    std::error_code ignored;
+    std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(root_, ignored);
+}
+
+QString IsolatedUserFolders::Root()
+{
+    return QString::fromStdString(RootPath());
+}
+
+QString SettingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pellworth/Quarrivale.conf");
+}
+
+void RemoveSettings()
+{
+    QFile::remove(SettingsFilePath());
+}
+
+void WriteSettingsFile(const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(SettingsFilePath()).absolutePath());
+    QFile file(SettingsFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        throw std::runtime_error("cannot write the test settings file");
+}
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageBoxInterceptor([this](const QString &text, const QString &caption, MessageIcon icon) {
+        messages.append({text, caption, icon});
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageBoxInterceptor({});
+}
+
+} // namespace testsupport

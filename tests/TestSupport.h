@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/MessageBox.h"
+#include "app/QuarrivaleApplication.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+namespace testsupport {
+
+// Points HOME, the XDG folders and TMPDIR at a fresh folder for the whole run,
+// so no test touches the real user's settings, documents or temp files.
+class IsolatedUserFolders {
+public:
+    IsolatedUserFolders();
+    ~IsolatedUserFolders();
+    static QString Root();
+
+private:
+    std::string root_;
+};
+
+// The settings file that stands in for the program's key.
+QString SettingsFilePath();
+void RemoveSettings();
+void WriteSettingsFile(const QByteArray &content);
+
+// Records every message box instead of showing it.
+class MessageRecorder {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+    };
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<Message> messages;
+};
+
+} // namespace testsupport
+
+#define QUARRIVALE_TEST_MAIN(TestObject)                   \
+    int main(int argc, char *argv[])                       \
+    {                                                      \
+        testsupport::IsolatedUserFolders isolated;         \
+        QuarrivaleApplication application(argc, argv);     \
+        TestObject test;                                   \
+        return QTest::qExec(&test, argc, argv);            \
+    }

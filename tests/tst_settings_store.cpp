@@ -1,0 +1,2 @@
+#include "TestSupport.h"
+QUARRIVALE_TEST_MAIN(QObject)

@@ -1,0 +1,276 @@
+#include "TestSupport.h"
+
+#include "util/uFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+// Counts the passes of the event loop: it re-posts itself each time it is
+// handled, and Qt handles an event posted during a pass only in the next one.
+class PassCounter : public QObject {
+public:
+    int passes = 0;
+    void start() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    bool event(QEvent *e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        ++passes;
+        start();
+        return true;
+    }
+};
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+} // namespace
+
+class UtilitiesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void foldersEndWithDelimiter()
+    {
+        QVERIFY(GetAppFolder().endsWith(QLatin1Char('/')));
+        QCOMPARE(GetAppFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        QCOMPARE(GetTempFolder(), testsupport::IsolatedUserFolders::Root() + QStringLiteral("/tmp/"));
+        QCOMPARE(GetSpecialFolder(CSIDL_PERSONAL), testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/"));
+        QCOMPARE(GetSpecialFolder(9999), QString());
+        QVERIFY(QFileInfo(GetSystemFolder()).isDir());
+    }
+
+    void waitWithMessagesMakesAtLeastOnePass_data()
+    {
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<int>("fewestPasses");
+        QTest::addColumn<int>("mostPasses");
+        QTest::newRow("zero") << 0 << 1 << 1;
+        QTest::newRow("negative") << -5 << 1 << 1;
+        QTest::newRow("thirty ms") << 30 << 2 << 31;
+    }
+    void waitWithMessagesMakesAtLeastOnePass()
+    {
+        QFETCH(int, milliseconds);
+        QFETCH(int, fewestPasses);
+        QFETCH(int, mostPasses);
+        PassCounter counter;
+        counter.start();
+        QElapsedTimer clock;
+        clock.start();
+        WaitWithMessages(milliseconds);
+        QVERIFY2(counter.passes >= fewestPasses && counter.passes <= mostPasses,
+                 qPrintable(QString::number(counter.passes)));
+        QVERIFY(clock.elapsed() >= milliseconds);
+        QCoreApplication::removePostedEvents(&counter);
+    }
+
+    void timeToSeconds_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("minute and two") << "00:01:02" << 62;
+        QTest::newRow("three minutes twelve") << "00:03:12" << 192;
+        QTest::newRow("ten hours") << "10:00:00" << 36000;
+        QTest::newRow("fraction cut") << "01:00:00.99" << 3600;
+        QTest::newRow("blanks around fields") << " 00 : 02 : 03.50 " << 123;
+        QTest::newRow("further fields ignored") << "00:00:05:99" << 5;
+        QTest::newRow("too few fields") << "00:07" << 420;
+        QTest::newRow("not numbers") << "N/A" << 0;
+    }
+    void timeToSeconds()
+    {
+        QFETCH(QString, time);
+        QFETCH(int, seconds);
+        QCOMPARE(TimeToSeconds(time), seconds);
+    }
+
+    void extractBetween_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("duration line") << "  Duration: 00:03:12.45, start: 0.000000, bitrate: 128 kb/s"
+                                       << "Duration: " << ", " << "00:03:12.45";
+        QTest::newRow("short time") << "time=00:01 bitrate=" << "time=" << " bitrate=" << "00:01";
+        QTest::newRow("no start marker") << "Duration: 1, " << "time=" << ", " << "";
+        QTest::newRow("no end after start") << ", time=00:01" << "time=" << ", " << "";
+        QTest::newRow("markers touch") << "ab" << "a" << "b" << "";
+        QTest::newRow("case matters") << "TIME=1 x" << "time=" << " " << "";
+        QTest::newRow("end searched after start only") << "x]a[1]" << "[" << "]" << "1";
+    }
+    void extractBetween()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, result);
+        QCOMPARE(ExtractBetween(text, start, end), result);
+    }
+
+    void lastLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("mixed breaks, newest first") << "a\rb\r\nc\nd\n" << 3 << "d\r\nc\r\nb\r\n";
+        QTest::newRow("one line") << "only" << 3 << "only\r\n";
+        QTest::newRow("empty") << "" << 3 << "";
+        QTest::newRow("empty line inside counts") << "a\n\nb" << 2 << "b\r\n\r\n";
+        QTest::newRow("NUL ends the text") << QStringLiteral("a\nb") + QChar(0) + QStringLiteral("\nc") << 3
+                                           << "b\r\na\r\n";
+        QTest::newRow("FFmpeg progress in CRs") << "frame=1\rframe=2\rframe=3\r" << 1 << "frame=3\r\n";
+    }
+    void lastLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QString, result);
+        QCOMPARE(LastLines(text, count), result);
+    }
+
+    void formatByteSize_data()
+    {
+        QTest::addColumn<qint32>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "0 bytes";
+        QTest::newRow("1024") << 1024 << "1024 bytes";
+        QTest::newRow("1025") << 1025 << "1 KB";
+        QTest::newRow("1536") << 1536 << "1.5 KB";
+        QTest::newRow("1048576") << 1048576 << "1024 KB";
+        QTest::newRow("1048577") << 1048577 << "1 MB";
+        QTest::newRow("five million") << 5000000 << "4.77 MB";
+        QTest::newRow("1073741824") << 1073741824 << "1024 MB";
+        QTest::newRow("1073741825") << 1073741825 << "1 GB";
+        QTest::newRow("largest") << 2147483647 << "2 GB";
+        QTest::newRow("no grouping") << 1023999 << "1000 KB";
+    }
+    void formatByteSize()
+    {
+        QFETCH(qint32, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FormatByteSize(bytes), text);
+    }
+
+    void formatByteSizeUsesTheUsersDecimalMark()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QString text = FormatByteSize(5000000);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(text, QStringLiteral("4,77 MB"));
+    }
+
+    void fileSize()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(GetFileSize64(dir.filePath("missing")), qint64(-1));
+        WriteFile(dir.filePath("empty"), {});
+        QCOMPARE(GetFileSize64(dir.filePath("empty")), qint64(0));
+        WriteFile(dir.filePath("some"), QByteArray(5001, 'x'));
+        QCOMPARE(GetFileSize64(dir.filePath("some")), qint64(5001));
+    }
+
+    void forceDeleteFile()
+    {
+        QTemporaryDir dir;
+        const QString readOnly = dir.filePath("read-only file");
+        WriteFile(readOnly, "data");
+        QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+        QVERIFY(ForceDeleteFile(readOnly));
+        QVERIFY(!QFile::exists(readOnly));
+        QVERIFY(ForceDeleteFile(dir.filePath("never there")));
+    }
+
+    void forceDeleteFileReportsAFileThatStays()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser may delete in a read-only folder");
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("locked"));
+        const QString file = dir.filePath("locked/file");
+        WriteFile(file, "data");
+        QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(!ForceDeleteFile(file));
+        QVERIFY(QFile::exists(file));
+        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void loadFileAsTextKeepsEveryByte()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(LoadFileAsText(dir.filePath("missing")), QByteArray());
+        QByteArray bytes("Duration: 00:00:01.00\r\n\0\xff\xfe end", 30);
+        WriteFile(dir.filePath("log"), bytes);
+        QCOMPARE(LoadFileAsText(dir.filePath("log")), bytes);
+    }
+
+    void loadFileAsTextWhileAnotherWriterHoldsTheFile()
+    {
+        QTemporaryDir dir;
+        QFile writer(dir.filePath("growing.txt"));
+        QVERIFY(writer.open(QIODevice::WriteOnly));
+        writer.write("first part ");
+        writer.flush();
+        QCOMPARE(LoadFileAsText(writer.fileName()), QByteArray("first part "));
+        writer.write("second part");
+        writer.flush();
+        QCOMPARE(LoadFileAsText(writer.fileName()), QByteArray("first part second part"));
+    }
+
+    void versionOfAFileWithoutOne()
+    {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("plain"), QByteArray("QuarrivaleFileVersion=not.a.version\0", 37));
+        QCOMPARE(GetFileVersionText(dir.filePath("plain")), QStringLiteral(" "));
+        QCOMPARE(GetFileVersionText(dir.filePath("missing")), QStringLiteral(" "));
+        QCOMPARE(GetFileVersionText(QStringLiteral("/bin/sh")), QStringLiteral(" "));
+    }
+
+    void killProcessesByPathEndsOnlyThatProgram()
+    {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath("ffmpeg");
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner));
+
+        QProcess first, second, elsewhere;
+        first.start(copy, {QStringLiteral("60")});
+        second.start(copy, {QStringLiteral("60")});
+        elsewhere.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        QVERIFY(first.waitForStarted() && second.waitForStarted() && elsewhere.waitForStarted());
+
+        KillProcessesByPath(copy);
+
+        QVERIFY(first.waitForFinished(5000));
+        QVERIFY(second.waitForFinished(5000));
+        QCOMPARE(elsewhere.state(), QProcess::Running);
+        elsewhere.kill();
+        elsewhere.waitForFinished();
+    }
+
+    void killProcess()
+    {
+        QProcess child;
+        child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(KillProcess(child.processId()));
+        QVERIFY(child.waitForFinished(5000));
+        QVERIFY(!KillProcess(0));
+    }
+};
+
+QUARRIVALE_TEST_MAIN(UtilitiesTest)
+#include "tst_utilities.moc"
