@@ -1,2 +1,392 @@
 #include "TestSupport.h"
-QUARRIVALE_TEST_MAIN(QObject)
+
+#include "BuildConfig.h"
+#include "app/JobState.h"
+#include "app/Unit1.h"
+#include "settings/uRegistryFunctions.h"
+#include "ui_Unit1.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace {
+const auto Root = HKEY_CURRENT_USER_ROOT;
+
+QString DefaultOutputFolder()
+{
+    return testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/Quarrivale/");
+}
+
+// Receives the addresses that the program asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls()
+    {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// Acts on the folder picker once it is shown.
+void WhenFolderPickerOpens(std::function<void(QFileDialog *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        act(dialog);
+    });
+}
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> window;
+
+    Ui::TForm1 *Create()
+    {
+        window = std::make_unique<TForm1>();
+        Form1 = window.get();
+        return window->ui();
+    }
+
+private slots:
+    void init()
+    {
+        testsupport::RemoveSettings();
+        QDir(DefaultOutputFolder()).removeRecursively();
+        StopRequested = CloseRequested = false;
+    }
+    void cleanup()
+    {
+        window.reset();
+        Form1 = nullptr;
+    }
+
+    void firstStart()
+    {
+        auto *ui = Create();
+        QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder());
+        QVERIFY(QFileInfo(DefaultOutputFolder()).isDir());
+        QCOMPARE(ui->ComboBox1->currentIndex(), 37);
+        QCOMPARE(ui->ComboBox1->currentText(), QStringLiteral("MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)"));
+        QCOMPARE(ui->ComboBox2->currentIndex(), 0);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "FirstRun"), 1);
+        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
+        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+        QCOMPARE(ui->ProgressBar1->value(), 0);
+    }
+
+    void storedChoicesAreRestored()
+    {
+        QTemporaryDir music;
+        const QString folder = music.path() + QLatin1Char('/');
+        RegWriteString(Root, SettingsKey, "edOutputDir", folder);
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", 53);
+        RegWriteInteger(Root, SettingsKey, "ComboBox2", 20);
+        RegWriteInteger(Root, SettingsKey, "FirstRun", 7);
+        auto *ui = Create();
+        QCOMPARE(ui->edOutputDir->text(), folder);
+        QCOMPARE(ui->ComboBox1->currentText(), QStringLiteral("Vorbis Audio (OGG)"));
+        QCOMPARE(ui->ComboBox2->currentText(), QStringLiteral("20 Decibels"));
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "FirstRun"), 7);
+    }
+
+    void deletedFolderFallsBackAndStaysStored()
+    {
+        const QString gone = testsupport::IsolatedUserFolders::Root() + QStringLiteral("/gone/");
+        RegWriteString(Root, SettingsKey, "edOutputDir", gone);
+        auto *ui = Create();
+        QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder());
+        QVERIFY(QFileInfo(DefaultOutputFolder()).isDir());
+        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), gone);
+    }
+
+    void storedIndexIsAppliedWithoutRangeTest_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("inside") << 5 << 5;
+        QTest::newRow("outside") << 99 << -1;
+        QTest::newRow("negative") << -3 << -1;
+    }
+    void storedIndexIsAppliedWithoutRangeTest()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", stored);
+        RegWriteInteger(Root, SettingsKey, "ComboBox2", stored);
+        auto *ui = Create();
+        QCOMPARE(ui->ComboBox1->currentIndex(), shown);
+        QCOMPARE(ui->ComboBox2->currentIndex(), shown > 20 ? -1 : shown);
+        // Restoring does not write the choice back.
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), stored);
+    }
+
+    void listsHoldEveryEntry()
+    {
+        auto *ui = Create();
+        QCOMPARE(ui->ComboBox1->count(), 57);
+        QCOMPARE(ui->ComboBox1->itemText(0), QStringLiteral("Advanced Audio Coding (AAC)"));
+        QCOMPARE(ui->ComboBox1->itemText(5), QStringLiteral("Android (MP4) (600\u00D71024)"));
+        QCOMPARE(ui->ComboBox1->itemText(7), QStringLiteral("Android (MP4) (800\u00D71280)"));
+        QCOMPARE(ui->ComboBox1->itemText(56), QStringLiteral("Wave Audio (WAV)"));
+        int multiplicationSigns = 0;
+        for (int i = 0; i < ui->ComboBox1->count(); ++i)
+            multiplicationSigns += ui->ComboBox1->itemText(i).count(QChar(0x00D7));
+        QCOMPARE(multiplicationSigns, 2);
+        QCOMPARE(ui->ComboBox1->isEditable(), false);
+        QCOMPARE(ui->ComboBox2->count(), 21);
+        QCOMPARE(ui->ComboBox2->itemText(0), QStringLiteral("Select decibels..."));
+        QCOMPARE(ui->ComboBox2->itemText(1), QStringLiteral("1 Decibels"));
+        QCOMPARE(ui->ComboBox2->itemText(20), QStringLiteral("20 Decibels"));
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Image1") << "Image1" << QRect(0, 0, 608, 65) << "";
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 65, 608, 2) << "";
+        QTest::newRow("Label5") << "Label5" << QRect(464, 26, 123, 13) << "quarrivale.example";
+        QTest::newRow("Image2") << "Image2" << QRect(373, 22, 65, 23) << "";
+        QTest::newRow("Label1") << "Label1" << QRect(19, 88, 100, 13) << "Insert YouTube URL:";
+        QTest::newRow("edURL") << "edURL" << QRect(19, 112, 314, 23) << "";
+        QTest::newRow("btnDownload") << "btnDownload" << QRect(339, 111, 121, 25) << "Download";
+        QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(19, 153, 568, 28) << "";
+        QTest::newRow("btnStop") << "btnStop" << QRect(466, 111, 121, 25) << "Stop";
+        QTest::newRow("Label2") << "Label2" << QRect(19, 196, 147, 13) << "Save output files in this folder:";
+        QTest::newRow("edOutputDir") << "edOutputDir" << QRect(19, 219, 402, 23) << "";
+        QTest::newRow("btnBrowse") << "btnBrowse" << QRect(427, 218, 33, 25) << "...";
+        QTest::newRow("btnOpen") << "btnOpen" << QRect(466, 218, 121, 25) << "Open";
+        QTest::newRow("Label3") << "Label3" << QRect(19, 256, 85, 13) << "Convert video to:";
+        QTest::newRow("ComboBox1") << "ComboBox1" << QRect(19, 279, 314, 21) << "";
+        QTest::newRow("Label4") << "Label4" << QRect(19, 314, 112, 13) << "Increase audio volume:";
+        QTest::newRow("ComboBox2") << "ComboBox2" << QRect(19, 337, 217, 21) << "";
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        Create();
+        auto *control = window->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        if (!caption.isEmpty())
+            QCOMPARE(control->property("text").toString(), caption);
+    }
+
+    void windowProperties()
+    {
+        auto *ui = Create();
+        QCOMPARE(window->windowTitle(), QStringLiteral("Quarrivale v1.3"));
+        QCOMPARE(ui->clientArea->size(), QSize(608, 377));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QVERIFY(window->font().pixelSize() == 11);
+        QVERIFY(ui->btnDownload->font().bold());
+        QVERIFY(ui->Label5->font().bold());
+        QCOMPARE(ui->Label5->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(ui->Image2->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(ui->Label5->toolTip(), QStringLiteral("Visit our website"));
+        QCOMPARE(ui->Image2->toolTip(), QStringLiteral("Follow us on Facebook"));
+        QVERIFY(!ui->Image1->pixmap().isNull());
+        QCOMPARE(ui->Image1->pixmap().size(), QSize(610, 66));
+        QVERIFY(QImage(QStringLiteral(":/forms/banner.png")).hasAlphaChannel());
+        QCOMPARE(ui->Image2->pixmap().size(), QSize(60, 23));
+        QVERIFY(QImage(QStringLiteral(":/forms/badge.png")).hasAlphaChannel());
+        // The banner's label and badge lie above the banner.
+        const QObjectList order = ui->clientArea->children();
+        QVERIFY(order.indexOf(ui->Image1) < order.indexOf(ui->Label5));
+        QVERIFY(order.indexOf(ui->Image1) < order.indexOf(ui->Image2));
+    }
+
+    void menu()
+    {
+        auto *ui = Create();
+        const QList<QAction *> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus[0]->text(), QStringLiteral("Menu"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("Help"));
+        QCOMPARE(ui->Menu1->actions(), (QList<QAction *>{ui->Settings1, ui->Exit1}));
+        QCOMPARE(ui->Help1->actions(), (QList<QAction *>{ui->Checkforupdates1, window->N1, ui->Facebook1, ui->Homepage1}));
+        QVERIFY(window->N1->isSeparator());
+        QCOMPARE(ui->Checkforupdates1->text(), QStringLiteral("Check for updates"));
+        QCOMPARE(ui->Facebook1->text(), QStringLiteral("Follow us on Facebook"));
+        QCOMPARE(ui->Homepage1->text(), QStringLiteral("Visit our website"));
+    }
+
+    void tabOrder()
+    {
+        auto *ui = Create();
+        const QList<QWidget *> expected = {ui->edURL, ui->btnDownload, ui->ProgressBar1, ui->btnStop, ui->edOutputDir,
+                                           ui->btnBrowse, ui->btnOpen, ui->ComboBox1, ui->ComboBox2};
+        for (qsizetype i = 0; i + 1 < expected.size(); ++i)
+            QCOMPARE(expected[i]->nextInFocusChain(), expected[i + 1]);
+    }
+
+    void progressInfoLiesCentredOnTheBar()
+    {
+        auto *ui = Create();
+        QCOMPARE(ui->stProgressInfo->parentWidget(), ui->ProgressBar1);
+        QVERIFY(ui->stProgressInfo->isHidden());
+        QCOMPARE(ui->stProgressInfo->text(), QStringLiteral("stProgressInfo"));
+        const QSize size = ui->stProgressInfo->size();
+        QCOMPARE(ui->stProgressInfo->pos(), QPoint(568 / 2 - size.width() / 2, 28 / 2 - size.height() / 2));
+        // Sized to its text in the window's font (Tahoma 8 pt where installed).
+        const QFontMetrics metrics(ui->stProgressInfo->font());
+        QCOMPARE(size, QSize(metrics.horizontalAdvance(QStringLiteral("stProgressInfo")), metrics.height()));
+        QCOMPARE(QFontInfo(ui->stProgressInfo->font()).pixelSize(), 11);
+    }
+
+    void stopFlipsTheButtons()
+    {
+        auto *ui = Create();
+        ui->btnDownload->setEnabled(false);
+        ui->btnStop->setEnabled(true);
+        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        QVERIFY(StopRequested);
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+        QVERIFY(!CloseRequested);
+    }
+
+    void exitStopsThenCloses()
+    {
+        auto *ui = Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        ui->btnDownload->setEnabled(false);
+        ui->Exit1->trigger();
+        QVERIFY(StopRequested);
+        QVERIFY(!CloseRequested);
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+        QVERIFY(!window->isVisible());
+    }
+
+    void closeCommandSetsCloseRequested()
+    {
+        Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // The close box, delivered as the window system delivers it.
+        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
+        QVERIFY(CloseRequested);
+        QVERIFY(!StopRequested);
+        QVERIFY(!window->isVisible());
+    }
+
+    void listChangesAreStored()
+    {
+        auto *ui = Create();
+        ui->ComboBox1->setFocus();
+        QTest::keyClick(ui->ComboBox1, Qt::Key_Down);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 38);
+        QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 2);
+    }
+
+    void browseStoresThePickedFolder()
+    {
+        auto *ui = Create();
+        QTemporaryDir picked;
+        WhenFolderPickerOpens([&picked](QFileDialog *dialog) {
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Select a folder"));
+            dialog->setDirectory(picked.path());
+            dialog->selectFile(picked.path());
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
+        QCOMPARE(ui->edOutputDir->text(), picked.path() + QLatin1Char('/'));
+        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), picked.path() + QLatin1Char('/'));
+    }
+
+    void cancelledBrowseAndTypedFolderAreNotStored()
+    {
+        auto *ui = Create();
+        QTest::keyClicks(ui->edOutputDir, QStringLiteral("typed/"));
+        WhenFolderPickerOpens([](QFileDialog *dialog) { dialog->reject(); });
+        QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
+        QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder() + QStringLiteral("typed/"));
+        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
+        window.reset();
+        QCOMPARE(Create()->edOutputDir->text(), DefaultOutputFolder());
+    }
+
+    void linkCommandsOpenTheMakersPages()
+    {
+        auto *ui = Create();
+        OpenedUrls opened;
+        const QUrl home(QString::fromUtf8(BuildConfig::HomePageUrl));
+        const QUrl social(QString::fromUtf8(BuildConfig::SocialPageUrl));
+        ui->Facebook1->trigger();
+        ui->Homepage1->trigger();
+        QTest::mouseClick(ui->Image2, Qt::LeftButton);
+        QTest::mouseClick(ui->Label5, Qt::LeftButton);
+        QCOMPARE(opened.urls, (QList<QUrl>{social, home, social, home}));
+        QCOMPARE(ui->Label5->text(), home.host());
+    }
+
+    void openShowsOnlyAnExistingFolder()
+    {
+        auto *ui = Create();
+        OpenedUrls opened;
+        QTest::mouseClick(ui->btnOpen, Qt::LeftButton);
+        ui->edOutputDir->setText(QStringLiteral("/no/such/folder/"));
+        QTest::mouseClick(ui->btnOpen, Qt::LeftButton);
+        QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(DefaultOutputFolder())}));
+    }
+
+    void settingsErrorAtStartIsReportedOnce()
+    {
+        testsupport::MessageRecorder recorder;
+        testsupport::WriteSettingsFile("ComboBox1=sz:thirty-seven\n");
+        auto *ui = Create();
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY(recorder.messages[0].text.contains(QStringLiteral("ComboBox1")));
+        QCOMPARE(recorder.messages[0].caption, QStringLiteral("Quarrivale"));
+        // The rest of start-up was skipped, the window still works.
+        QCOMPARE(ui->ComboBox1->currentIndex(), 37);
+        QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 1);
+    }
+
+    void settingsErrorInAHandlerReachesTheTopLevelReport()
+    {
+        auto *ui = Create();
+        testsupport::MessageRecorder recorder;
+        // A folder where the new settings file must be written makes every write fail.
+        const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
+        QVERIFY(QDir().mkpath(blocker));
+        ui->ComboBox2->setFocus();
+        QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        QDir(blocker).removeRecursively();
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY(recorder.messages[0].text.contains(QStringLiteral("\"ComboBox2\"")));
+        QCOMPARE(recorder.messages[0].icon, MessageIcon::Error);
+        QCOMPARE(ui->ComboBox2->currentIndex(), 1);
+    }
+};
+
+QUARRIVALE_TEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"

@@ -1,2 +1,235 @@
 #include "TestSupport.h"
-QUARRIVALE_TEST_MAIN(QObject)
+
+#include "settings/RegistryStoreFormat.h"
+#include "settings/uRegistryFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <unistd.h>
+
+namespace {
+const auto Root = HKEY_CURRENT_USER_ROOT;
+
+QByteArray SettingsFileContent()
+{
+    QFile file(testsupport::SettingsFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs the call and returns the message of the error it raised, or nothing.
+template <typename Call>
+QString ErrorOf(Call call)
+{
+    try {
+        call();
+    } catch (const registry::Error &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+} // namespace
+
+class SettingsStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { testsupport::RemoveSettings(); }
+
+    void firstCallCreatesTheKey()
+    {
+        QVERIFY(!QFile::exists(testsupport::SettingsFilePath()));
+        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
+        QVERIFY(QFile::exists(testsupport::SettingsFilePath()));
+    }
+
+    void missingValuesGiveTheirDefaults()
+    {
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 1);
+        QCOMPARE(RegReadString(Root, SettingsKey, "cbLang"), QString());
+        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), false);
+        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
+    }
+
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain folder") << "/home/user/Music/";
+        QTest::newRow("empty") << "";
+        QTest::newRow("line breaks, equals, backslashes") << "a=b\\c\nd\re\tf\\x41";
+        QTest::newRow("non-ASCII") << QStringLiteral("Müsik/Видео/音楽 ×");
+        QTest::newRow("leading blanks and hash") << "  # not a comment";
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QString, text);
+        RegWriteString(Root, SettingsKey, "edOutputDir", text);
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", -7);
+        RegWriteBool(Root, SettingsKey, "CheckBox1", true);
+        RegWriteBool(Root, SettingsKey, "cbxNotifyOnNewVersion", false);
+        QVERIFY(RegValueExists(Root, SettingsKey, "edOutputDir"));
+        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), text);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), -7);
+        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), true);
+        QCOMPARE(RegReadBool(Root, SettingsKey, "cbxNotifyOnNewVersion"), false);
+    }
+
+    void writeReplacesAValueOfAnotherType()
+    {
+        RegWriteString(Root, SettingsKey, "ComboBox2", "five");
+        RegWriteInteger(Root, SettingsKey, "ComboBox2", 5);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 5);
+    }
+
+    void booleansAreStoredAsOneOrZero()
+    {
+        RegWriteBool(Root, SettingsKey, "CheckBox1", true);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "CheckBox1"), 1);
+        RegWriteBool(Root, SettingsKey, "CheckBox1", false);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "CheckBox1"), 0);
+    }
+
+    void anyNonZeroNumberReadsTrue()
+    {
+        testsupport::WriteSettingsFile("CheckBox1=dword:5\ncbxNotifyOnNewVersion=dword:-1\nFirstRun=dword:0\n");
+        QVERIFY(RegReadBool(Root, SettingsKey, "CheckBox1"));
+        QVERIFY(RegReadBool(Root, SettingsKey, "cbxNotifyOnNewVersion"));
+        QVERIFY(!RegReadBool(Root, SettingsKey, "FirstRun"));
+    }
+
+    void expandableTextIsReadUnexpanded()
+    {
+        testsupport::WriteSettingsFile("edOutputDir=expand_sz:%USERPROFILE%\\\\Music\\\\\n");
+        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), QStringLiteral("%USERPROFILE%\\Music\\"));
+    }
+
+    void textEndsAtItsFirstZero()
+    {
+        testsupport::WriteSettingsFile("cbLang=sz:English\\x00Deutsch\n");
+        QCOMPARE(RegReadString(Root, SettingsKey, "cbLang"), QStringLiteral("English"));
+    }
+
+    void wrongTypeRaisesAnErrorNamingTheValue_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("reader");
+        QTest::newRow("text read as number") << QByteArray("ComboBox1=sz:37\n") << 0;
+        QTest::newRow("text read as yes-or-no") << QByteArray("ComboBox1=sz:1\n") << 1;
+        QTest::newRow("number read as text") << QByteArray("ComboBox1=dword:37\n") << 2;
+        QTest::newRow("number that is not one") << QByteArray("ComboBox1=dword:abc\n") << 0;
+        QTest::newRow("number out of range") << QByteArray("ComboBox1=dword:99999999999\n") << 0;
+        QTest::newRow("unknown type") << QByteArray("ComboBox1=binary:0102\n") << 2;
+    }
+    void wrongTypeRaisesAnErrorNamingTheValue()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, reader);
+        testsupport::WriteSettingsFile(file);
+        const QString error = ErrorOf([reader] {
+            if (reader == 0)
+                RegReadInteger(Root, SettingsKey, "ComboBox1");
+            else if (reader == 1)
+                RegReadBool(Root, SettingsKey, "ComboBox1");
+            else
+                RegReadString(Root, SettingsKey, "ComboBox1");
+        });
+        QVERIFY2(error.contains(QStringLiteral("\"ComboBox1\"")), qPrintable(error));
+        QVERIFY(RegValueExists(Root, SettingsKey, "ComboBox1"));
+    }
+
+    void damagedFileNeverCrashes_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QByteArray random(64 * 1024, Qt::Uninitialized);
+        QRandomGenerator generator(20261215);
+        for (char &byte : random)
+            byte = static_cast<char>(generator.bounded(256));
+        QTest::newRow("random bytes") << random;
+        QTest::newRow("lines without equals or type") << QByteArray("ComboBox1\n=sz:x\nComboBox2=\nFirstRun=dword\n");
+        QTest::newRow("broken escapes") << QByteArray("cbLang=sz:abc\\\nedOutputDir=sz:\\x4\nCheckBox1=sz:\\q\n");
+        QTest::newRow("huge line") << QByteArray("cbLang=sz:") + QByteArray(4 * 1024 * 1024, 'a');
+        QTest::newRow("NUL bytes and CRLF") << QByteArray("\0\0ComboBox1=dword:3\r\n\0", 22);
+    }
+    void damagedFileNeverCrashes()
+    {
+        QFETCH(QByteArray, file);
+        testsupport::WriteSettingsFile(file);
+        for (const char *name : {"ComboBox1", "ComboBox2", "cbLang", "edOutputDir", "CheckBox1", "FirstRun"}) {
+            ErrorOf([name] { RegReadString(Root, SettingsKey, name); });
+            ErrorOf([name] { RegReadInteger(Root, SettingsKey, name); });
+        }
+        // The store stays usable: a write succeeds and reads back.
+        RegWriteInteger(Root, SettingsKey, "ComboBox2", 4);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 4);
+    }
+
+    void valuesOfUnknownTypeSurviveOtherWrites()
+    {
+        testsupport::WriteSettingsFile("Extra=binary:0102\nComboBox1=dword:3\n");
+        RegWriteInteger(Root, SettingsKey, "ComboBox2", 4);
+        QVERIFY(SettingsFileContent().contains("Extra=binary:0102\n"));
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 3);
+    }
+
+    void failedWriteRaisesAndKeepsTheOldFile()
+    {
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
+        const QByteArray before = SettingsFileContent();
+        // A folder where the new file has to be written makes the write fail.
+        const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(::getpid());
+        QVERIFY(QDir().mkpath(blocker));
+        const QString error = ErrorOf([] { RegWriteInteger(Root, SettingsKey, "ComboBox2", 9); });
+        QDir(blocker).removeRecursively();
+        QVERIFY2(error.contains(QStringLiteral("\"ComboBox2\"")), qPrintable(error));
+        QCOMPARE(SettingsFileContent(), before);
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 12);
+    }
+
+    void writesLeaveNoTemporaryFiles()
+    {
+        for (int i = 0; i < 20; ++i)
+            RegWriteInteger(Root, SettingsKey, "ComboBox1", i);
+        const QDir folder(QFileInfo(testsupport::SettingsFilePath()).absolutePath());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quarrivale.conf")});
+    }
+
+    void unreadableFileRaisesAnErrorNamingTheValue()
+    {
+        if (::geteuid() == 0)
+            QSKIP("the superuser reads every file");
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
+        QVERIFY(QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::Permissions()));
+        const QString error = ErrorOf([] { RegReadInteger(Root, SettingsKey, "ComboBox1"); });
+        QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY2(error.contains(QStringLiteral("\"ComboBox1\"")), qPrintable(error));
+    }
+
+    void keyThatCannotBeOpenedGivesDefaultsAndLosesWrites()
+    {
+        // A folder in place of the key's file: the key cannot be opened.
+        QVERIFY(QDir().mkpath(testsupport::SettingsFilePath()));
+        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
+        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
+        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 1);
+        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), false);
+        QDir(testsupport::SettingsFilePath()).removeRecursively();
+    }
+
+    void storeFormatRoundTripsEveryByte()
+    {
+        registry::ValueMap values;
+        std::string allBytes;
+        for (int c = 0; c < 256; ++c)
+            allBytes += static_cast<char>(c);
+        values["every byte"].text = allBytes;
+        values["name=with\nbreak"].text = "x";
+        const registry::ValueMap back = registry::ParseStore(registry::FormatStore(values));
+        QCOMPARE(back.size(), values.size());
+        QVERIFY(back.at("every byte").text == allBytes);
+        QVERIFY(back.at("name=with\nbreak").text == "x");
+    }
+};
+
+QUARRIVALE_TEST_MAIN(SettingsStoreTest)
+#include "tst_settings_store.moc"

@@ -20,6 +20,12 @@
 
 TForm1 *Form1 = nullptr;
 
+// The pictures live in a static library, whose resources must be registered by hand.
+static void RegisterFormPictures()
+{
+    Q_INIT_RESOURCE(forms);
+}
+
 namespace {
 const QString OutputDirValue = QStringLiteral("edOutputDir");
 const QString ProfileValue = QStringLiteral("ComboBox1");
@@ -39,6 +45,7 @@ QString HomePageHost()
 
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>())
 {
+    RegisterFormPictures();
     ui_->setupUi(this);
     ApplyLayoutSettings();
     try {
