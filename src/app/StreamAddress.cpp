@@ -1,0 +1,72 @@
+#include "app/StreamAddress.h"
+
+#include "app/JobState.h"
+#include "util/ProcessTree.h"
+#include "util/uFunctions.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr qint64 ChunkSize = 255;
+
+void AppendChunks(QProcess &process, QStringDecoder &decoder, QString &captured)
+{
+    for (;;) {
+        const QByteArray chunk = process.read(ChunkSize);
+        if (chunk.isEmpty())
+            return;
+        const qsizetype zero = chunk.indexOf('\0');
+        captured += decoder.decode(zero < 0 ? chunk : chunk.left(zero));
+    }
+}
+
+} // namespace
+
+QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setWorkingDirectory(workingFolder);
+    StartAsProcessTree(process);
+    QCoreApplication::processEvents();
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted())
+        return {};
+    process.closeWriteChannel();
+
+    QStringDecoder decoder(QStringDecoder::System);
+    QString captured;
+    while (process.state() != QProcess::NotRunning) {
+        QCoreApplication::processEvents();
+        if (StopRequested || CloseRequested) {
+            EndProcessTree(process);
+            break;
+        }
+        process.waitForReadyRead(1);
+        AppendChunks(process, decoder, captured);
+    }
+    AppendChunks(process, decoder, captured);
+    return captured;
+}
+
+QStringList StreamAddressArguments(const QString &link)
+{
+    return {QStringLiteral("--no-warnings"), QStringLiteral("--format"), QStringLiteral("best"),
+            QStringLiteral("--get-url"), QStringLiteral("--"), link};
+}
+
+QString ResolveStreamAddress(const QString &link)
+{
+    const QString folder = GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
+    const QString program = folder + QStringLiteral("youtube-dl");
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The folder %1 does not exist.\n").arg(folder);
+    if (!QFileInfo(program).isExecutable())
+        return QStringLiteral("The program %1 cannot be found.\n").arg(program);
+    const QString output = RunConsoleCapture(program, StreamAddressArguments(link), folder);
+    return output;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// Fixed values of the video service.
+extern const QString VideoServiceDomain;
+extern const QString WatchUrlPrefix;
+extern const QString ShortLinkHost;
+extern const QString BrowserUserAgent;
+
+// Sentinel titles.
+extern const QString NoConnectionTitle;
+extern const QString UnknownVideoTitle;
+
+// Case-insensitive search in which "." also matches line breaks and "^" only
+// the start of the text. Errors of the pattern give false / empty text.
+bool RegexTest(const QString &text, const QString &pattern);
+QString RegexGroup(const QString &text, const QString &pattern, int group);
+
+// The pasted text trimmed, short links turned into watch-page addresses and
+// "http://" put in front when no scheme is given.
+QString NormaliseVideoLink(const QString &pasted);
+bool IsAcceptedVideoLink(const QString &link);
+
+// Removes the characters and entity remnants that cannot stand in a file name.
+QString CleanTitle(const QString &title);
+
+// The title group of a watch page, cleaned; "Unknown Video Title" when none.
+QString TitleFromPage(const QString &page);
+
+// Fetches the watch page: the cleaned title, "NO_CONNECTION" when nothing
+// could be read, or "Unknown Video Title".
+QString GetVideoTitle(const QString &link);

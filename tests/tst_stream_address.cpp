@@ -1,0 +1,159 @@
+#include "TestSupport.h"
+
+#include "app/JobState.h"
+#include "app/StreamAddress.h"
+#include "util/uFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+// Writes an executable shell script and returns its path.
+QString WriteScript(const QString &path, const QByteArray &body)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write("#!/bin/sh\n" + body);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool ProcessAlive(qint64 id)
+{
+    return id > 0 && ::kill(static_cast<pid_t>(id), 0) == 0;
+}
+} // namespace
+
+class StreamAddressTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir scripts;
+    const QString ytdlFolder = GetAppFolder() + QStringLiteral("ytdl/");
+
+    void InstallFakeYoutubeDl(const QByteArray &body)
+    {
+        QDir().mkpath(ytdlFolder);
+        QFile::remove(ytdlFolder + QStringLiteral("youtube-dl"));
+        QVERIFY(!WriteScript(ytdlFolder + QStringLiteral("youtube-dl"), body).isEmpty());
+    }
+
+private slots:
+    void init() { StopRequested = CloseRequested = false; }
+    void cleanup() { QDir(ytdlFolder).removeRecursively(); }
+
+    void capture_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("captured");
+        QTest::newRow("an address") << QByteArray("echo http://media.example/v.mp4\n")
+                                    << "http://media.example/v.mp4\n";
+        QTest::newRow("nothing") << QByteArray("exit 3\n") << "";
+        const QString a(300, QLatin1Char('a')), b(300, QLatin1Char('b'));
+        QTest::newRow("both streams in order, over 255 bytes")
+            << QByteArray("printf '%0300d' 0 | tr 0 a\nsleep 0.2\nprintf ' error ' >&2\nsleep 0.2\nprintf '%0300d' 0 | tr 0 b\n")
+            << a + " error " + b;
+        QTest::newRow("a zero byte cuts its chunk") << QByteArray("printf 'abc\\000def'\nsleep 0.3\nprintf 'ghi'\n") << "abcghi";
+        QTest::newRow("UTF-8 text") << QByteArray("printf 'Caf\\303\\251'\n") << QStringLiteral("Café");
+    }
+    void capture()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, captured);
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("tool")), script);
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), captured);
+    }
+
+    void runsInTheWorkingFolder()
+    {
+        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/with blanks XXXXXX"));
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("where")), "pwd\n");
+        QCOMPARE(RunConsoleCapture(program, {}, folder.path()), QFileInfo(folder.path()).canonicalFilePath() + "\n");
+    }
+
+    void programThatCannotStartGivesEmptyText()
+    {
+        QCOMPARE(RunConsoleCapture(scripts.filePath(QStringLiteral("missing")), {}, scripts.path()), QString());
+    }
+
+    void stopEndsTheRunAndWhatItStarted()
+    {
+        const QString pidFile = scripts.filePath(QStringLiteral("child.pid"));
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("hang")),
+                                            "sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\necho started\nwait\n");
+        QTimer::singleShot(300, [] { StopRequested = true; });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), QStringLiteral("started\n"));
+        QVERIFY(clock.elapsed() < 10000);
+        QFile file(pidFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 child = file.readAll().trimmed().toLongLong();
+        QTRY_VERIFY(!ProcessAlive(child));
+    }
+
+    void closeCommandEndsTheRunToo()
+    {
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("hang2")), "exec sleep 60\n");
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&ticks] {
+            if (++ticks == 10)
+                CloseRequested = true;
+        });
+        ticker.start(20);
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), QString());
+        QVERIFY(ticks >= 10); // the window kept handling its events
+    }
+
+    void linkReachesYoutubeDlLiterally()
+    {
+        const QString marker = scripts.filePath(QStringLiteral("ran"));
+        const QString link = QStringLiteral("http://www.youtube.com/watch?v=a&b|c<d>e^f%PATH%$(touch %1)`touch %1`\"q'")
+                                 .arg(marker);
+        InstallFakeYoutubeDl("for last; do :; done\nprintf '%s|%s\\n' \"$#\" \"$last\"\npwd\n");
+        const QString output = ResolveStreamAddress(link);
+        QCOMPARE(output, QStringLiteral("%1|%2\n%3\n")
+                             .arg(StreamAddressArguments(link).size())
+                             .arg(link, QFileInfo(ytdlFolder).canonicalFilePath()));
+        QVERIFY(!QFile::exists(marker));
+    }
+
+    void argumentsAskForOneStreamWithoutWarnings()
+    {
+        const QStringList arguments = StreamAddressArguments(QStringLiteral("-v"));
+        QCOMPARE(arguments.last(), QStringLiteral("-v"));
+        QCOMPARE(arguments.at(arguments.size() - 2), QStringLiteral("--"));
+        QVERIFY(arguments.contains(QStringLiteral("--get-url")));
+        QVERIFY(arguments.contains(QStringLiteral("--no-warnings")));
+        QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--format")) + 1), QStringLiteral("best"));
+    }
+
+    void realYoutubeDlUnderstandsTheArguments()
+    {
+        // yt-dlp accepts every option; with nothing to reach it reports an error, not a usage message.
+        const QString output = RunConsoleCapture(QStringLiteral("yt-dlp"),
+                                                 StreamAddressArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x")),
+                                                 scripts.path());
+        QVERIFY2(output.contains(QStringLiteral("ERROR")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("no such option")), qPrintable(output));
+    }
+
+    void missingFolderOrProgramGivesAnErrorText()
+    {
+        QDir(ytdlFolder).removeRecursively();
+        const QString noFolder = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"));
+        QVERIFY(!noFolder.isEmpty() && !noFolder.startsWith(QStringLiteral("http")));
+        QDir().mkpath(ytdlFolder);
+        const QString noProgram = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"));
+        QVERIFY(!noProgram.isEmpty() && !noProgram.startsWith(QStringLiteral("http")));
+    }
+};
+
+QUARRIVALE_TEST_MAIN(StreamAddressTest)
+#include "tst_stream_address.moc"

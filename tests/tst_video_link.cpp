@@ -1,0 +1,207 @@
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+
+#include "app/HttpGetText.h"
+#include "app/VideoLink.h"
+
+#include <QTimer>
+
+using testsupport::TestHttpServer;
+
+class VideoLinkTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpServer> server;
+
+private slots:
+    void init()
+    {
+        server = std::make_unique<TestHttpServer>();
+        // The watch pages of the service are reached through the system proxy.
+        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        qunsetenv("no_proxy");
+    }
+    void cleanup() { server.reset(); }
+
+    void constantsAgree()
+    {
+        QVERIFY(WatchUrlPrefix.endsWith(QStringLiteral("/watch?v=")));
+        QVERIFY(IsAcceptedVideoLink(WatchUrlPrefix));
+        QVERIFY(IsAcceptedVideoLink(NormaliseVideoLink(ShortLinkHost + QStringLiteral("/abc?t=1"))));
+        QCOMPARE(BrowserUserAgent, QStringLiteral("Mozilla/5.0 (Windows; U; Windows NT 5.1; en-GB; rv:1.9.2.25) "
+                                                  "Gecko/20111212 Firefox/3.6.25"));
+    }
+
+    void normaliseAndAccept_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("normalised");
+        QTest::addColumn<bool>("accepted");
+        const QString watch = WatchUrlPrefix;
+        QTest::newRow("canonical") << "http://www.youtube.com/watch?v=abc" << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("blanks, tabs, line breaks") << " \t\r\nhttp://www.youtube.com/watch?v=abc\r\n\x01" << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("short link with query") << "https://youtu.be/dQw4w9WgXcQ?t=42" << watch + "dQw4w9WgXcQ" << true;
+        QTest::newRow("short link, query, blanks") << "  youtu.be/ id1 ?si=x " << watch + "id1" << true;
+        QTest::newRow("short link without query") << "https://youtu.be/dQw4w9WgXcQ" << watch << true;
+        QTest::newRow("short link host in capitals") << "https://YOUTU.BE/abc?t=1" << "https://YOUTU.BE/abc?t=1" << false;
+        QTest::newRow("www without scheme") << "www.youtube.com/watch?v=abc" << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("bare domain") << "youtube.com/watch?v=abc" << "http://youtube.com/watch?v=abc" << true;
+        QTest::newRow("https") << "https://www.youtube.com/watch?v=abc" << "https://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("https bare domain") << "https://youtube.com/x" << "https://youtube.com/x" << true;
+        QTest::newRow("capitals") << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << true;
+        QTest::newRow("other top-level domain") << "http://youtube.de/anything" << "http://youtube.de/anything" << true;
+        QTest::newRow("ftp scheme") << "ftp://www.youtube.com/watch?v=abc" << "http://ftp://www.youtube.com/watch?v=abc" << false;
+        QTest::newRow("mobile sub-domain") << "https://m.youtube.com/watch?v=abc" << "https://m.youtube.com/watch?v=abc" << false;
+        QTest::newRow("domain only as prefix") << "http://youtubevideos.com/x" << "http://youtubevideos.com/x" << false;
+        QTest::newRow("domain without dot") << "http://www.youtube" << "http://www.youtube" << false;
+        QTest::newRow("empty") << "" << "http://" << false;
+    }
+    void normaliseAndAccept()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QString, normalised);
+        QFETCH(bool, accepted);
+        QCOMPARE(NormaliseVideoLink(pasted), normalised);
+        QCOMPARE(IsAcceptedVideoLink(normalised), accepted);
+    }
+
+    void regexSemantics_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::addColumn<QString>("group1");
+        QTest::newRow("case-insensitive") << "ABC" << "(b)" << true << "B";
+        QTest::newRow("dot takes line breaks") << "a\nb" << "(a.b)" << true << "a\nb";
+        QTest::newRow("caret only at the very start") << "x\nhttp" << "^(http)" << false << "";
+        QTest::newRow("non-greedy") << "a?b?" << "(.+?)\\?" << true << "a";
+        QTest::newRow("\\s is not vertical tab") << "a\x0B-" << "a\\s-" << false << "";
+        QTest::newRow("\\s takes form feed") << "a\x0C-" << "(a\\s-)" << true << "a\x0C-";
+        QTest::newRow("broken pattern") << "abc" << "(" << false << "";
+        QTest::newRow("group that took no part") << "ab" << "a(x)?b" << true << "";
+    }
+    void regexSemantics()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QFETCH(QString, group1);
+        QCOMPARE(RegexTest(text, pattern), matches);
+        QCOMPARE(RegexGroup(text, pattern, 1), group1);
+    }
+
+    void cleanTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("quote entity whole") << "&quot;Hi&QUOT;" << "Hi";
+        QTest::newRow("numeric apostrophe") << "Rock &#39;n&#39; Roll" << "Rock n Roll";
+        QTest::newRow("escaped ampersand") << "Tom &amp; Jerry" << "Tom amp Jerry";
+        QTest::newRow("less-than") << "a &lt; b" << "a lt b";
+        QTest::newRow("every removed character") << "a&:?/`\\+}{!,;'@\"|b" << "ab";
+        QTest::newRow("kept characters, not trimmed") << " *<>%^=[]() " << " *<>%^=[]() ";
+        QTest::newRow("#39 without entity") << "Take #39" << "Take ";
+    }
+    void cleanTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, cleaned);
+        QCOMPARE(CleanTitle(title), cleaned);
+    }
+
+    void titleFromPage_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "<html><TITLE>My Song - YouTube</title>" << "My Song";
+        QTest::newRow("entities") << "<title>Rock &#39;n&#39; Roll &amp; &quot;Blues&quot; - YouTube</title>" << "Rock n Roll amp Blues";
+        QTest::newRow("multi-line title") << "<title>\nLine one\nline two\n - YouTube</title>" << "\nLine one\nline two\n";
+        QTest::newRow("first end after the first title") << "<title>A - YouTube</title><title>B - YouTube</title>" << "A";
+        QTest::newRow("other ending") << "<title>Something - Vimeo</title>" << "Unknown Video Title";
+        QTest::newRow("no title") << "<html><body>nothing</body></html>" << "Unknown Video Title";
+        QTest::newRow("only removed characters") << "<title>?!? - YouTube</title>" << "Unknown Video Title";
+        QTest::newRow("tab and line feed around hyphen") << "<title>Song\t-\nYouTube</title>" << "Song";
+    }
+    void titleFromPage()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QCOMPARE(TitleFromPage(page), title);
+    }
+
+    void titleIsFetchedThroughTheProxy()
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><title>Caf\xC3\xA9 &amp; Cr\xC3\xA8me - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=abc"), page);
+        QCOMPARE(GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc")), QStringLiteral("Café amp Crème"));
+        const QByteArray request = server->Requests().value(0);
+        QVERIFY(request.startsWith("GET http://www.youtube.com/watch?v=abc HTTP/1.1"));
+        QVERIFY(request.contains("User-Agent: " + BrowserUserAgent.toUtf8() + "\r\n"));
+        QVERIFY(request.contains("Cache-Control: no-cache"));
+    }
+
+    void multiByteCharacterAcrossPiecesIsDecodedWhole()
+    {
+        TestHttpServer::Response page;
+        page.body = QByteArray(1023, 'x') + "\xE2\x82\xAC" + QByteArray(700, 'y'); // euro sign at 1023
+        page.pieces = {1024, 2000};
+        page.pauseBetweenPiecesMs = 50;
+        server->Route(QStringLiteral("/page"), page);
+        const QString text = HttpGetText(server->Url(QStringLiteral("/page")));
+        QCOMPARE(text.size(), 1023 + 1 + 700);
+        QCOMPARE(text.at(1023), QChar(0x20AC));
+    }
+
+    void errorPageBodyIsReturned()
+    {
+        TestHttpServer::Response missing;
+        missing.status = 404;
+        missing.body = "<title>Not here - YouTube</title>";
+        server->Route(QStringLiteral("/gone"), missing);
+        QCOMPARE(HttpGetText(server->Url(QStringLiteral("/gone"))), QString::fromUtf8(missing.body));
+    }
+
+    void redirectsAreFollowed()
+    {
+        TestHttpServer::Response moved;
+        moved.status = 302;
+        moved.extraHeaders = {"Location: " + server->Url(QStringLiteral("/there")).toUtf8()};
+        TestHttpServer::Response there;
+        there.body = "arrived";
+        server->Route(QStringLiteral("/here"), moved);
+        server->Route(QStringLiteral("/there"), there);
+        QCOMPARE(HttpGetText(server->Url(QStringLiteral("/here"))), QStringLiteral("arrived"));
+    }
+
+    void nothingFetchedMeansNoConnection_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("empty body") << "http://www.youtube.com/empty";
+        QTest::newRow("refused connection") << "http://127.0.0.1:1/watch?v=x";
+        QTest::newRow("not an address") << "http://";
+    }
+    void nothingFetchedMeansNoConnection()
+    {
+        QFETCH(QString, link);
+        server->Route(QStringLiteral("/empty"), TestHttpServer::Response{});
+        QCOMPARE(GetVideoTitle(link), QStringLiteral("NO_CONNECTION"));
+    }
+
+    void windowStaysResponsiveDuringTheFetch()
+    {
+        TestHttpServer::Response slow;
+        slow.body = "<title>Slow - YouTube</title>";
+        slow.stallBeforeHeadersMs = 300;
+        server->Route(QStringLiteral("/slow"), slow);
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start(20);
+        QCOMPARE(GetVideoTitle(server->Url(QStringLiteral("/slow"))), QStringLiteral("Slow"));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+    }
+};
+
+QUARRIVALE_TEST_MAIN(VideoLinkTest)
+#include "tst_video_link.moc"
