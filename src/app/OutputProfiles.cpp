@@ -103,3 +103,30 @@ QStringList VolumeLabels()
         labels << QStringLiteral("%1 Decibels").arg(decibels);
     return labels;
 }
+
+static const OutputProfile *ProfileAt(int profileIndex)
+{
+    if (profileIndex < 0 || profileIndex >= ProfileCount)
+        return nullptr;
+    return &Profiles[static_cast<std::size_t>(profileIndex)];
+}
+
+QString OutputExtensionFor(int profileIndex)
+{
+    const OutputProfile *profile = ProfileAt(profileIndex);
+    return profile ? QString::fromUtf16(profile->extension) : QString();
+}
+
+QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+{
+    const OutputProfile *profile = ProfileAt(profileIndex);
+    if (!profile)
+        return {};
+    const QString volume = volumeIndex > 0 ? QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex) : QString();
+    QString arguments = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
+                        + QString::fromUtf16(profile->suffix);
+    // The source is filled in first: a placeholder inside it is replaced too.
+    arguments.replace(QStringLiteral("%SOURCE%"), source, Qt::CaseInsensitive);
+    arguments.replace(QStringLiteral("%DEST%"), destination, Qt::CaseInsensitive);
+    return arguments;
+}

@@ -26,3 +26,10 @@ QStringList ProfileLabels();
 
 // "Select decibels...", then "1 Decibels" up to "20 Decibels".
 QStringList VolumeLabels();
+
+// The extension of the profile at this list index; empty outside the table.
+QString OutputExtensionFor(int profileIndex);
+
+// The FFmpeg argument line for the profile and volume boost (0 or -1: none)
+// with both paths filled in; empty when the profile index is outside the table.
+QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);

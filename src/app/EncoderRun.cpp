@@ -1,0 +1,213 @@
+#include "app/EncoderRun.h"
+
+#include "app/EncoderCommandLine.h"
+#include "app/JobState.h"
+#include "util/uFunctions.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QStringList>
+
+const QString CannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
+const QString DurationUnknown = QStringLiteral("DURATION_UNKNOWN");
+const QString DurationEmpty = QStringLiteral("DURATION_EMPTY");
+const QString InputNotReported = QStringLiteral("FFMPEG did not report its input");
+
+namespace {
+
+const QStringList KnownErrors = {
+    QStringLiteral(": No such file or directory"),
+    QStringLiteral(": could not find codec parameters"),
+    QStringLiteral("Could not find codec parameters for stream"),
+    QStringLiteral(": unspecified frame size"),
+    QStringLiteral(": Invalid data found when processing input"),
+    QStringLiteral("Error while opening encoder for output stream"),
+    QStringLiteral("Could not find input stream matching output stream"),
+    QStringLiteral(": Invalid argument"),
+    QStringLiteral(": audio conversion failed"),
+    QStringLiteral("Could not write header for output file"),
+    QStringLiteral(": Operation not permitted"),
+    QStringLiteral("Invalid frame size"),
+    QStringLiteral("Unknown encoder"),
+    QStringLiteral("Stream map '0:1' matches no streams"),
+    QStringLiteral("Error splitting the argument list"),
+    QStringLiteral("HTTP error 403 Forbidden"),
+};
+
+bool StopOrCloseRequested()
+{
+    return StopRequested || CloseRequested;
+}
+
+void EndEncoder()
+{
+    KillProcessesByPath(GetEncoderProgram());
+}
+
+// "00:03:12.45" -> "00:03:12"
+QString WithoutFraction(const QString &time)
+{
+    const qsizetype dot = time.indexOf(QLatin1Char('.'));
+    return dot < 0 ? time : time.left(dot);
+}
+
+bool WaitForLogFile()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFileInfo::exists(GetConversionLogPath())) {
+        const qint64 elapsed = clock.elapsed();
+        WaitWithMessages(EncoderTimings().logPollMs);
+        if (elapsed / 1000 >= EncoderTimings().logWaitLimitSeconds) {
+            EncoderError = CannotStartEncoder;
+            return false;
+        }
+    }
+    return true;
+}
+
+// False when the wait was given up: Stop, close, or no report in time.
+bool WaitForInputReport(const std::function<bool()> &isRunning)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        WaitWithMessages(EncoderTimings().progressPollMs);
+        if (StopOrCloseRequested())
+            return false;
+        const QString log = LoadConversionLog();
+        if (log.contains(QStringLiteral("Duration:")) || !FindEncoderError(log).isEmpty())
+            return true;
+        if (!isRunning() || clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
+            EncoderError = InputNotReported;
+            return false;
+        }
+    }
+}
+
+void ReadMediaLength(QProgressBar *bar)
+{
+    const QString log = LoadConversionLog();
+    MediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
+    const QString failure = FindEncoderError(log);
+    if (MediaDuration == QStringLiteral("N/A")) {
+        EncoderError = DurationUnknown;
+        EndEncoder();
+    } else if (!failure.isEmpty()) {
+        EncoderError = failure;
+        EndEncoder();
+    } else if (!MediaDuration.isEmpty()) {
+        bar->setMaximum(TimeToSeconds(MediaDuration));
+    } else {
+        EncoderError = DurationEmpty;
+        EndEncoder();
+    }
+}
+
+} // namespace
+
+EncoderTiming &EncoderTimings()
+{
+    static EncoderTiming timing;
+    return timing;
+}
+
+QString GetEncoderFolder()
+{
+    return GetAppFolder() + QStringLiteral("ffmpeg") + PathDelimiter();
+}
+
+QString GetEncoderProgram()
+{
+    return GetEncoderFolder() + QStringLiteral("ffmpeg");
+}
+
+QString GetConversionLogPath()
+{
+    return GetTempFolder() + QStringLiteral("conversion_output1.txt");
+}
+
+QString LoadConversionLog()
+{
+    return QString::fromLocal8Bit(LoadFileAsText(GetConversionLogPath()));
+}
+
+QString TidyEncoderMessage(const QString &entry)
+{
+    QString message = entry;
+    message.remove(QStringLiteral(": "));
+    if (!message.isEmpty() && message[0] >= QLatin1Char('a') && message[0] <= QLatin1Char('z'))
+        message[0] = message[0].toUpper();
+    return message;
+}
+
+QString FindEncoderError(const QString &log)
+{
+    for (const QString &entry : KnownErrors) {
+        if (log.contains(entry, Qt::CaseSensitive))
+            return TidyEncoderMessage(entry);
+    }
+    return {};
+}
+
+QString ExtractEncoderTime(const QString &text)
+{
+    return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
+}
+
+void WaitForEncoderStart(QProgressBar *bar, const std::function<bool()> &isRunning)
+{
+    if (!WaitForLogFile())
+        return;
+    if (!WaitForInputReport(isRunning))
+        return;
+    ReadMediaLength(bar);
+}
+
+void UpdateConversionProgress(QProgressBar *bar)
+{
+    if (StopOrCloseRequested())
+        return;
+    WaitWithMessages(EncoderTimings().progressPollMs);
+    const QString lastLines = LastLines(LoadConversionLog(), 3);
+    if (lastLines.isEmpty())
+        return;
+    const QString time = WithoutFraction(ExtractEncoderTime(lastLines));
+    if (!time.isEmpty())
+        bar->setValue(std::min(TimeToSeconds(time), bar->maximum()));
+}
+
+void RunEncoder(const QString &program, const QString &argumentLine, QProgressBar *bar)
+{
+    if (!EncoderError.isEmpty())
+        return;
+    QProcess encoder;
+    encoder.setWorkingDirectory(GetEncoderFolder());
+    encoder.setProcessChannelMode(QProcess::MergedChannels);
+    encoder.setStandardOutputFile(GetConversionLogPath(), QIODevice::Truncate);
+    encoder.setStandardInputFile(QProcess::nullDevice());
+    encoder.start(program, SplitCommandLine(argumentLine));
+    if (!encoder.waitForStarted()) {
+        EncoderError = CannotStartEncoder;
+        return;
+    }
+    const auto isRunning = [&encoder] { return encoder.state() != QProcess::NotRunning; };
+
+    WaitForEncoderStart(bar, isRunning);
+    for (;;) {
+        if (StopOrCloseRequested() || !EncoderError.isEmpty()) {
+            EndEncoder();
+            encoder.kill();
+            break;
+        }
+        QCoreApplication::processEvents();
+        const bool stillRunning = isRunning();
+        UpdateConversionProgress(bar);
+        if (!stillRunning)
+            break;
+    }
+    encoder.waitForFinished(5000);
+}

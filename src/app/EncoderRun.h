@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QProgressBar;
+
+// The folder of our own FFmpeg, with trailing delimiter, and the program in it.
+QString GetEncoderFolder();
+QString GetEncoderProgram();
+// FFmpeg's log: both of its output streams, in the temp folder.
+QString GetConversionLogPath();
+
+// Runs FFmpeg with the argument line (split as Windows splits a command
+// line) in the encoder folder, its output going into the log, and follows the
+// log to set the bar's range and position and EncoderError. Returns when
+// FFmpeg has ended, or after ending it for Stop, close or a recognised failure.
+void RunEncoder(const QString &program, const QString &argumentLine, QProgressBar *bar);
+
+// Waits for the log, then for FFmpeg to report its input, and reads the
+// length into MediaDuration and the bar's maximum (or sets EncoderError).
+// isRunning tells whether FFmpeg is still going.
+void WaitForEncoderStart(QProgressBar *bar, const std::function<bool()> &isRunning);
+
+// About a second later, moves the bar to the newest time in the log.
+void UpdateConversionProgress(QProgressBar *bar);
+
+// The tidied message of the first known failure found in the log, or empty.
+QString FindEncoderError(const QString &log);
+QString TidyEncoderMessage(const QString &entry);
+QString ExtractEncoderTime(const QString &text);
+
+// The log as text: its bytes taken in the system's 8-bit encoding.
+QString LoadConversionLog();
+
+// The waits of a run; tests shorten them.
+struct EncoderTiming {
+    int logWaitLimitSeconds = 30;
+    int inputWaitLimitSeconds = 60;
+    int logPollMs = 500;
+    int progressPollMs = 1000;
+};
+EncoderTiming &EncoderTimings();
+
+// Texts of EncoderError that the run makes itself.
+extern const QString CannotStartEncoder;
+extern const QString DurationUnknown;
+extern const QString DurationEmpty;
+extern const QString InputNotReported;

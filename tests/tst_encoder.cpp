@@ -1,0 +1,361 @@
+#include "TestSupport.h"
+
+#include "app/EncoderCommandLine.h"
+#include "app/EncoderRun.h"
+#include "app/JobState.h"
+#include "app/OutputProfiles.h"
+#include "util/uFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+// Profiles whose options drop the picture. The WMA profile (51) names no -vn,
+// so FFmpeg keeps the picture in its ASF file.
+const QList<int> AudioProfiles = {0, 33, 34, 35, 36, 37, 38, 39, 53, 56};
+
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A clip of test picture and tone, made by FFmpeg.
+bool MakeClip(const QString &path, int seconds, const QString &size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
+                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+QStringList StreamKinds(const QString &path)
+{
+    QStringList kinds;
+    const QStringList lines = Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
+                                                              "-of", "csv=p=0", path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString kind : lines) {
+        kind = kind.section(QLatin1Char(','), 0, 0).trimmed();
+        if ((kind == QStringLiteral("audio") || kind == QStringLiteral("video")) && !kinds.contains(kind))
+            kinds << kind;
+    }
+    kinds.sort();
+    return kinds;
+}
+
+void WriteLog(const QByteArray &content)
+{
+    QFile log(GetConversionLogPath());
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    log.write(content);
+}
+
+bool EncoderRunning()
+{
+    const QString exe = GetEncoderProgram();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+class EncoderTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString clip;
+    QProgressBar bar;
+
+    void ResetJob()
+    {
+        StopRequested = CloseRequested = false;
+        EncoderError.clear();
+        MediaDuration.clear();
+        bar.setRange(0, 0);
+        bar.setValue(0);
+    }
+
+    // Converts the clip with the profile through the whole run; the output path.
+    QString Convert(int profile, int volume, const QString &baseName)
+    {
+        const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
+        QFile::remove(output);
+        QFile::remove(GetConversionLogPath());
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), &bar);
+        return output;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir().mkpath(GetEncoderFolder());
+        QFile::remove(GetEncoderProgram());
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/ffmpeg"),
+                            GetEncoderProgram()));
+        clip = work.filePath(QStringLiteral("Downloaded Video.flv"));
+        QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
+        EncoderTimings().progressPollMs = 50;
+        EncoderTimings().logPollMs = 50;
+    }
+    void init() { ResetJob(); }
+
+    void argumentLine_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("MP3, no boost") << 37 << 0 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame  -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
+        QTest::newRow("MP3, 5 dB") << 37 << 5 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame -af \"volume=5dB\" -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
+        QTest::newRow("MKV, 20 dB") << 32 << 20 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/x\"" << "mkv";
+        QTest::newRow("no volume selection") << 56 << -1 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\"" << "wav";
+        QTest::newRow("AAC uses the built-in encoder") << 0 << 0 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\"" << "aac";
+        QTest::newRow("placeholder inside the source") << 53 << 0 << "/t/%dest%.flv"
+            << "-y -strict experimental -i \"/t//o/x.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
+        QTest::newRow("no profile") << -1 << 3 << "/t/a.flv" << "" << "";
+        QTest::newRow("index past the table") << 57 << 0 << "/t/a.flv" << "" << "";
+    }
+    void argumentLine()
+    {
+        QFETCH(int, profile);
+        QFETCH(int, volume);
+        QFETCH(QString, source);
+        QFETCH(QString, arguments);
+        QFETCH(QString, extension);
+        QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), arguments);
+        QCOMPARE(OutputExtensionFor(profile), extension);
+    }
+
+    void tableHasNoRetiredEncoder()
+    {
+        for (int i = 0; i < ProfileCount; ++i)
+            QVERIFY(!EncoderArgumentsFor(i, 0, "s", "d").contains(QStringLiteral("libvo_aacenc")));
+        for (int i : {24, 25, 26, 27})
+            QCOMPARE(OutputExtensionFor(i), QStringLiteral("mpeg"));
+        for (int i : {45, 46, 47, 48})
+            QCOMPARE(OutputExtensionFor(i), QStringLiteral("mpg"));
+    }
+
+    void splitCommandLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("blanks") << "-y  -i a" << QStringList{"-y", "-i", "a"};
+        QTest::newRow("quotes group") << "-i \"/my files/a b.flv\" -vn" << QStringList{"-i", "/my files/a b.flv", "-vn"};
+        QTest::newRow("filter in quotes") << "-af \"volume=5dB\"" << QStringList{"-af", "volume=5dB"};
+        QTest::newRow("shell characters stay") << "\"%PATH% & ^ ! $(id) `x` 100%\"" << QStringList{"%PATH% & ^ ! $(id) `x` 100%"};
+        QTest::newRow("escaped quote") << "a\\\"b" << QStringList{"a\"b"};
+        QTest::newRow("backslashes before quote") << "\"c:\\\\\" d" << QStringList{"c:\\", "d"};
+        QTest::newRow("empty quotes") << "a \"\" b" << QStringList{"a", "", "b"};
+    }
+    void splitCommandLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, arguments);
+        QCOMPARE(SplitCommandLine(line), arguments);
+    }
+
+    void findEncoderError_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none") << "Duration: 00:00:03.00, start" << "";
+        QTest::newRow("entry 13 then entry 6: 6 wins")
+            << "Unknown encoder 'libvo_aacenc'\nError while opening encoder for output stream #0:0" << "Error while opening encoder for output stream";
+        QTest::newRow("a path then entry 1") << "/tmp/My Video.flv: No such file or directory\n" << "No such file or directory";
+        QTest::newRow("lower-case first letter raised") << "x: audio conversion failed" << "Audio conversion failed";
+        QTest::newRow("invalid data") << "/t/a.flv: Invalid data found when processing input" << "Invalid data found when processing input";
+        QTest::newRow("case-sensitive") << "unknown ENCODER" << "";
+        QTest::newRow("403") << "HTTP error 403 Forbidden" << "HTTP error 403 Forbidden";
+    }
+    void findEncoderError()
+    {
+        QFETCH(QString, log);
+        QFETCH(QString, message);
+        QCOMPARE(FindEncoderError(log), message);
+    }
+
+    void startWatch_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("length read") << QByteArray("  Duration: 00:03:12.45, start: 0.0, bitrate: 1 kb/s\n") << "00:03:12" << 192 << "";
+        QTest::newRow("length unknown") << QByteArray("  Duration: N/A, start: 0.0\n") << "N/A" << 0 << "DURATION_UNKNOWN";
+        QTest::newRow("no comma after the length") << QByteArray("  Duration: 00:00:05.00\n") << "" << 0 << "DURATION_EMPTY";
+        QTest::newRow("known error before any length") << QByteArray("a.flv: Invalid data found when processing input\n")
+                                                       << "" << 0 << "Invalid data found when processing input";
+    }
+    void startWatch()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(QString, duration);
+        QFETCH(int, maximum);
+        QFETCH(QString, error);
+        WriteLog(log);
+        WaitForEncoderStart(&bar, [] { return true; });
+        QCOMPARE(MediaDuration, duration);
+        QCOMPARE(bar.maximum(), maximum);
+        QCOMPARE(EncoderError, error);
+    }
+
+    void startWatchGivesUpWithoutLogInTime()
+    {
+        QFile::remove(GetConversionLogPath());
+        EncoderTimings().logWaitLimitSeconds = 1; // stands for the 30 seconds
+        QElapsedTimer clock;
+        clock.start();
+        WaitForEncoderStart(&bar, [] { return true; });
+        EncoderTimings().logWaitLimitSeconds = 30;
+        QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
+        QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
+        QCOMPARE(MediaDuration, QString());
+    }
+
+    void startWatchIsBoundedWhileNothingIsReported()
+    {
+        WriteLog("ffmpeg version 5.1\n");
+        EncoderTimings().inputWaitLimitSeconds = 1;
+        WaitForEncoderStart(&bar, [] { return true; });
+        EncoderTimings().inputWaitLimitSeconds = 60;
+        QCOMPARE(EncoderError, InputNotReported);
+    }
+
+    void startWatchReturnsAtOnceOnStop()
+    {
+        WriteLog("ffmpeg version 5.1\n");
+        QTimer::singleShot(100, [] { StopRequested = true; });
+        QElapsedTimer clock;
+        clock.start();
+        WaitForEncoderStart(&bar, [] { return true; });
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(EncoderError, QString());
+    }
+
+    void progressFromTheLog_data()
+    {
+        QTest::addColumn<QByteArray>("log");
+        QTest::addColumn<int>("position");
+        QTest::newRow("progress line ending in CR")
+            << QByteArray("Duration: 00:03:12.45, x\nframe=1 time=00:00:30.00 bitrate=1\rframe=2 time=00:01:02.50 bitrate=1.0kbits/s\r") << 62;
+        QTest::newRow("closing summary is newest")
+            << QByteArray("frame=9 time=00:03:12.43 bitrate=1\r\nvideo:1kB audio:2kB subtitle:0kB\n") << 192;
+        QTest::newRow("nothing yet") << QByteArray("") << 0;
+    }
+    void progressFromTheLog()
+    {
+        QFETCH(QByteArray, log);
+        QFETCH(int, position);
+        bar.setRange(0, 200);
+        bar.setValue(0);
+        WriteLog(log);
+        UpdateConversionProgress(&bar);
+        QCOMPARE(bar.value(), position);
+        QCOMPARE(ExtractEncoderTime(QStringLiteral("time=00:01 bitrate=")), QStringLiteral("00:01"));
+    }
+
+    void realConversionEndsAtTheMediaLength()
+    {
+        const QString output = Convert(37, 0, QStringLiteral("song"));
+        QCOMPARE(EncoderError, QString());
+        QCOMPARE(MediaDuration, QStringLiteral("00:00:03"));
+        QCOMPARE(bar.maximum(), 3);
+        QCOMPARE(bar.value(), 3);
+        QVERIFY(GetFileSize64(output) > 5000);
+        QVERIFY(LoadConversionLog().contains(QStringLiteral("Duration: ")));
+    }
+
+    void pathsReachFfmpegLiterally()
+    {
+        const QString output = Convert(37, 3, QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé"));
+        QCOMPARE(EncoderError, QString());
+        QVERIFY(GetFileSize64(output) > 5000);
+    }
+
+    void sourceThatIsNotMedia()
+    {
+        const QString text = work.filePath(QStringLiteral("not media.flv"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(20000, 'x'));
+        file.close();
+        QFile::remove(GetConversionLogPath());
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), &bar);
+        QCOMPARE(EncoderError, QStringLiteral("Invalid data found when processing input"));
+        QVERIFY(!EncoderRunning());
+    }
+
+    void missingEncoderProgram()
+    {
+        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), &bar);
+        QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
+    }
+
+    void nothingStartsWhenAnErrorIsSet()
+    {
+        EncoderError = QStringLiteral("earlier failure");
+        QFile::remove(GetConversionLogPath());
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), &bar);
+        QVERIFY(!QFile::exists(GetConversionLogPath()));
+    }
+
+    void stopEndsALongConversion()
+    {
+        const QString longClip = work.filePath(QStringLiteral("long.flv"));
+        QVERIFY(MakeClip(longClip, 120, QStringLiteral("320x240")));
+        EncoderTimings().progressPollMs = 1000;
+        QTimer::singleShot(2500, [] { StopRequested = true; });
+        QElapsedTimer clock;
+        clock.start();
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), &bar);
+        const qint64 elapsed = clock.elapsed();
+        EncoderTimings().progressPollMs = 50;
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(EncoderError, QString());
+        QVERIFY(!EncoderRunning());
+        QCOMPARE(bar.maximum(), 120);
+    }
+
+    void everyProfileConverts_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<int>("volume");
+        for (int i = 0; i < ProfileCount; ++i)
+            QTest::addRow("%d %s", i, qPrintable(ProfileLabels()[i])) << i << 0;
+        for (int i : {0, 23, 37, 53})
+            QTest::addRow("%d with 7 dB", i) << i << 7;
+    }
+    void everyProfileConverts()
+    {
+        QFETCH(int, profile);
+        QFETCH(int, volume);
+        const QString output = Convert(profile, volume, QStringLiteral("profile %1").arg(profile));
+        QVERIFY2(EncoderError.isEmpty(), qPrintable(EncoderError + "\n" + LoadConversionLog().right(800)));
+        QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog().right(800)));
+        const QStringList expected = AudioProfiles.contains(profile) ? QStringList{"audio"} : QStringList{"audio", "video"};
+        QCOMPARE(StreamKinds(output), expected);
+        QFile::remove(output);
+    }
+};
+
+QUARRIVALE_TEST_MAIN(EncoderTest)
+#include "tst_encoder.moc"
