@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/JobState.h"
+#include "app/SelectedProfile.h"
 #include "app/Unit1.h"
 #include "settings/uRegistryFunctions.h"
 #include "ui_Unit1.h"
@@ -355,6 +356,20 @@ private slots:
         ui->edOutputDir->setText(QStringLiteral("/no/such/folder/"));
         QTest::mouseClick(ui->btnOpen, Qt::LeftButton);
         QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(DefaultOutputFolder())}));
+    }
+
+    void profileIsReadFromTheListsAtTheMomentOfTheCall()
+    {
+        auto *ui = Create();
+        QCOMPARE(GetOutputExtension(), QStringLiteral("mp3"));
+        ui->ComboBox1->setCurrentIndex(32);
+        ui->ComboBox2->setCurrentIndex(20);
+        QCOMPARE(GetOutputExtension(), QStringLiteral("mkv"));
+        QCOMPARE(BuildEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")),
+                 QStringLiteral("-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/a.mkv\""));
+        ui->ComboBox1->setCurrentIndex(-1);
+        QCOMPARE(GetOutputExtension(), QString());
+        QCOMPARE(BuildEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QString());
     }
 
     void settingsErrorAtStartIsReportedOnce()
