@@ -67,6 +67,5 @@ QString ResolveStreamAddress(const QString &link)
         return QStringLiteral("The folder %1 does not exist.\n").arg(folder);
     if (!QFileInfo(program).isExecutable())
         return QStringLiteral("The program %1 cannot be found.\n").arg(program);
-    const QString output = RunConsoleCapture(program, StreamAddressArguments(link), folder);
-    return output;
+    return RunConsoleCapture(program, StreamAddressArguments(link), folder);
 }
