@@ -26,6 +26,11 @@ QString SettingsFilePath();
 void RemoveSettings();
 void WriteSettingsFile(const QByteArray &content);
 
+// A text as a language pack is shipped: UTF-16 little-endian with a byte-order mark.
+QByteArray Utf16LeWithBom(const QString &text);
+// Writes a file whole, creating its folder; throws when it cannot.
+void WriteWholeFile(const QString &path, const QByteArray &content);
+
 // Records every message box instead of showing it.
 class MessageRecorder {
 public:

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "BuildConfig.h"
+#include "app/ApplicationWindows.h"
 #include "app/JobState.h"
 #include "app/SelectedProfile.h"
 #include "app/Unit1.h"
@@ -11,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTimer>
 #include <QWindow>
@@ -57,12 +59,13 @@ void WhenFolderPickerOpens(std::function<void(QFileDialog *)> act)
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<ApplicationWindows> windows;
+    TForm1 *window = nullptr;
 
     Ui::TForm1 *Create()
     {
-        window = std::make_unique<TForm1>();
-        Form1 = window.get();
+        windows = std::make_unique<ApplicationWindows>();
+        window = Form1;
         return window->ui();
     }
 
@@ -75,8 +78,8 @@ private slots:
     }
     void cleanup()
     {
-        window.reset();
-        Form1 = nullptr;
+        windows.reset();
+        window = nullptr;
     }
 
     void firstStart()
@@ -191,6 +194,10 @@ private slots:
         Create();
         auto *control = window->findChild<QWidget *>(name);
         QVERIFY(control);
+        // Translatable labels grow to fit their text; the font here measures
+        // a pixel or two wider than the design's.
+        if (auto *label = qobject_cast<QLabel *>(control); label && name != QLatin1String("Label5"))
+            geometry.setWidth(std::max(geometry.width(), label->fontMetrics().horizontalAdvance(label->text())));
         QCOMPARE(control->geometry(), geometry);
         if (!caption.isEmpty())
             QCOMPARE(control->property("text").toString(), caption);
@@ -274,7 +281,7 @@ private slots:
     {
         auto *ui = Create();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         ui->btnDownload->setEnabled(false);
         ui->Exit1->trigger();
         QVERIFY(StopRequested);
@@ -288,7 +295,7 @@ private slots:
     {
         Create();
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         // The close box, delivered as the window system delivers it.
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
         QVERIFY(CloseRequested);
@@ -330,7 +337,7 @@ private slots:
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
         QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder() + QStringLiteral("typed/"));
         QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
-        window.reset();
+        windows.reset();
         QCOMPARE(Create()->edOutputDir->text(), DefaultOutputFolder());
     }
 

@@ -3,11 +3,13 @@
 #include "ui_Unit1.h"
 
 #include "BuildConfig.h"
+#include "app/DialogFrame.h"
 #include "app/FormFont.h"
 #include "app/JobState.h"
 #include "app/MessageBox.h"
 #include "app/OutputProfiles.h"
 #include "app/ProgressLabel.h"
+#include "settings/uFrmSettings.h"
 #include "settings/uRegistryFunctions.h"
 #include "util/uFunctions.h"
 #include "util/uShell.h"
@@ -132,7 +134,7 @@ void TForm1::btnStopClick()
 
 void TForm1::btnBrowseClick()
 {
-    const QString title = QStringLiteral("Select a folder");
+    const QString title = FrmSettings->SetLanguageVar(Texts::sMex1);
     QString chosen;
     if (!BrowseForFolder(title, this, chosen))
         return;
@@ -157,7 +159,8 @@ void TForm1::ComboBox2Change()
 
 void TForm1::Settings1Click()
 {
-    // The settings dialog arrives with its own change.
+    CentreOverWindow(FrmSettings, this);
+    FrmSettings->exec();
 }
 
 void TForm1::Exit1Click()

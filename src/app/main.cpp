@@ -1,11 +1,11 @@
+#include "app/ApplicationWindows.h"
 #include "app/QuarrivaleApplication.h"
 #include "app/Unit1.h"
 
 int main(int argc, char *argv[])
 {
     QuarrivaleApplication application(argc, argv);
-    TForm1 mainWindow;
-    Form1 = &mainWindow;
-    mainWindow.show();
+    ApplicationWindows windows;
+    windows.MainWindow().show();
     return application.exec();
 }

@@ -1,0 +1,33 @@
+#include "app/DialogFrame.h"
+
+#include "app/FormFont.h"
+
+#include <QDialog>
+#include <QPalette>
+
+void MakeFixedDialog(QDialog *dialog, QSize clientSize, QColor background)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setFont(FormFont());
+    dialog->setFixedSize(clientSize);
+    FillBackground(dialog, background);
+}
+
+void FillBackground(QWidget *widget, QColor colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void CentreOverWindow(QWidget *window, const QWidget *owner)
+{
+    const QRect ownerFrame = owner->frameGeometry();
+    QSize size = window->frameGeometry().size();
+    // Before its first showing a window has no frame yet; it will get one like the owner's.
+    if (!window->isVisible() && size == window->size())
+        size += ownerFrame.size() - owner->size();
+    window->move(ownerFrame.left() + (ownerFrame.width() - size.width()) / 2,
+                 ownerFrame.top() + (ownerFrame.height() - size.height()) / 2);
+}

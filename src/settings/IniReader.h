@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// Reads one value of an INI file by the rules of the system's profile reader:
+// section and key names match without regard to case, blanks around the text
+// are dropped, one pair of enclosing single or double quotes is dropped, and
+// the text is cut to IniTextLimit characters. Only the first section with the
+// name is searched. The file is UTF-16 with a byte-order mark, UTF-8 with one,
+// or 8-bit text in the system's encoding. Whatever the file holds, the result
+// is a text: an unreadable file, a missing key or a line without "=" give
+// the default.
+QString ReadIniString(const QString &filePath, const QString &section, const QString &key,
+                      const QString &defaultValue);
+
+inline constexpr int IniTextLimit = 2047;

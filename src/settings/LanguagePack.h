@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The full path of the selected language pack. Empty until the settings
+// dialog is created; a path that names no file means that every text is its
+// built-in default.
+extern QString LanguageFile;
+
+// One translatable text: where a pack holds it, and what is shown without one.
+struct LanguageText {
+    QString key;
+    QString defaultText;
+};
+
+// The 25 window texts, in the order in which they are applied. Each key names
+// its window, its control (none for the window's own title) and "Caption" or
+// "Hint".
+const QList<LanguageText> &WindowTexts();
+
+// The texts of messages, looked up at the moment they are shown.
+namespace Texts {
+extern const LanguageText sMex1;
+extern const LanguageText sMex2;
+extern const LanguageText sMex3;
+extern const LanguageText sMex4;
+extern const LanguageText sMex5;
+extern const LanguageText sMex6;
+extern const LanguageText sMex7;
+extern const LanguageText sUpdate1;
+extern const LanguageText sUpdate2;
+extern const LanguageText sUpdate3;
+} // namespace Texts
+const QList<LanguageText> &MessageTexts();
+
+// The section of a pack that holds the texts.
+extern const QString LanguageSection;
+
+// The text under key in the pack at packPath, or defaultText when the file
+// does not exist or holds no such key. The pack is read anew on every call.
+QString LookupLanguageText(const QString &packPath, const QString &key, const QString &defaultText);
+
+// The folder of the packs we ship, with a trailing delimiter.
+QString LanguageFolder();
+
+// The last component of path without its extension (the text from its last
+// full stop on): "Brasil.pt.ini" gives "Brasil.pt", "README" stays whole.
+QString FileNameWithoutExt(const QString &path);
+
+// The packs in folder, in the order of their names; their language names
+// are FileNameWithoutExt of each. An unreadable folder lists nothing.
+QStringList LanguagePackNames(const QString &folder);
+
+// Replaces every "%S", in either letter case, by "v" and the version.
+QString ExpandVersionPlaceholder(const QString &text, const QString &version);

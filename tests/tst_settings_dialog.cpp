@@ -1,0 +1,404 @@
+#include "TestSupport.h"
+
+#include "app/ApplicationWindows.h"
+#include "app/Unit1.h"
+#include "settings/LanguagePack.h"
+#include "settings/uFrmSettings.h"
+#include "settings/uRegistryFunctions.h"
+#include "update/uFrmUpdate2.h"
+#include "ui_Unit1.h"
+#include "ui_uFrmSettings.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QTextDocument>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+namespace {
+const auto Root = HKEY_CURRENT_USER_ROOT;
+
+QString LangsFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Langs/");
+}
+
+// A pack with the given texts, in the form we ship.
+void WritePack(const QString &fileName, const QList<QPair<QString, QString>> &texts)
+{
+    QString content = QStringLiteral("[Language]\r\n");
+    for (const auto &[key, text] : texts)
+        content += key + u'=' + text + QStringLiteral("\r\n");
+    testsupport::WriteWholeFile(LangsFolder() + fileName, testsupport::Utf16LeWithBom(content));
+}
+
+// Every window text of the pack marked with a prefix.
+void WriteFullPack(const QString &fileName, const QString &prefix)
+{
+    QList<QPair<QString, QString>> texts;
+    for (const LanguageText &text : WindowTexts() + MessageTexts())
+        texts.append({text.key, prefix + text.defaultText});
+    WritePack(fileName, texts);
+}
+
+QWidget *WindowOf(const QString &key)
+{
+    const QString window = key.section(u'.', 0, 0);
+    if (window == QLatin1String("Form1"))
+        return Form1;
+    if (window == QLatin1String("FrmSettings"))
+        return FrmSettings;
+    return FrmUpdate2;
+}
+
+// The text that a person sees for a key: a title, a caption or a hint.
+QString ShownText(const QString &key)
+{
+    QWidget *window = WindowOf(key);
+    const QStringList parts = key.split(u'.');
+    if (parts.size() == 2)
+        return window->windowTitle();
+    QObject *control = window->findChild<QObject *>(parts[1]);
+    if (!control)
+        return QStringLiteral("<no control %1>").arg(parts[1]);
+    if (parts[2] == QLatin1String("Hint")) {
+        const QString tip = qobject_cast<QWidget *>(control)->toolTip();
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument shown;
+        shown.setHtml(tip);
+        return shown.toPlainText();
+    }
+    if (auto *label = qobject_cast<QLabel *>(control))
+        return label->textFormat() == Qt::PlainText ? label->text() : QStringLiteral("<not plain text>");
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        return button->text();
+    if (auto *menu = qobject_cast<QMenu *>(control))
+        return menu->title();
+    return qobject_cast<QAction *>(control)->text();
+}
+
+QString StoredLanguage()
+{
+    return RegValueExists(Root, SettingsKey, QStringLiteral("cbLang"))
+        ? RegReadString(Root, SettingsKey, QStringLiteral("cbLang"))
+        : QStringLiteral("<none>");
+}
+} // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ApplicationWindows> windows;
+
+    Ui::TFrmSettings *Start()
+    {
+        windows = std::make_unique<ApplicationWindows>();
+        return FrmSettings->ui();
+    }
+
+    // As a person picks an entry from the list.
+    void Pick(const QString &language)
+    {
+        QComboBox *list = FrmSettings->ui()->cbLang;
+        const int index = list->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        QVERIFY(index >= 0);
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    }
+
+    void VerifyEveryWindowText(const QString &prefix)
+    {
+        for (const LanguageText &text : WindowTexts())
+            QCOMPARE(ShownText(text.key), prefix + text.defaultText);
+    }
+
+private slots:
+    void init()
+    {
+        testsupport::RemoveSettings();
+        QDir(LangsFolder()).removeRecursively();
+    }
+    void cleanup() { windows.reset(); }
+
+    void withoutPacksEveryTextIsItsDefault()
+    {
+        auto *ui = Start();
+        VerifyEveryWindowText(QString());
+        QCOMPARE(ui->Label1->text(), QStringLiteral("Change language"));
+        QCOMPARE(ui->cbLang->count(), 0);
+        QCOMPARE(ui->cbLang->currentIndex(), -1);
+        QCOMPARE(StoredLanguage(), QString());
+        QCOMPARE(LanguageFile, LangsFolder() + QStringLiteral(".ini"));
+        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), Texts::sMex2.defaultText);
+    }
+
+    void englishIsChosenOnAFirstStart()
+    {
+        WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        auto *ui = Start();
+        QCOMPARE(ui->cbLang->currentText(), QStringLiteral("English"));
+        QCOMPARE(StoredLanguage(), QStringLiteral("English"));
+        VerifyEveryWindowText(QStringLiteral("EN "));
+    }
+
+    void pickingALanguageChangesEveryWindowAndTheNextMessage()
+    {
+        WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        auto *ui = Start();
+        QCOMPARE(ui->cbLang->currentIndex(), 1);
+
+        // Deutsch lies above English in the list.
+        ui->cbLang->setFocus();
+        QTest::keyClick(ui->cbLang, Qt::Key_Up);
+        QCOMPARE(ui->cbLang->currentText(), QStringLiteral("Deutsch"));
+        QCOMPARE(StoredLanguage(), QStringLiteral("Deutsch"));
+        VerifyEveryWindowText(QStringLiteral("DE "));
+
+        // The folder picker's prompt is looked up when the picker opens.
+        QString prompt;
+        QTimer::singleShot(0, [&prompt] {
+            auto *picker = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            QVERIFY(picker);
+            prompt = picker->windowTitle();
+            picker->reject();
+        });
+        QTest::mouseClick(Form1->ui()->btnBrowse, Qt::LeftButton);
+        QCOMPARE(prompt, QStringLiteral("DE Select a folder"));
+    }
+
+    void storedLanguageIsRestored()
+    {
+        WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), QStringLiteral("Deutsch"));
+        auto *ui = Start();
+        QCOMPARE(ui->cbLang->currentText(), QStringLiteral("Deutsch"));
+        VerifyEveryWindowText(QStringLiteral("DE "));
+    }
+
+    void noExactMatchSelectsNothing_data()
+    {
+        QTest::addColumn<QString>("pack");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("english.ini on a first start") << QStringLiteral("english.ini") << QString();
+        QTest::newRow("stored language has gone") << QStringLiteral("English.ini") << QStringLiteral("Klingon");
+        QTest::newRow("stored name in another case") << QStringLiteral("English.ini") << QStringLiteral("ENGLISH");
+    }
+    void noExactMatchSelectsNothing()
+    {
+        QFETCH(QString, pack);
+        QFETCH(QString, stored);
+        WriteFullPack(pack, QStringLiteral("PACK "));
+        if (!stored.isEmpty())
+            RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), stored);
+        auto *ui = Start();
+        QCOMPARE(ui->cbLang->count(), 1);
+        QCOMPARE(ui->cbLang->itemText(0), FileNameWithoutExt(pack));
+        QCOMPARE(ui->cbLang->currentIndex(), -1);
+        QCOMPARE(StoredLanguage(), QString());
+        VerifyEveryWindowText(QString());
+    }
+
+    void packNameWithAFurtherFullStop()
+    {
+        WritePack(QStringLiteral("Brasil.pt.ini"), {{QStringLiteral("Form1.btnDownload.Caption"), QStringLiteral("Baixar")}});
+        Start();
+        QCOMPARE(FrmSettings->ui()->cbLang->itemText(0), QStringLiteral("Brasil.pt"));
+        Pick(QStringLiteral("Brasil.pt"));
+        QCOMPARE(LanguageFile, LangsFolder() + QStringLiteral("Brasil.pt.ini"));
+        QCOMPARE(Form1->ui()->btnDownload->text(), QStringLiteral("Baixar"));
+        QCOMPARE(StoredLanguage(), QStringLiteral("Brasil.pt"));
+    }
+
+    void partialPackMixesWithDefaults()
+    {
+        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label1.Caption"), QStringLiteral("Adresse:")},
+                                                 {QStringLiteral("Form1.btnStop.Caption"), QString()}});
+        Start();
+        QCOMPARE(Form1->ui()->Label1->text(), QStringLiteral("Adresse:"));
+        QCOMPARE(Form1->ui()->btnStop->text(), QString());
+        QCOMPARE(Form1->ui()->btnOpen->text(), QStringLiteral("Open"));
+        QCOMPARE(FrmSettings->windowTitle(), QStringLiteral("Settings"));
+    }
+
+    void packTextsAreShownAsPlainText()
+    {
+        const QString markup = QStringLiteral("<b>bold</b> <img src=\"x.png\"> &amp;");
+        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label1.Caption"), markup},
+                                                 {QStringLiteral("Form1.Image2.Hint"), markup},
+                                                 {QStringLiteral("FrmUpdate2.Label3.Caption"), markup}});
+        Start();
+        QCOMPARE(ShownText(QStringLiteral("Form1.Label1.Caption")), markup);
+        QCOMPARE(ShownText(QStringLiteral("Form1.Image2.Hint")), markup);
+        QCOMPARE(ShownText(QStringLiteral("FrmUpdate2.Label3.Caption")), markup);
+    }
+
+    void longerTranslationsAreNotCut()
+    {
+        const QString longText = QStringLiteral("Speichern Sie die fertigen Ausgabedateien in diesem Ordner:");
+        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label2.Caption"), longText}});
+        Start();
+        QLabel *label = Form1->ui()->Label2;
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(longText));
+    }
+
+    void editedPackCountsAtTheNextLookup()
+    {
+        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("sMex2"), QStringLiteral("before")}});
+        Start();
+        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), QStringLiteral("before"));
+        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("sMex2"), QStringLiteral("after")}});
+        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), QStringLiteral("after"));
+        QFile::remove(LangsFolder() + QStringLiteral("English.ini"));
+        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), Texts::sMex2.defaultText);
+    }
+
+    void boxesAreRestored_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("sound");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("nothing stored") << QByteArray() << true << true;
+        QTest::newRow("sound off") << QByteArray("CheckBox1=dword:0\n") << false << true;
+        QTest::newRow("notice off") << QByteArray("cbxNotifyOnNewVersion=dword:0\n") << true << false;
+        QTest::newRow("both on") << QByteArray("CheckBox1=dword:1\ncbxNotifyOnNewVersion=dword:1\n") << true << true;
+    }
+    void boxesAreRestored()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, sound);
+        QFETCH(bool, notice);
+        testsupport::WriteSettingsFile(stored);
+        auto *ui = Start();
+        QCOMPARE(ui->CheckBox1->isChecked(), sound);
+        QCOMPARE(ui->cbxNotifyOnNewVersion->isChecked(), notice);
+    }
+
+    void boxChangesAreStoredAtOnce()
+    {
+        auto *ui = Start();
+        FrmSettings->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FrmSettings));
+        QVERIFY(!RegValueExists(Root, SettingsKey, QStringLiteral("CheckBox1")));
+        QTest::mouseClick(ui->CheckBox1, Qt::LeftButton, {}, QPoint(8, 8));
+        QCOMPARE(RegReadInteger(Root, SettingsKey, QStringLiteral("CheckBox1")), 0);
+        QTest::mouseClick(ui->cbxNotifyOnNewVersion, Qt::LeftButton, {}, QPoint(8, 8));
+        QCOMPARE(RegReadInteger(Root, SettingsKey, QStringLiteral("cbxNotifyOnNewVersion")), 0);
+        ui->CheckBox1->setFocus();
+        QTest::keyClick(ui->CheckBox1, Qt::Key_Space);
+        QCOMPARE(RegReadBool(Root, SettingsKey, QStringLiteral("CheckBox1")), true);
+
+        windows.reset();
+        ui = Start();
+        QVERIFY(ui->CheckBox1->isChecked());
+        QVERIFY(!ui->cbxNotifyOnNewVersion->isChecked());
+    }
+
+    void storeErrorAtCreationIsReportedAndTheDialogWorks()
+    {
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        testsupport::WriteSettingsFile("CheckBox1=sz:yes\n");
+        testsupport::MessageRecorder recorder;
+        auto *ui = Start();
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY(recorder.messages[0].text.contains(QStringLiteral("CheckBox1")));
+        VerifyEveryWindowText(QStringLiteral("EN "));
+        QVERIFY(ui->CheckBox1->isChecked());
+    }
+
+    void layout_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("CheckBox1") << "CheckBox1" << QRect(24, 32, 409, 17);
+        QTest::newRow("cbxNotifyOnNewVersion") << "cbxNotifyOnNewVersion" << QRect(24, 56, 409, 17);
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 96, 537, 2);
+        QTest::newRow("cbLang") << "cbLang" << QRect(24, 143, 201, 21);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 211, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 213, 476, 57);
+        QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
+    }
+    void layout()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        Start();
+        auto *control = FrmSettings->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+    }
+
+    void windowProperties()
+    {
+        auto *ui = Start();
+        QCOMPARE(FrmSettings->size(), QSize(476, 270));
+        QCOMPARE(FrmSettings->minimumSize(), FrmSettings->maximumSize());
+        const Qt::WindowFlags flags = FrmSettings->windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(FrmSettings->palette().color(QPalette::Window), QColor(252, 252, 252));
+        QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(238, 238, 238));
+        QVERIFY(ui->Panel1->autoFillBackground());
+        QCOMPARE(FrmSettings->font().pixelSize(), 11);
+        QCOMPARE(ui->Label1->pos(), QPoint(24, 120));
+        QVERIFY(!ui->cbLang->isEditable());
+        QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked());
+
+        QList<QWidget *> order{ui->CheckBox1};
+        while (order.size() < 5)
+            order << order.last()->nextInFocusChain();
+        QCOMPARE(order.mid(1, 3), (QList<QWidget *>{ui->cbLang, ui->btnOK, ui->cbxNotifyOnNewVersion}));
+    }
+
+    void settingsMenuOpensTheDialogCentredAndModal()
+    {
+        WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        auto *ui = Start();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+
+        bool wasModal = false;
+        QPoint offset;
+        QTimer::singleShot(0, [&] {
+            wasModal = QApplication::activeModalWidget() == FrmSettings;
+            offset = FrmSettings->frameGeometry().center() - Form1->frameGeometry().center();
+            Pick(QStringLiteral("Deutsch"));
+            QTest::mouseClick(ui->CheckBox1, Qt::LeftButton, {}, QPoint(8, 8));
+            // The close box, as the window system sends it.
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                FrmSettings->windowHandle());
+        });
+        Form1->ui()->Settings1->trigger();
+        QVERIFY(wasModal);
+        QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1, "centred over the main window");
+        QVERIFY(!FrmSettings->isVisible());
+        QCOMPARE(StoredLanguage(), QStringLiteral("Deutsch"));
+        QVERIFY(!RegReadBool(Root, SettingsKey, QStringLiteral("CheckBox1")));
+
+        // Opened again: as the person left it; OK closes.
+        int entries = 0;
+        QString shownLanguage;
+        QTimer::singleShot(0, [&] {
+            entries = ui->cbLang->count();
+            shownLanguage = ui->cbLang->currentText();
+            QTest::mouseClick(ui->btnOK, Qt::LeftButton);
+        });
+        Form1->ui()->Settings1->trigger();
+        QCOMPARE(entries, 2);
+        QCOMPARE(shownLanguage, QStringLiteral("Deutsch"));
+        QVERIFY(!FrmSettings->isVisible());
+        QVERIFY(!ui->CheckBox1->isChecked());
+    }
+};
+
+QUARRIVALE_TEST_MAIN(SettingsDialogTest)
+#include "tst_settings_dialog.moc"
