@@ -212,6 +212,13 @@ private slots:
         QVERIFY(window->font().pixelSize() == 11);
         QVERIFY(ui->btnDownload->font().bold());
         QVERIFY(ui->Label5->font().bold());
+        // Bold controls keep the window's face and size.
+        for (QWidget *bold : {static_cast<QWidget *>(ui->Label5), static_cast<QWidget *>(ui->btnDownload)}) {
+            QCOMPARE(bold->font().family(), window->font().family());
+            QCOMPARE(bold->font().pixelSize(), 11);
+        }
+        QCOMPARE(ui->Label5->palette().color(QPalette::WindowText), QColor(Qt::white));
+        QVERIFY(ui->Label5->fontMetrics().horizontalAdvance(ui->Label5->text()) <= ui->Label5->width());
         QCOMPARE(ui->Label5->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui->Image2->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(ui->Label5->toolTip(), QStringLiteral("Visit our website"));

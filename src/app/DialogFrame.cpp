@@ -21,6 +21,13 @@ void FillBackground(QWidget *widget, QColor colour)
     widget->setAutoFillBackground(true);
 }
 
+void SetTextColour(QWidget *widget, QColor colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 void CentreOverWindow(QWidget *window, const QWidget *owner)
 {
     const QRect ownerFrame = owner->frameGeometry();

@@ -65,6 +65,7 @@ void TForm1::ApplyLayoutSettings()
 {
     setFont(FormFont());
     ui_->Label5->setText(HomePageHost());
+    SetTextColour(ui_->Label5, Qt::white);
     ui_->stProgressInfo->hide();
     ui_->stProgressInfo->setAttribute(Qt::WA_TranslucentBackground);
     ui_->ComboBox1->addItems(ProfileLabels());

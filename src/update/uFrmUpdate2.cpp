@@ -11,6 +11,7 @@ TFrmUpdate2::TFrmUpdate2(QWidget *parent) : QDialog(parent), ui_(std::make_uniqu
     ui_->setupUi(this);
     MakeFixedDialog(this, QSize(558, 222), Qt::white);
     FillBackground(ui_->Panel1, QColor(239, 239, 239));
+    SetTextColour(ui_->Label4, QColor(210, 105, 0));
     for (QLabel *label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
         label->setTextFormat(Qt::PlainText);
 }
