@@ -1,3 +1,4 @@
+#include "MediaSupport.h"
 #include "TestSupport.h"
 
 #include "app/EncoderCommandLine.h"
@@ -14,44 +15,13 @@
 #include <QTimer>
 
 namespace {
+using testsupport::EncoderRunning;
+using testsupport::MakeClip;
+using testsupport::StreamKinds;
+
 // Profiles whose options drop the picture. The WMA profile (51) names no -vn,
 // so FFmpeg keeps the picture in its ASF file.
 const QList<int> AudioProfiles = {0, 33, 34, 35, 36, 37, 38, 39, 53, 56};
-
-QString Run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A clip of test picture and tone, made by FFmpeg.
-bool MakeClip(const QString &path, int seconds, const QString &size)
-{
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
-                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
-                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
-}
-
-QStringList StreamKinds(const QString &path)
-{
-    QStringList kinds;
-    const QStringList lines = Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
-                                                              "-of", "csv=p=0", path})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString kind : lines) {
-        kind = kind.section(QLatin1Char(','), 0, 0).trimmed();
-        if ((kind == QStringLiteral("audio") || kind == QStringLiteral("video")) && !kinds.contains(kind))
-            kinds << kind;
-    }
-    kinds.sort();
-    return kinds;
-}
 
 void WriteLog(const QByteArray &content)
 {
@@ -60,15 +30,6 @@ void WriteLog(const QByteArray &content)
     log.write(content);
 }
 
-bool EncoderRunning()
-{
-    const QString exe = GetEncoderProgram();
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 class EncoderTest : public QObject {
@@ -100,10 +61,7 @@ class EncoderTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QDir().mkpath(GetEncoderFolder());
-        QFile::remove(GetEncoderProgram());
-        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/ffmpeg"),
-                            GetEncoderProgram()));
+        QVERIFY(testsupport::InstallRealEncoder());
         clip = work.filePath(QStringLiteral("Downloaded Video.flv"));
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
         EncoderTimings().progressPollMs = 50;

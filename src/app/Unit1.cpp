@@ -4,6 +4,7 @@
 
 #include "BuildConfig.h"
 #include "app/DialogFrame.h"
+#include "app/DownloadJob.h"
 #include "app/FormFont.h"
 #include "app/JobState.h"
 #include "app/MessageBox.h"
@@ -123,7 +124,7 @@ void TForm1::FormCreate()
 
 void TForm1::btnDownloadClick()
 {
-    // The download job arrives with its own change.
+    DownloadJob(*this);
 }
 
 void TForm1::btnStopClick()

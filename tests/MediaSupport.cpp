@@ -1,0 +1,66 @@
+#include "MediaSupport.h"
+
+#include "app/EncoderRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace testsupport {
+
+namespace {
+QString Run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(120000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+} // namespace
+
+bool MakeClip(const QString &path, int seconds, const QString &size)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
+                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+QStringList StreamKinds(const QString &path)
+{
+    QStringList kinds;
+    const QStringList lines = Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
+                                                              "-of", "csv=p=0", path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString kind : lines) {
+        kind = kind.section(QLatin1Char(','), 0, 0).trimmed();
+        if ((kind == QStringLiteral("audio") || kind == QStringLiteral("video")) && !kinds.contains(kind))
+            kinds << kind;
+    }
+    kinds.sort();
+    return kinds;
+}
+
+bool EncoderRunning()
+{
+    const QString exe = GetEncoderProgram();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
+            return true;
+    }
+    return false;
+}
+
+bool InstallRealEncoder()
+{
+    QDir().mkpath(GetEncoderFolder());
+    QFile::remove(GetEncoderProgram());
+    return QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/ffmpeg"),
+                       GetEncoderProgram());
+}
+
+} // namespace testsupport

@@ -1,0 +1,574 @@
+#include "MediaSupport.h"
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+
+#include "app/ApplicationWindows.h"
+#include "app/CompletionSound.h"
+#include "app/DownloadJob.h"
+#include "app/EncoderRun.h"
+#include "app/JobState.h"
+#include "app/Unit1.h"
+#include "settings/LanguagePack.h"
+#include "settings/uFrmSettings.h"
+#include "ui_Unit1.h"
+#include "ui_uFrmSettings.h"
+#include "util/uFunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+using testsupport::EncoderRunning;
+using testsupport::TestHttpServer;
+
+namespace {
+const QString PastedLink = QStringLiteral("www.youtube.com/watch?v=clip01");
+const QString WatchPath = QStringLiteral("/watch?v=clip01");
+const QString Title = QStringLiteral("My Clip");
+const int Mp3Profile = 37;
+const int Mp4Profile = 40;
+const int WavProfile = 56;
+const int SlowWebmProfile = 49;   // VP8 at 720p, best quality: seconds for a short clip
+
+QByteArray WatchPage(const QString &title)
+{
+    return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
+}
+
+QString DownloadFilePath(const QString &title = Title)
+{
+    return GetTempFolder() + title + QStringLiteral(".flv");
+}
+
+QString YoutubeDlArgumentsFile()
+{
+    return GetTempFolder() + QStringLiteral("youtube-dl-arguments");
+}
+
+// A youtube-dl in the application folder that notes its arguments and runs the body.
+void InstallYoutubeDl(const QString &body)
+{
+    const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
+    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + YoutubeDlArgumentsFile()
+        + QStringLiteral("'\n") + body + u'\n';
+    testsupport::WriteWholeFile(program, script.toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A stand-in for FFmpeg that reports a length and writes a result of the given size.
+void InstallFakeEncoder(qint64 resultBytes)
+{
+    const QString script = QStringLiteral(
+        "#!/bin/sh\n"
+        "echo '  Duration: 00:00:03.00, start: 0.000000, bitrate: 100 kb/s'\n"
+        "for last; do :; done\n"
+        "head -c %1 /dev/zero > \"$last\"\n").arg(resultBytes);
+    QFile::remove(GetEncoderProgram());
+    testsupport::WriteWholeFile(GetEncoderProgram(), script.toUtf8());
+    QFile::setPermissions(GetEncoderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Runs the action once, the first time the condition holds while the job runs.
+class During : public QObject {
+public:
+    During(std::function<bool()> condition, std::function<void()> action)
+    {
+        connect(&timer_, &QTimer::timeout, this, [this, condition, action] {
+            if (!done && condition()) {
+                done = true;
+                timer_.stop();
+                action();
+            }
+        });
+        timer_.start(10);
+    }
+    bool done = false;
+
+private:
+    QTimer timer_;
+};
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+bool ProcessAlive(const QString &pidFile)
+{
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()));
+}
+} // namespace
+
+class DownloadJobTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QByteArray clip;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<testsupport::MessageRecorder> recorder;
+    QStringList soundsPlayed;
+    QString outputFolder;
+    Ui::TForm1 *ui = nullptr;
+    int testNumber = 0;
+
+    QString OutputFile(const QString &extension, const QString &title = Title) const
+    {
+        return outputFolder + title + u'.' + extension;
+    }
+
+    void ServeStream(int pauseBetweenPiecesMs = 0, const QByteArray &body = {})
+    {
+        TestHttpServer::Response stream;
+        stream.body = body.isEmpty() ? clip : body;
+        if (pauseBetweenPiecesMs > 0) {
+            stream.pieces.assign(stream.body.size() / 4096 + 1, 4096);
+            stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
+        }
+        server->Route(QStringLiteral("/clip.mp4"), stream);
+    }
+
+    void ServeWatchPage(const QByteArray &page, int stallMs = 0)
+    {
+        TestHttpServer::Response response;
+        response.body = page;
+        response.stallBeforeHeadersMs = stallMs;
+        server->Route(WatchPath, response);
+    }
+
+    int WatchPageRequests() const
+    {
+        int count = 0;
+        for (const QByteArray &request : server->Requests())
+            count += request.contains(WatchPath.toUtf8()) ? 1 : 0;
+        return count;
+    }
+
+    void StartWindows()
+    {
+        windows = std::make_unique<ApplicationWindows>();
+        ui = Form1->ui();
+        ui->edOutputDir->setText(outputFolder);
+        ui->edURL->setText(PastedLink);
+    }
+
+    void Download() { QTest::mouseClick(ui->btnDownload, Qt::LeftButton); }
+
+    void VerifyIdle()
+    {
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+        QVERIFY(ui->stProgressInfo->isHidden());
+        QCOMPARE(ui->ProgressBar1->value(), 0);
+        QVERIFY(!DownloadJobRunning());
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto &message : recorder->messages)
+            texts << message.text;
+        return texts;
+    }
+
+    bool ConversionShown() const { return ui->stProgressInfo->text() == Texts::sMex7.defaultText; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        QVERIFY(testsupport::InstallRealEncoder());
+        const QString clipPath = work.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(testsupport::MakeClip(clipPath, 3, QStringLiteral("160x120")));
+        QFile clipFile(clipPath);
+        QVERIFY(clipFile.open(QIODevice::ReadOnly));
+        clip = clipFile.readAll();
+        QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
+        QFile::remove(GetAppFolder() + QStringLiteral("sound/success.wav"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
+                            GetAppFolder() + QStringLiteral("sound/success.wav")));
+        EncoderTimings().logPollMs = 50;
+        EncoderTimings().progressPollMs = 100;
+        SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
+    }
+
+    void init()
+    {
+        testsupport::RemoveSettings();
+        QDir(GetAppFolder() + QStringLiteral("Langs")).removeRecursively();
+        for (const QString &file : FilesIn(GetTempFolder()))
+            QFile::remove(GetTempFolder() + file);
+        outputFolder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));
+        QVERIFY(QDir().mkpath(outputFolder));
+
+        server = std::make_unique<TestHttpServer>();
+        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        qunsetenv("no_proxy");
+        ServeWatchPage(WatchPage(Title));
+        ServeStream();
+        InstallYoutubeDl(QStringLiteral("echo '%1'").arg(server->Url(QStringLiteral("/clip.mp4"))));
+
+        soundsPlayed.clear();
+        recorder = std::make_unique<testsupport::MessageRecorder>();
+        StartWindows();
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        recorder.reset();
+        server.reset();
+        KillProcessesByPath(GetEncoderProgram());
+        StopRequested = CloseRequested = false;
+    }
+
+    void cleanupTestCase() { SetSoundInterceptor({}); }
+
+    void success_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("MP3 audio") << Mp3Profile << "mp3" << QStringList{"audio"};
+        QTest::newRow("MP4 video") << Mp4Profile << "mp4" << QStringList{"audio", "video"};
+    }
+    void success()
+    {
+        QFETCH(int, profile);
+        QFETCH(QString, extension);
+        QFETCH(QStringList, kinds);
+        ui->ComboBox1->setCurrentIndex(profile);
+        Download();
+
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
+        QVERIFY(GetFileSize64(OutputFile(extension)) > SmallestResultBytes);
+        QCOMPARE(testsupport::StreamKinds(OutputFile(extension)), kinds);
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QVERIFY(!QFileInfo::exists(GetConversionLogPath()));
+        QCOMPARE(soundsPlayed, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
+        VerifyIdle();
+
+        // youtube-dl was asked about the normalised link, and nothing else.
+        QFile arguments(YoutubeDlArgumentsFile());
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QVERIFY(arguments.readAll().endsWith("--\nhttp://www.youtube.com/watch?v=clip01\n"));
+    }
+
+    void earlyEnds_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("pageRequests");
+        const QString valid = PastedLink;
+        QTest::newRow("missing folder, invalid link") << "missing/" << "not a link" << "" << QByteArray()
+                                                      << Texts::sMex2.defaultText << 0;
+        QTest::newRow("empty folder") << "" << valid << "" << QByteArray() << Texts::sMex2.defaultText << 0;
+        QTest::newRow("invalid link") << "out" << "http://example.com/watch?v=clip01" << "" << QByteArray()
+                                      << Texts::sMex3.defaultText << 0;
+        QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << QByteArray()
+                                       << Texts::sMex4.defaultText << 0;
+        QTest::newRow("title reads NO_CONNECTION") << "out" << valid << "" << WatchPage("NO_CONNECTION")
+                                                   << Texts::sMex4.defaultText << 1;
+    }
+    void earlyEnds()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, link);
+        QFETCH(QString, proxy);
+        QFETCH(QByteArray, page);
+        QFETCH(QString, message);
+        QFETCH(int, pageRequests);
+        if (!page.isEmpty())
+            ServeWatchPage(page);
+        if (!proxy.isEmpty())
+            qputenv("http_proxy", proxy.toUtf8());
+        ui->edOutputDir->setText(folder == QLatin1String("out") ? outputFolder
+                                 : folder.isEmpty()              ? QString()
+                                                                 : work.filePath(folder));
+        ui->edURL->setText(link);
+        Download();
+
+        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(recorder->messages[0].caption, QStringLiteral("Quarrivale"));
+        QCOMPARE(recorder->messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(WatchPageRequests(), pageRequests);
+        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+    }
+
+    void resultSizeLimit_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("5000 bytes") << qint64(5000) << false;
+        QTest::newRow("5001 bytes") << qint64(5001) << true;
+    }
+    void resultSizeLimit()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(bool, kept);
+        InstallFakeEncoder(bytes);
+        Download();
+        QVERIFY(testsupport::InstallRealEncoder());
+
+        QCOMPARE(MessageTexts(), kept ? QStringList() : QStringList{Texts::sMex5.defaultText});
+        QCOMPARE(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))), kept);
+        if (kept)
+            QCOMPARE(GetFileSize64(OutputFile(QStringLiteral("mp3"))), bytes);
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(QFileInfo::exists(GetConversionLogPath()), !kept);
+        QCOMPARE(soundsPlayed.size(), kept ? 1 : 0);
+        VerifyIdle();
+    }
+
+    void encoderFailure_data()
+    {
+        QTest::addColumn<bool>("encoderPresent");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stream is not media") << true << "Error: Invalid data found when processing input";
+        QTest::newRow("encoder missing") << false << "Error: Cannot start FFMPEG";
+    }
+    void encoderFailure()
+    {
+        QFETCH(bool, encoderPresent);
+        QFETCH(QString, message);
+        if (encoderPresent)
+            ServeStream(0, QByteArray("This is a web page, not a video.\n").repeated(300));
+        else
+            QFile::remove(GetEncoderProgram());
+        // A result of the same name from before is replaced even when the conversion fails.
+        testsupport::WriteWholeFile(OutputFile(QStringLiteral("mp3")), "older result");
+        Download();
+        QVERIFY(testsupport::InstallRealEncoder());
+
+        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        if (encoderPresent)
+            QVERIFY(QFileInfo::exists(GetConversionLogPath()));
+        QVERIFY(!EncoderRunning());
+        QVERIFY(soundsPlayed.isEmpty());
+        VerifyIdle();
+    }
+
+    void stopDuringTitleLookupIsForgotten()
+    {
+        ServeWatchPage(WatchPage(Title), 500);
+        During stop([] { return true; }, [] { Form1->btnStopClick(); });
+        Download();
+        QVERIFY(stop.done);
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+        VerifyIdle();
+    }
+
+    void stopDuringStreamAddress()
+    {
+        const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
+        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nsleep 30\necho '%2'")
+                             .arg(pidFile, server->Url(QStringLiteral("/clip.mp4"))));
+        During stop([&] { return QFileInfo::exists(pidFile); }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        Download();
+        QVERIFY(stop.done);
+        QVERIFY(!ProcessAlive(pidFile));
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        VerifyIdle();
+    }
+
+    void stopDuringTransfer()
+    {
+        testsupport::WriteWholeFile(GetConversionLogPath(), "log of an earlier job");
+        ServeStream(40);
+        During stop([this] { return ui->ProgressBar1->value() > 0; },
+                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        Download();
+        QVERIFY(stop.done);
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(LoadFileAsText(GetConversionLogPath()), QByteArray("log of an earlier job"));
+        VerifyIdle();
+    }
+
+    void stopDuringConversion()
+    {
+        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        During stop([this] { return ConversionShown() && EncoderRunning(); },
+                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        Download();
+        QVERIFY(stop.done);
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QVERIFY(QFileInfo::exists(GetConversionLogPath()));
+        QVERIFY(!EncoderRunning());
+        QVERIFY(soundsPlayed.isEmpty());
+        VerifyIdle();
+    }
+
+    void closeDuringTransferAndConversion_data()
+    {
+        QTest::addColumn<bool>("duringConversion");
+        QTest::newRow("transfer") << false;
+        QTest::newRow("conversion") << true;
+    }
+    void closeDuringTransferAndConversion()
+    {
+        QFETCH(bool, duringConversion);
+        ServeStream(40);
+        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        auto when = duringConversion ? std::function<bool()>([this] { return ConversionShown() && EncoderRunning(); })
+                                     : std::function<bool()>([this] { return ui->ProgressBar1->value() > 0; });
+        During close(when, [] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(Form1->windowHandle());
+        });
+        Download();
+        QVERIFY(close.done);
+        QVERIFY(!Form1->isVisible());
+        // A conversion ended half-way leaves no result behind, and nothing is announced.
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(QFileInfo::exists(GetConversionLogPath()), duringConversion);
+        QVERIFY(!EncoderRunning());
+        QVERIFY(soundsPlayed.isEmpty());
+    }
+
+    void pageWithoutTitle()
+    {
+        ServeWatchPage("<html><body>no title here</body></html>");
+        Download();
+        QCOMPARE(FilesIn(outputFolder), QStringList{QStringLiteral("Unknown Video Title.mp3")});
+    }
+
+    void titleWithShellAndPathCharacters()
+    {
+        ServeWatchPage(WatchPage(QStringLiteral("$(touch pwned) &amp; `touch pwned2` %PATH% * <i> 100% ~")));
+        Download();
+        const QString expected = QStringLiteral("$(touch pwned) amp touch pwned2 %PATH% * <i> 100% ~.mp3");
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{expected});
+        for (const QString &folder : {GetTempFolder(), GetAppFolder(), GetEncoderFolder(), QDir::currentPath() + u'/'})
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("pwned")) && !QFileInfo::exists(folder + QStringLiteral("pwned2")));
+    }
+
+    void existingResultIsReplaced()
+    {
+        testsupport::WriteWholeFile(OutputFile(QStringLiteral("mp3")), "older result");
+        Download();
+        QVERIFY(GetFileSize64(OutputFile(QStringLiteral("mp3"))) > SmallestResultBytes);
+        QCOMPARE(testsupport::StreamKinds(OutputFile(QStringLiteral("mp3"))), QStringList{"audio"});
+    }
+
+    void earlierEncoderIsEndedBeforeTheTransfer()
+    {
+        QVERIFY(QProcess::startDetached(GetEncoderProgram(), {"-v", "quiet", "-re", "-f", "lavfi", "-i",
+                                                              "anullsrc", "-f", "null", "-"}));
+        QTRY_VERIFY(EncoderRunning());
+        ServeStream(40);
+        bool runningDuringTransfer = true;
+        During look([this] { return ui->ProgressBar1->value() > 0; },
+                    [&] { runningDuringTransfer = EncoderRunning(); });
+        Download();
+        QVERIFY(look.done);
+        QVERIFY(!runningDuringTransfer);
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+    }
+
+    void choicesAreReadAfterTheTransfer()
+    {
+        ServeStream(40);
+        const QString laterFolder = work.filePath(QStringLiteral("later%1/").arg(testNumber));
+        QVERIFY(QDir().mkpath(laterFolder));
+        During change([this] { return ui->ProgressBar1->value() > 0; }, [&] {
+            ui->ComboBox1->setCurrentIndex(WavProfile);
+            ui->edOutputDir->setText(laterFolder);
+            // A second click while the job runs starts nothing.
+            Form1->btnDownloadClick();
+        });
+        Download();
+        QVERIFY(change.done);
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(FilesIn(laterFolder), QStringList{Title + QStringLiteral(".wav")});
+        QCOMPARE(WatchPageRequests(), 1);
+        QCOMPARE(MessageTexts(), QStringList());
+    }
+
+    void refusedDownloadFileReachesTheTopLevelReport()
+    {
+        const QString longTitle(300, u'x');
+        ServeWatchPage(WatchPage(longTitle));
+        Download();
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
+        QVERIFY(recorder->messages[0].text.contains(longTitle));
+        // The controls stay as they were until Stop.
+        QVERIFY(!ui->btnDownload->isEnabled());
+        QVERIFY(ui->btnStop->isEnabled());
+        QVERIFY(!ui->stProgressInfo->isHidden());
+        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+
+        ServeWatchPage(WatchPage(Title));
+        Download();
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+    }
+
+    void soundOnlyWhenTickedAndPresent_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("unticked") << false << true;
+        QTest::newRow("no sound file") << true << false;
+    }
+    void soundOnlyWhenTickedAndPresent()
+    {
+        QFETCH(bool, ticked);
+        QFETCH(bool, present);
+        FrmSettings->ui()->CheckBox1->setChecked(ticked);
+        const QString sound = GetAppFolder() + QStringLiteral("sound/success.wav");
+        const QString aside = sound + QStringLiteral(".aside");
+        if (!present)
+            QVERIFY(QFile::rename(sound, aside));
+        Download();
+        if (!present)
+            QVERIFY(QFile::rename(aside, sound));
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+        QVERIFY(soundsPlayed.isEmpty());
+        QCOMPARE(MessageTexts(), QStringList());
+        VerifyIdle();
+    }
+
+    void nextWarningSpeaksTheLanguagePickedLast()
+    {
+        testsupport::WriteWholeFile(GetAppFolder() + QStringLiteral("Langs/Deutsch.ini"),
+                                    testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültige Adresse.\r\n")));
+        windows.reset();
+        StartWindows();
+        QComboBox *list = FrmSettings->ui()->cbLang;
+        list->setCurrentIndex(list->findText(QStringLiteral("Deutsch")));
+        emit list->activated(list->currentIndex());
+        ui->edURL->setText(QStringLiteral("not a link"));
+        Download();
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Ungültige Adresse.")});
+    }
+};
+
+QUARRIVALE_TEST_MAIN(DownloadJobTest)
+#include "tst_download_job.moc"
