@@ -1,0 +1,150 @@
+// Times the whole download job, from the click on Download to its end, against
+// the same work done by hand (curl, then FFmpeg with the same arguments), and
+// reports the longest time the window's event loop was held during the job and
+// the peak memory.
+//   bench_job <stream address> <scratch folder>
+// The program's own folder must hold ytdl/youtube-dl (naming the stream) and
+// ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
+#include "app/ApplicationWindows.h"
+#include "app/EncoderCommandLine.h"
+#include "app/MessageBox.h"
+#include "app/OutputProfiles.h"
+#include "app/QuarrivaleApplication.h"
+#include "app/Unit1.h"
+#include "settings/uFrmSettings.h"
+#include "ui_Unit1.h"
+#include "ui_uFrmSettings.h"
+#include "util/uFunctions.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double RunTool(const QString &program, const QStringList &arguments)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed\n", qPrintable(program));
+        return -1;
+    }
+    return clock.elapsed() / 1000.0;
+}
+
+// The longest pause between two turns of the event loop.
+class LoopWatch : public QObject {
+public:
+    LoopWatch()
+    {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const qint64 gap = sinceLastTurn_.restart();
+            if (gap > longestMs_) {
+                longestMs_ = gap;
+                endedAtMs_ = sinceStart_.elapsed();
+                phase_ = Form1->ui()->stProgressInfo->isVisible() ? Form1->ui()->stProgressInfo->text()
+                                                                  : QStringLiteral("(no progress shown)");
+            }
+        });
+        timer_.setTimerType(Qt::PreciseTimer);
+    }
+    void Start()
+    {
+        sinceLastTurn_.start();
+        sinceStart_.start();
+        timer_.start(1);
+    }
+    qint64 Stop()
+    {
+        timer_.stop();
+        if (sinceLastTurn_.elapsed() > longestMs_) {
+            longestMs_ = sinceLastTurn_.elapsed();
+            endedAtMs_ = sinceStart_.elapsed();
+            phase_ = QStringLiteral("(the job's last steps, after its last turn of the loop)");
+        }
+        return longestMs_;
+    }
+
+    // What the progress label said when the longest pause ended.
+    QString Phase() const { return QStringLiteral("%1 ms after the click, progress \"%2\"").arg(endedAtMs_).arg(phase_); }
+
+private:
+    QTimer timer_;
+    QString phase_;
+    QElapsedTimer sinceLastTurn_;
+    QElapsedTimer sinceStart_;
+    qint64 endedAtMs_ = 0;
+    qint64 longestMs_ = 0;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QuarrivaleApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_job <stream address> <scratch folder>\n");
+        return 2;
+    }
+    const QString address = QString::fromLocal8Bit(argv[1]);
+    const QString scratch = QString::fromLocal8Bit(argv[2]);
+    const QString outputFolder = scratch + QStringLiteral("/out/");
+    QDir().mkpath(outputFolder);
+
+    QStringList messages;
+    SetMessageBoxInterceptor([&messages](const QString &text, const QString &, MessageIcon) { messages << text; });
+
+    ApplicationWindows windows;
+    // The sound would only add its own length.
+    FrmSettings->ui()->CheckBox1->setChecked(false);
+    Form1->ui()->edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));
+    Form1->ui()->edOutputDir->setText(outputFolder);
+
+    LoopWatch watch;
+    QElapsedTimer clock;
+    watch.Start();
+    clock.start();
+    Form1->btnDownloadClick();
+    const double job = clock.elapsed() / 1000.0;
+    const qint64 longestBlockMs = watch.Stop();
+    const long peak = PeakKiB();
+    const QStringList results = QDir(outputFolder).entryList(QDir::Files);
+    for (const QString &message : messages)
+        std::printf("job message: %s\n", qPrintable(message));
+    if (results.isEmpty())
+        std::printf("job left no result\n");
+
+    const QString handStream = scratch + QStringLiteral("/hand.flv");
+    const QString handResult = scratch + QStringLiteral("/hand.mp3");
+    const double fetch = RunTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), handStream, address});
+    const double convert = RunTool(QStringLiteral("ffmpeg"),
+                                   SplitCommandLine(EncoderArgumentsFor(DefaultProfileIndex, 0, handStream, handResult)));
+    const double hand = fetch + convert;
+
+    std::printf("%-28s %9s\n", "", "seconds");
+    std::printf("%-28s %9.2f\n", "job, click to end", job);
+    std::printf("%-28s %9.2f  (curl %.2f + ffmpeg %.2f)\n", "by hand", hand, fetch, convert);
+    std::printf("job overhead:       %+.2f s (target <= +2.5 s)  %s\n", job - hand, job - hand <= 2.5 ? "met" : "MISSED");
+    std::printf("longest loop block: %lld ms (target <= 50 ms)  %s, ending %s\n",
+                static_cast<long long>(longestBlockMs), longestBlockMs <= 50 ? "met" : "MISSED",
+                qPrintable(watch.Phase()));
+    std::printf("peak memory:        %.1f MiB (target < 64 MiB)  %s\n", peak / 1024.0, peak < 64 * 1024 ? "met" : "MISSED");
+    return results.isEmpty() ? 1 : 0;
+}

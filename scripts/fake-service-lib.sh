@@ -1,0 +1,24 @@
+# Shared by the scripts that run Quarrivale against the local fake service.
+# Sourced; expects $scratch to exist.
+
+# start_fake_service <stream file> <title>: sets $fake_port and $fake_pid.
+start_fake_service() {
+    rm -f "$scratch/port"
+    "$(dirname "${BASH_SOURCE[0]}")/fake-video-service" --stream "$1" --title "$2" --port-file "$scratch/port" &
+    fake_pid=$!
+    for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.05; done
+    fake_port="$(cat "$scratch/port")"
+}
+
+# fake_youtube_dl <file>: a youtube-dl that names the fake service's stream.
+fake_youtube_dl() {
+    printf '#!/bin/sh\necho "http://127.0.0.1:%s/stream"\n' "$fake_port" > "$1"
+    chmod +x "$1"
+}
+
+# make_clip <file> <seconds>: a clip of test picture and tone.
+make_clip() {
+    ffmpeg -v error -y -f lavfi -i "testsrc=size=640x360:rate=25:duration=$2" \
+        -f lavfi -i "sine=frequency=440:duration=$2" -c:v libx264 -preset ultrafast \
+        -pix_fmt yuv420p -c:a aac -shortest -f mp4 "$1"
+}
