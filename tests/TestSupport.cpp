@@ -38,6 +38,12 @@ IsolatedUserFolders::IsolatedUserFolders()
     ::setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root_ + "/runtime").c_str(), 1);
     ::setenv("TMPDIR", (root_ + "/tmp").c_str(), 1);
+    // A request that no test has routed meets a closed port on this machine,
+    // never the network; tests with a server point http_proxy at it.
+    for (const char *name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+        ::setenv(name, "http://127.0.0.1:9", 1);
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::unsetenv("NO_PROXY");
 }
 
 IsolatedUserFolders::~IsolatedUserFolders()

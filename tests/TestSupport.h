@@ -10,7 +10,8 @@
 namespace testsupport {
 
 // Points HOME, the XDG folders and TMPDIR at a fresh folder for the whole run,
-// so no test touches the real user's settings, documents or temp files.
+// so no test touches the real user's settings, documents or temp files; and
+// the proxy at a closed loopback port, so no request leaves the machine.
 class IsolatedUserFolders {
 public:
     IsolatedUserFolders();

@@ -10,6 +10,7 @@
 #include "app/Unit1.h"
 #include "settings/LanguagePack.h"
 #include "settings/uFrmSettings.h"
+#include "update/UpdateCheck.h"
 #include "ui_Unit1.h"
 #include "ui_uFrmSettings.h"
 #include "util/uFunctions.h"
@@ -194,6 +195,8 @@ private slots:
         QFile::remove(GetAppFolder() + QStringLiteral("sound/success.wav"));
         QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
                             GetAppFolder() + QStringLiteral("sound/success.wav")));
+        // The daily update check stays out of the jobs.
+        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         EncoderTimings().logPollMs = 50;
         EncoderTimings().progressPollMs = 100;
         SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });

@@ -12,6 +12,8 @@
 #include "app/ProgressLabel.h"
 #include "settings/uFrmSettings.h"
 #include "settings/uRegistryFunctions.h"
+#include "update/UpdateCheck.h"
+#include "update/uFrmUpdate2.h"
 #include "util/uFunctions.h"
 #include "util/uShell.h"
 
@@ -173,7 +175,16 @@ void TForm1::Exit1Click()
 
 void TForm1::Checkforupdates1Click()
 {
-    // The update check arrives with its own change.
+    const QString result = FrmUpdate2->CheckForUpdates();
+    if (AnnouncesNewVersion(result)) {
+        if (!FrmUpdate2->isVisible())
+            FrmUpdate2->ShowNotice(result);
+    } else if (IsUpdateFailure(result)) {
+        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate1), QStringLiteral("Warning"), MessageIcon::Warning);
+    } else {
+        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate2), QStringLiteral("Information"),
+                       MessageIcon::Information);
+    }
 }
 
 void TForm1::Facebook1Click()

@@ -4,9 +4,11 @@
 
 #include <memory>
 
+class QTimer;
 namespace Ui { class TFrmUpdate2; }
 
 // The notice that another version exists, hidden until a check finds one.
+// Its timer runs the daily check once, a few seconds after start-up.
 class TFrmUpdate2 : public QDialog {
     Q_OBJECT
 
@@ -15,6 +17,20 @@ public:
     ~TFrmUpdate2() override;
 
     Ui::TFrmUpdate2 *ui() const { return ui_.get(); }
+    QTimer *Timer1 = nullptr;
+
+    // One whole check, waiting a few seconds at most while the windows stay
+    // responsive: empty, "error1", "error2" or the other version.
+    QString CheckForUpdates();
+
+    // Sets the notice line for the version and, unless it is showing already,
+    // shows the dialog modally over the main window.
+    void ShowNotice(const QString &version);
+
+public slots:
+    void Timer1Timer();
+    void btnYesClick();
+    void btnNoClick();
 
 private:
     std::unique_ptr<Ui::TFrmUpdate2> ui_;

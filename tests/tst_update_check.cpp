@@ -1,0 +1,447 @@
+#include "TestHttpServer.h"
+#include "TestSupport.h"
+
+#include "BuildConfig.h"
+#include "app/ApplicationWindows.h"
+#include "app/Unit1.h"
+#include "settings/LanguagePack.h"
+#include "settings/uFrmSettings.h"
+#include "settings/uRegistryFunctions.h"
+#include "ui_Unit1.h"
+#include "ui_uFrmSettings.h"
+#include "ui_uFrmUpdate2.h"
+#include "update/UpdateCheck.h"
+#include "update/UpdateWorker.h"
+#include "update/uFrmUpdate2.h"
+#include "util/uFunctions.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QTimer>
+
+using testsupport::TestHttpServer;
+
+namespace {
+const auto Root = HKEY_CURRENT_USER_ROOT;
+const QString InfoPath = QStringLiteral("/updates/quarrivale/version.ini");
+const QDateTime Now(QDate(2026, 12, 15), QTime(12, 0, 0));
+
+QString StoredStamp()
+{
+    return RegValueExists(Root, SettingsKey, QStringLiteral("LastUpdateCheck"))
+        ? RegReadString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"))
+        : QStringLiteral("<none>");
+}
+
+// Receives the addresses that the program asks the desktop to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// What the update dialog showed while it was open; then a button closes it.
+class NoticeAnswer : public QObject {
+public:
+    explicit NoticeAnswer(bool yes)
+    {
+        connect(&poll_, &QTimer::timeout, this, [this, yes] {
+            if (QApplication::activeModalWidget() != FrmUpdate2 || !FrmUpdate2->isVisible())
+                return;
+            ++times;
+            line = FrmUpdate2->ui()->Label2->text();
+            offset = FrmUpdate2->frameGeometry().center() - Form1->frameGeometry().center();
+            QTest::mouseClick(yes ? FrmUpdate2->ui()->btnYes : FrmUpdate2->ui()->btnNo, Qt::LeftButton);
+        });
+        poll_.start(10);
+    }
+    int times = 0;
+    QString line;
+    QPoint offset;
+
+private:
+    QTimer poll_;
+};
+} // namespace
+
+class UpdateCheckTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<testsupport::MessageRecorder> recorder;
+
+    void Serve(const QByteArray &body, int status = 200, int stallMs = 0, QList<QByteArray> headers = {})
+    {
+        TestHttpServer::Response response;
+        response.body = body;
+        response.status = status;
+        response.stallBeforeHeadersMs = stallMs;
+        response.extraHeaders = headers;
+        server->Route(InfoPath, response);
+    }
+
+    int InfoRequests() const
+    {
+        int count = 0;
+        for (const QByteArray &request : server->Requests())
+            count += request.contains(InfoPath.toUtf8()) ? 1 : 0;
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The daily check runs only when a test calls it.
+        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
+        UpdateCheckTimings().now = [] { return Now; };
+    }
+
+    void init()
+    {
+        testsupport::RemoveSettings();
+        QDir(GetAppFolder() + QStringLiteral("Langs")).removeRecursively();
+        UpdateCheckTimings().waitLimitSeconds = 8;
+        server = std::make_unique<TestHttpServer>();
+        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        qunsetenv("no_proxy");
+        Serve("[Update]\r\nVersion=1.3.0.0\r\n");
+        recorder = std::make_unique<testsupport::MessageRecorder>();
+        windows = std::make_unique<ApplicationWindows>();
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        QCOMPARE(RunningUpdateWorkers(), 0);
+        recorder.reset();
+        server.reset();
+    }
+
+    void resultFromBody_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << "1.3.0.0" << "";
+        QTest::newRow("lower version") << QByteArray("[Update]\r\nVersion=1.2.0.0\r\n") << "1.3.0.0" << "1.2.0.0";
+        QTest::newRow("higher version") << QByteArray("Version=1.4.0.0") << "1.3.0.0" << "1.4.0.0";
+        QTest::newRow("two-digit part") << QByteArray("Version=1.10.0.0") << "1.10.0.0" << "1.10.0.";
+        QTest::newRow("short version, line end") << QByteArray("Version=1.4\r\nNotes=x") << "1.3.0.0"
+                                                 << "1.4\r\nNo";
+        QTest::newRow("no Version=") << QByteArray("<html>Not Found</html>") << "1.3.0.0" << "";
+        QTest::newRow("letter case counts") << QByteArray("version=1.4.0.0") << "1.3.0.0" << "";
+        QTest::newRow("first of two") << QByteArray("Version=1.4.0.0\nVersion=1.5.0.0") << "1.3.0.0" << "1.4.0.0";
+        QTest::newRow("ends early") << QByteArray("Version=1.4") << "1.3.0.0" << "1.4";
+        QTest::newRow("8-bit text") << QByteArray("Version=1.\xE9.0.0") << "1.3.0.0" << "1.\u00E9.0.0";
+        QTest::newRow("without version resource") << QByteArray("Version=1.3.0.0") << " " << "1.3.0.0";
+    }
+    void resultFromBody()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, local);
+        QFETCH(QString, result);
+        QCOMPARE(UpdateResultFromBody(body, local), result);
+    }
+
+    void checkStamps_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("time");
+        QTest::newRow("fixed form") << "15/12/2026 08:05:09" << QDateTime(QDate(2026, 12, 15), QTime(8, 5, 9));
+        QTest::newRow("without leading zeros") << "5/1/2027 8:05:09" << QDateTime(QDate(2027, 1, 5), QTime(8, 5, 9));
+        QTest::newRow("full stops") << "15.12.2026 08:05:09" << QDateTime();
+        QTest::newRow("month first") << "12/15/2026 08:05:09" << QDateTime();
+        QTest::newRow("no time") << "15/12/2026" << QDateTime();
+        QTest::newRow("words") << "yesterday" << QDateTime();
+    }
+    void checkStamps()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, time);
+        QCOMPARE(ParseCheckStamp(text), time);
+        if (time.isValid())
+            QCOMPARE(ParseCheckStamp(FormatCheckStamp(time)), time);
+        QCOMPARE(FormatCheckStamp(Now), QStringLiteral("15/12/2026 12:00:00"));
+    }
+
+    void checkAgainstTheServer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << 200 << "";
+        QTest::newRow("lower version") << QByteArray("Version=1.2.0.0") << 200 << "1.2.0.0";
+        QTest::newRow("long body") << QByteArray(3000, 'x') + "Version=1.4.0.0" << 200 << "1.4.0.0";
+        QTest::newRow("status 404") << QByteArray("Version=1.4.0.0") << 404 << "error2";
+        QTest::newRow("status 500") << QByteArray() << 500 << "error2";
+    }
+    void checkAgainstTheServer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, result);
+        QCOMPARE(GetFileVersionText(QCoreApplication::applicationFilePath()), QStringLiteral("1.3.0.0"));
+        Serve(body, status);
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), result);
+        const QByteArray request = server->Requests().value(0);
+        QVERIFY(request.startsWith("GET " + QByteArray(BuildConfig::UpdateInfoUrl) + " HTTP/1.1"));
+        QVERIFY(request.contains("User-Agent: Pellworth Update Check"));
+        QVERIFY(request.contains("Cache-Control: no-cache"));
+    }
+
+    void redirectIsNotFollowed()
+    {
+        server->Route(QStringLiteral("/elsewhere"), {});
+        Serve("moved", 302, 0, {"Location: " + server->Url(QStringLiteral("/elsewhere")).toUtf8()});
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), UpdateStatusNot200);
+        QCOMPARE(server->Requests().size(), 1);
+    }
+
+    void refusedConnection()
+    {
+        qputenv("http_proxy", "http://127.0.0.1:9");
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), UpdateRequestFailed);
+    }
+
+    void silentServerRunsOutOfTime()
+    {
+        UpdateCheckTimings().waitLimitSeconds = 1;
+        Serve("Version=1.4.0.0", 200, 3000);
+        int ticks = 0;
+        QTimer ticking;
+        connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticking.start(100);
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        // The windows went on meanwhile.
+        QVERIFY(ticks >= 5);
+        // The late worker is still out; closing the program ends it.
+        QCOMPARE(RunningUpdateWorkers(), 1);
+    }
+
+    void lateResultOfAnEarlierCheckIsDropped()
+    {
+        UpdateCheckTimings().waitLimitSeconds = 1;
+        Serve("Version=1.4.0.0", 200, 1500);
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        Serve("Version=1.3.0.0");
+        QTest::qWait(1000);
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        QTRY_COMPARE(RunningUpdateWorkers(), 0);
+    }
+
+    void secondCheckDuringTheFirstKeepsItsOwnResult()
+    {
+        Serve("Version=1.4.0.0", 200, 800);
+        QString second;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (InfoRequests() < 1)
+                return;
+            poll.stop();
+            Serve("Version=1.5.0.0");
+            second = FrmUpdate2->CheckForUpdates();
+        });
+        poll.start(10);
+        QCOMPARE(FrmUpdate2->CheckForUpdates(), QStringLiteral("1.4.0.0"));
+        QCOMPARE(second, QStringLiteral("1.5.0.0"));
+    }
+
+    void menuCommand_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << 200 << "Information"
+                                      << Texts::sUpdate2.defaultText;
+        QTest::newRow("no Version=") << QByteArray("<html>hello</html>") << 200 << "Information"
+                                     << Texts::sUpdate2.defaultText;
+        QTest::newRow("neither full stop nor error") << QByteArray("Version=1300000") << 200 << "Information"
+                                                     << Texts::sUpdate2.defaultText;
+        QTest::newRow("status 404") << QByteArray() << 404 << "Warning" << Texts::sUpdate1.defaultText;
+    }
+    void menuCommand()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        Serve(body, status);
+        RegWriteString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"), QStringLiteral("01/01/2020 00:00:00"));
+        FrmSettings->ui()->cbxNotifyOnNewVersion->setChecked(false);
+        Form1->ui()->Checkforupdates1->trigger();
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].caption, caption);
+        QCOMPARE(recorder->messages[0].text, text);
+        QCOMPARE(recorder->messages[0].icon, caption == QLatin1String("Warning") ? MessageIcon::Warning
+                                                                                 : MessageIcon::Information);
+        // The menu command neither reads nor writes the daily stamp.
+        QCOMPARE(StoredStamp(), QStringLiteral("01/01/2020 00:00:00"));
+    }
+
+    void menuCommandAnnouncesAnotherVersion()
+    {
+        Serve("Version=1.2.0.0");
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        NoticeAnswer seen(false);
+        Form1->ui()->Checkforupdates1->trigger();
+        QCOMPARE(seen.times, 1);
+        QCOMPARE(seen.line, QStringLiteral("The new version v1.2.0.0 is available for download."));
+        QVERIFY2(qAbs(seen.offset.x()) <= 1 && qAbs(seen.offset.y()) <= 1, "centred over the main window");
+        QVERIFY(!FrmUpdate2->isVisible());
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void yesOpensTheProductPage()
+    {
+        Serve("Version=1.4.0.0");
+        OpenedUrls opened;
+        NoticeAnswer seen(true);
+        Form1->ui()->Checkforupdates1->trigger();
+        QCOMPARE(seen.times, 1);
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl))});
+        QVERIFY(QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl)).path() == QLatin1String("/quarrivale/"));
+        QVERIFY(!FrmUpdate2->isVisible());
+    }
+
+    void noticeAlreadyOpen_data()
+    {
+        QTest::addColumn<bool>("daily");
+        QTest::newRow("menu command") << false;
+        QTest::newRow("daily check") << true;
+    }
+    void noticeAlreadyOpen()
+    {
+        QFETCH(bool, daily);
+        Serve("Version=1.5.0.0");
+        QString lineAfter;
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            // While the notice for 1.4.0.0 is open, another check finds 1.5.0.0.
+            if (daily)
+                FrmUpdate2->Timer1Timer();
+            else
+                Form1->ui()->Checkforupdates1->trigger();
+            lineAfter = FrmUpdate2->ui()->Label2->text();
+            stillOpen = QApplication::activeModalWidget() == FrmUpdate2;
+            FrmUpdate2->btnNoClick();
+        });
+        FrmUpdate2->ShowNotice(QStringLiteral("1.4.0.0"));
+        QVERIFY(stillOpen);
+        QCOMPARE(lineAfter, daily ? QStringLiteral("The new version v1.5.0.0 is available for download.")
+                                  : QStringLiteral("The new version v1.4.0.0 is available for download."));
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void noticeLineFromThePack()
+    {
+        testsupport::WriteWholeFile(
+            GetAppFolder() + QStringLiteral("Langs/English.ini"),
+            testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsUpdate3=Neu: %S (%s)\r\n")));
+        windows.reset();
+        windows = std::make_unique<ApplicationWindows>();
+        QTimer::singleShot(0, [] { FrmUpdate2->btnNoClick(); });
+        FrmUpdate2->ShowNotice(QStringLiteral("1.4.0.0"));
+        QFile::remove(GetAppFolder() + QStringLiteral("Langs/English.ini"));
+        QCOMPARE(FrmUpdate2->ui()->Label2->text(), QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
+    }
+
+    void dailyCheck_data()
+    {
+        QTest::addColumn<QString>("stamp");      // "<none>": no value stored
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("checks");
+        QTest::addColumn<QString>("storedAfter");
+        QTest::addColumn<bool>("notice");
+        const QString now = FormatCheckStamp(Now);
+        const QByteArray same = "Version=1.3.0.0";
+        auto ago = [](qint64 seconds) { return FormatCheckStamp(Now.addSecs(-seconds)); };
+        QTest::newRow("first check") << "<none>" << true << same << 200 << true << now << false;
+        QTest::newRow("empty stamp") << "" << true << same << 200 << true << now << false;
+        QTest::newRow("23 hours") << ago(23 * 3600) << true << same << 200 << false << ago(23 * 3600) << false;
+        QTest::newRow("exactly 24 hours") << ago(24 * 3600) << true << same << 200 << false << ago(24 * 3600) << false;
+        QTest::newRow("24 hours and a second") << ago(24 * 3600 + 1) << true << same << 200 << true << now << false;
+        QTest::newRow("a day in the future") << ago(-25 * 3600) << true << same << 200 << true << now << false;
+        QTest::newRow("full stops") << "14.12.2026 10:00:00" << true << same << 200 << false << now << false;
+        QTest::newRow("box unticked") << "<none>" << false << same << 200 << false << "<none>" << false;
+        QTest::newRow("failure") << ago(2 * 86400) << true << QByteArray() << 404 << true << ago(2 * 86400) << false;
+        QTest::newRow("neither full stop nor error") << "<none>" << true << QByteArray("Version=1300000") << 200
+                                                     << true << "<none>" << false;
+        QTest::newRow("no Version=") << "<none>" << true << QByteArray("<html/>") << 200 << true << now << false;
+        QTest::newRow("new version") << "<none>" << true << QByteArray("Version=1.4.0.0") << 200 << true << now
+                                     << true;
+    }
+    void dailyCheck()
+    {
+        QFETCH(QString, stamp);
+        QFETCH(bool, ticked);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, checks);
+        QFETCH(QString, storedAfter);
+        QFETCH(bool, notice);
+        if (stamp != QLatin1String("<none>"))
+            RegWriteString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"), stamp);
+        FrmSettings->ui()->cbxNotifyOnNewVersion->setChecked(ticked);
+        Serve(body, status);
+        NoticeAnswer seen(false);
+        QVERIFY(FrmUpdate2->Timer1->isActive());
+        FrmUpdate2->Timer1Timer();
+        QVERIFY(!FrmUpdate2->Timer1->isActive());
+        QCOMPARE(InfoRequests(), checks ? 1 : 0);
+        QCOMPARE(StoredStamp(), storedAfter);
+        QCOMPARE(seen.times, notice ? 1 : 0);
+        if (notice)
+            QCOMPARE(seen.line, QStringLiteral("The new version v1.4.0.0 is available for download."));
+        QVERIFY(recorder->messages.isEmpty());
+    }
+
+    void timerFiresOnceAfterItsDelay()
+    {
+        windows.reset();
+        UpdateCheckTimings().dailyCheckDelayMs = 200;
+        windows = std::make_unique<ApplicationWindows>();
+        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
+        QCOMPARE(FrmUpdate2->Timer1->interval(), 200);
+        QTRY_COMPARE(InfoRequests(), 1);
+        QTest::qWait(500);
+        QCOMPARE(InfoRequests(), 1);
+        QCOMPARE(StoredStamp(), FormatCheckStamp(Now));
+    }
+
+    void layout()
+    {
+        auto *ui = FrmUpdate2->ui();
+        QCOMPARE(UpdateCheckTiming().dailyCheckDelayMs, 6000);
+        QCOMPARE(FrmUpdate2->size(), QSize(558, 222));
+        QCOMPARE(FrmUpdate2->minimumSize(), FrmUpdate2->maximumSize());
+        QCOMPARE(FrmUpdate2->windowTitle(), QStringLiteral("Quarrivale"));
+        QVERIFY(!(FrmUpdate2->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(FrmUpdate2->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(239, 239, 239));
+        QCOMPARE(ui->Panel1->geometry(), QRect(0, 157, 558, 65));
+        QCOMPARE(ui->Bevel1->geometry(), QRect(0, 155, 558, 2));
+        QCOMPARE(ui->btnYes->geometry(), QRect(24, 20, 105, 25));
+        QCOMPARE(ui->btnNo->geometry(), QRect(135, 20, 105, 25));
+        QCOMPARE(ui->Label1->pos(), QPoint(24, 24));
+        QCOMPARE(ui->Label2->pos(), QPoint(24, 48));
+        QCOMPARE(ui->Label3->pos(), QPoint(24, 71));
+        QCOMPARE(ui->Label4->pos(), QPoint(24, 94));
+        QCOMPARE(ui->Label1->text(), QStringLiteral("Quarrivale"));
+        QVERIFY(ui->Label1->font().bold());
+        QCOMPARE(ui->Label4->palette().color(QPalette::WindowText), QColor(210, 105, 0));
+        QCOMPARE(FrmUpdate2->font().pixelSize(), 11);
+        QCOMPARE(ui->btnYes->nextInFocusChain(), ui->btnNo);
+    }
+};
+
+QUARRIVALE_TEST_MAIN(UpdateCheckTest)
+#include "tst_update_check.moc"
