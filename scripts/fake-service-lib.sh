@@ -4,7 +4,8 @@
 # start_fake_service <stream file> <title>: sets $fake_port and $fake_pid.
 start_fake_service() {
     rm -f "$scratch/port"
-    "$(dirname "${BASH_SOURCE[0]}")/fake-video-service" --stream "$1" --title "$2" --port-file "$scratch/port" &
+    "$(dirname "${BASH_SOURCE[0]}")/fake-video-service" --stream "$1" --title "$2" --port-file "$scratch/port" \
+        --update-version "${UPDATE_VERSION:-1.3.0.0}" &
     fake_pid=$!
     for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.05; done
     fake_port="$(cat "$scratch/port")"
