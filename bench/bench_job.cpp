@@ -21,32 +21,13 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "BenchTools.h"
+
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-long PeakKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double RunTool(const QString &program, const QStringList &arguments)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    tool.setStandardErrorFile(QProcess::nullDevice());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(-1) || tool.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return -1;
-    }
-    return clock.elapsed() / 1000.0;
-}
+using bench::PeakKiB;
+using bench::RunTool;
 
 // The longest pause between two turns of the event loop.
 class LoopWatch : public QObject {
@@ -124,7 +105,7 @@ int main(int argc, char *argv[])
     Form1->btnDownloadClick();
     const double job = clock.elapsed() / 1000.0;
     const qint64 longestBlockMs = watch.Stop();
-    const long peak = PeakKiB();
+    const long peak = PeakKiB(RUSAGE_SELF);
     const QStringList results = QDir(outputFolder).entryList(QDir::Files);
     for (const QString &message : messages)
         std::printf("job message: %s\n", qPrintable(message));

@@ -11,31 +11,14 @@
 #include <QProcess>
 #include <QProgressBar>
 
+#include "BenchTools.h"
+
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
+using bench::PeakKiB;
+using bench::RunTool;
 
-long PeakKiB(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_maxrss;
-}
-
-double RunTool(const QString &program, const QStringList &arguments)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QProcess tool;
-    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(-1) || tool.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed\n", qPrintable(program));
-        return -1;
-    }
-    return clock.elapsed() / 1000.0;
-}
 
 } // namespace
 
