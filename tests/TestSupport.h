@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QUrl>
 
 namespace testsupport {
 
@@ -31,6 +32,18 @@ void WriteSettingsFile(const QByteArray &content);
 QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
+
+// Receives the addresses that the program asks the desktop to open
+// (http, https and file), instead of the desktop.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls();
+    ~OpenedUrls() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
 
 // Records every message box instead of showing it.
 class MessageRecorder {

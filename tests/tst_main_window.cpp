@@ -9,7 +9,6 @@
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -26,24 +25,7 @@ QString DefaultOutputFolder()
     return testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/Quarrivale/");
 }
 
-// Receives the addresses that the program asks the desktop to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls()
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
-    }
-    ~OpenedUrls() override
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+using testsupport::OpenedUrls;
 
 // Acts on the folder picker once it is shown.
 void WhenFolderPickerOpens(std::function<void(QFileDialog *)> act)

@@ -15,7 +15,6 @@
 #include "update/uFrmUpdate2.h"
 #include "util/uFunctions.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QTimer>
 
@@ -33,16 +32,7 @@ QString StoredStamp()
         : QStringLiteral("<none>");
 }
 
-// Receives the addresses that the program asks the desktop to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open"); }
-    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+using testsupport::OpenedUrls;
 
 // What the update dialog showed while it was open; then a button closes it.
 class NoticeAnswer : public QObject {

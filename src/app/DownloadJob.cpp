@@ -44,11 +44,6 @@ QString Text(const LanguageText &text)
     return FrmSettings->SetLanguageVar(text);
 }
 
-bool IsExistingFolder(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
 void DeleteIfPresent(const QString &path)
 {
     if (QFileInfo::exists(path))
@@ -152,7 +147,7 @@ void DownloadJob(TForm1 &form)
 
     ui->btnDownload->setEnabled(false);
     QString link = ui->edURL->text();
-    if (!IsExistingFolder(ui->edOutputDir->text())) {
+    if (!DirectoryExists(ui->edOutputDir->text())) {
         ShowJobMessage(Text(Texts::sMex2));
         ui->btnDownload->setEnabled(true);
         return;

@@ -19,7 +19,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -36,11 +35,6 @@ const QString OutputDirValue = QStringLiteral("edOutputDir");
 const QString ProfileValue = QStringLiteral("ComboBox1");
 const QString VolumeValue = QStringLiteral("ComboBox2");
 const QString FirstRunValue = QStringLiteral("FirstRun");
-
-bool IsExistingFolder(const QString &path)
-{
-    return !path.isEmpty() && QFileInfo(path).isDir();
-}
 } // namespace
 
 QString HomePageHost()
@@ -105,11 +99,11 @@ void TForm1::FormCreate()
     QString outputFolder;
     if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue))
         outputFolder = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue);
-    if (!IsExistingFolder(outputFolder))
+    if (!DirectoryExists(outputFolder))
         outputFolder = GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("Quarrivale") + PathDelimiter();
     ui_->edOutputDir->setText(outputFolder);
 
-    if (!IsExistingFolder(outputFolder))
+    if (!DirectoryExists(outputFolder))
         QDir().mkpath(outputFolder);
 
     // Stored indexes are applied as they are; one outside the list leaves no selection.

@@ -53,6 +53,11 @@ QString GetSpecialFolder(int csidl)
     return FolderOrEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+bool DirectoryExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
 bool ForceDeleteFile(const QString &path)
 {
     return platform::ForceDelete(QFile::encodeName(path).toStdString());

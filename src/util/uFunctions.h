@@ -17,6 +17,8 @@ QString GetTempFolder();
 QString GetSystemFolder();
 QString GetSpecialFolder(int csidl);
 
+// Whether the path names an existing folder; an empty path does not.
+bool DirectoryExists(const QString &path);
 bool ForceDeleteFile(const QString &path);
 qint64 GetFileSize64(const QString &path);
 QString GetFileVersionText(const QString &executablePath);

@@ -1,16 +1,17 @@
 #include "util/uShell.h"
 
+#include "util/uFunctions.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 
 bool BrowseForFolder(const QString &title, QWidget *owner, QString &chosenFolder)
 {
     const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(),
                                                              QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (!DirectoryExists(folder))
         return false;
     chosenFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));
     return true;
@@ -18,7 +19,7 @@ bool BrowseForFolder(const QString &title, QWidget *owner, QString &chosenFolder
 
 void OpenFolder(const QString &folder)
 {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (!DirectoryExists(folder))
         return;
     QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
