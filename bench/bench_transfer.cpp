@@ -39,7 +39,8 @@ int main(int argc, char *argv[])
     bar.setValue(0);
     QElapsedTimer clock;
     clock.start();
-    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), &bar, &label);
+    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), &bar, &label)
+        == TransferOutcome::Complete;
     const double ours = clock.elapsed() / 1000.0;
     const long oursPeak = PeakKiB(RUSAGE_SELF);
     if (!done || QFileInfo(scratch + QStringLiteral("/ours.flv")).size() != qint64(size)) {

@@ -42,7 +42,7 @@ QByteArray WatchPage(const QString &title)
 
 QString DownloadFilePath(const QString &title = Title)
 {
-    return GetTempFolder() + title + QStringLiteral(".flv");
+    return GetJobTempFolder() + title + QStringLiteral(".flv");
 }
 
 QString YoutubeDlArgumentsFile()
@@ -206,8 +206,9 @@ private slots:
     {
         testsupport::RemoveSettings();
         QDir(GetAppFolder() + QStringLiteral("Langs")).removeRecursively();
-        for (const QString &file : FilesIn(GetTempFolder()))
-            QFile::remove(GetTempFolder() + file);
+        for (const QString &folder : {GetTempFolder(), GetJobTempFolder()})
+            for (const QString &file : FilesIn(folder))
+                QFile::remove(folder + file);
         outputFolder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));
         QVERIFY(QDir().mkpath(outputFolder));
 
@@ -229,7 +230,7 @@ private slots:
         recorder.reset();
         server.reset();
         KillProcessesByPath(GetEncoderProgram());
-        StopRequested = CloseRequested = false;
+        StopRequested = CloseRequested = WindowClosed = false;
     }
 
     void cleanupTestCase() { SetSoundInterceptor({}); }
@@ -352,13 +353,14 @@ private slots:
             ServeStream(0, QByteArray("This is a web page, not a video.\n").repeated(300));
         else
             QFile::remove(GetEncoderProgram());
-        // A result of the same name from before is replaced even when the conversion fails.
+        // A failed conversion leaves an earlier result of the same name as it was.
         testsupport::WriteWholeFile(OutputFile(QStringLiteral("mp3")), "older result");
         Download();
         QVERIFY(testsupport::InstallRealEncoder());
 
         QCOMPARE(MessageTexts(), QStringList{message});
-        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
+        QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("mp3"))), QByteArray("older result"));
         QVERIFY(!QFileInfo::exists(DownloadFilePath()));
         if (encoderPresent)
             QVERIFY(QFileInfo::exists(GetConversionLogPath()));
@@ -411,12 +413,14 @@ private slots:
     void stopDuringConversion()
     {
         ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        testsupport::WriteWholeFile(OutputFile(QStringLiteral("webm")), "older result");
         During stop([this] { return ConversionShown() && EncoderRunning(); },
                     [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
         QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".webm")});
+        QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("webm"))), QByteArray("older result"));
         QVERIFY(!QFileInfo::exists(DownloadFilePath()));
         QVERIFY(QFileInfo::exists(GetConversionLogPath()));
         QVERIFY(!EncoderRunning());
@@ -514,23 +518,201 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
     }
 
-    void refusedDownloadFileReachesTheTopLevelReport()
+    void refusedDownloadFileIsReportedAndTheWindowIdles()
     {
-        const QString longTitle(300, u'x');
-        ServeWatchPage(WatchPage(longTitle));
+        // A folder where the download file should go: the file system refuses
+        // to create the file, whoever runs the test.
+        QCOMPARE(PrepareJobTempFolder(), QString());
+        QVERIFY(QDir().mkpath(DownloadFilePath()));
         Download();
+        QVERIFY(QDir().rmdir(DownloadFilePath()));
         QCOMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
-        QVERIFY(recorder->messages[0].text.contains(longTitle));
-        // The controls stay as they were until Stop.
-        QVERIFY(!ui->btnDownload->isEnabled());
-        QVERIFY(ui->btnStop->isEnabled());
-        QVERIFY(!ui->stProgressInfo->isHidden());
-        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        QVERIFY(recorder->messages[0].text.contains(DownloadFilePath()));
+        VerifyIdle();
+        QCOMPARE(FilesIn(outputFolder), QStringList());
 
-        ServeWatchPage(WatchPage(Title));
         Download();
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+    }
+
+    void youtubeDlGivesNoAddress_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("private video") << "echo 'ERROR: [youtube] clip01: Private video. Sign in if you have access' >&2; exit 1"
+                                       << "Error: [youtube] clip01: Private video. Sign in if you have access";
+        QTest::newRow("last of several errors, tidied")
+            << "echo 'WARNING: old'; echo 'ERROR: first'; printf '  ERROR:   Requested format\t is not available\r\n'; exit 1"
+            << "Error: Requested format is not available";
+        QTest::newRow("nothing printed") << "exit 1" << Texts::sMex5.defaultText;
+        QTest::newRow("no address and no reason") << "echo 'this is no address'" << Texts::sMex5.defaultText;
+        QTest::newRow("two addresses") << "echo 'http://127.0.0.1:1/a'; echo 'http://127.0.0.1:1/b'"
+                                       << Texts::sMex5.defaultText;
+    }
+    void youtubeDlGivesNoAddress()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        InstallYoutubeDl(script);
+        Download();
+        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(recorder->messages[0].caption, QStringLiteral("Quarrivale"));
+        QCOMPARE(recorder->messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(FilesIn(GetJobTempFolder()), QStringList());
+        VerifyIdle();
+    }
+
+    void missingYoutubeDlIsNamed()
+    {
+        QVERIFY(QFile::remove(GetAppFolder() + QStringLiteral("ytdl/youtube-dl")));
+        Download();
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: The program %1ytdl/youtube-dl cannot be found.")
+                                                 .arg(GetAppFolder())});
+        VerifyIdle();
+    }
+
+    void streamThatFailsIsReported_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("address cannot be opened") << "refused" << false;
+        QTest::newRow("connection ends before the announced length") << "/clip.mp4" << true;
+    }
+    void streamThatFailsIsReported()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, cut);
+        if (cut) {
+            TestHttpServer::Response stream;
+            stream.body = clip;
+            stream.cutAfterBytes = clip.size() / 2;
+            server->Route(path, stream);
+        }
+        const QString address = cut ? server->Url(path) : QStringLiteral("http://127.0.0.1:1/clip.mp4");
+        InstallYoutubeDl(QStringLiteral("echo '%1'").arg(address));
+        Download();
+        QCOMPARE(MessageTexts(), QStringList{Texts::sMex5.defaultText});
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        VerifyIdle();
+    }
+
+    void closeBeforeTheStreamStepEndsTheJob_data()
+    {
+        QTest::addColumn<bool>("byExit");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Exit") << true;
+    }
+    void closeBeforeTheStreamStepEndsTheJob()
+    {
+        QFETCH(bool, byExit);
+        ServeWatchPage(WatchPage(Title), 300);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        During close([] { return true; }, [this, byExit] {
+            if (byExit)
+                ui->Exit1->trigger();
+            else
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    Form1->windowHandle());
+        });
+        Download();
+        QVERIFY(close.done);
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QVERIFY(!DownloadJobRunning());
+    }
+
+    void plantedLinksAreNeverFollowed()
+    {
+        // Another user's links under the names a shared temp folder would hold.
+        QTemporaryDir victims;
+        const QString victim = victims.filePath(QStringLiteral("precious"));
+        testsupport::WriteWholeFile(victim, "precious data");
+        for (const QString &name : {Title + QStringLiteral(".flv"), QStringLiteral("conversion_output1.txt")})
+            QVERIFY(QFile::link(victim, GetTempFolder() + name));
+        // And in our own folder, links in place of the files we create.
+        QCOMPARE(PrepareJobTempFolder(), QString());
+        const QString dangling = victims.filePath(QStringLiteral("made-by-a-link"));
+        QVERIFY(QFile::link(victim, DownloadFilePath()));
+        QVERIFY(QFile::link(dangling, GetConversionLogPath()));
+
+        Download();
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+        QCOMPARE(LoadFileAsText(victim), QByteArray("precious data"));
+        QVERIFY(!QFileInfo::exists(dangling));
+        QCOMPARE(QFileInfo(GetJobTempFolder()).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+    }
+
+    void jobTempFolderThatIsNotPrivate_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a link to another folder") << "link" << true;
+        QTest::newRow("a file") << "file" << true;
+        QTest::newRow("ours, open to everyone") << "open" << false;
+    }
+    void jobTempFolderThatIsNotPrivate()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, refused);
+        const QString folder = GetJobTempFolder().chopped(1);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QTemporaryDir elsewhere;
+        if (kind == QLatin1String("link"))
+            QVERIFY(QFile::link(elsewhere.path(), folder));
+        else if (kind == QLatin1String("file"))
+            testsupport::WriteWholeFile(folder, "a file");
+        else
+            QVERIFY(QDir().mkpath(folder) && QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+
+        Download();
+        QFile::remove(folder);
+        if (refused) {
+            QCOMPARE(recorder->messages.size(), 1);
+            QVERIFY(recorder->messages[0].text.startsWith(QStringLiteral("Error: The temporary folder ")));
+            QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
+            QCOMPARE(FilesIn(elsewhere.path()), QStringList());
+            QCOMPARE(FilesIn(outputFolder), QStringList());
+        } else {
+            QCOMPARE(MessageTexts(), QStringList());
+            QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+            QCOMPARE(QFileInfo(folder).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
+        }
+        VerifyIdle();
+    }
+
+    void titlesThatNeedCare_data()
+    {
+        QTest::addColumn<QString>("pageTitle");
+        QTest::addColumn<QString>("fileTitle");
+        const QString cjk = QString(90, QChar(0x6620));
+        QTest::newRow("90 CJK characters") << cjk << cjk.left(80);
+        // 255 bytes less what the partial file adds: ".", ".", six letters, ".", "webm".
+        QTest::newRow("300 letters") << QString(300, u'x') << QString(242, u'x');
+        QTest::newRow("emoji across the cut") << QString(239, u'x') + QStringLiteral("\U0001F600\U0001F600")
+                                               << QString(239, u'x');
+        QTest::newRow("%DEST%") << "Live at %DEST% club" << "Live at %DEST% club";
+        QTest::newRow("%source% and %Dest%") << "%source% vs %Dest%" << "%source% vs %Dest%";
+    }
+    void titlesThatNeedCare()
+    {
+        QFETCH(QString, pageTitle);
+        QFETCH(QString, fileTitle);
+        ServeWatchPage(WatchPage(pageTitle));
+        Download();
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{fileTitle + QStringLiteral(".mp3")});
+        QVERIFY(QFile::encodeName(QStringLiteral(".") + fileTitle + QStringLiteral(".abcdef.webm")).size() <= 255);
+        QCOMPARE(testsupport::StreamKinds(OutputFile(QStringLiteral("mp3"), fileTitle)), QStringList{"audio"});
+        VerifyIdle();
     }
 
     void soundOnlyWhenTickedAndPresent_data()

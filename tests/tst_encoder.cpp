@@ -66,6 +66,7 @@ private slots:
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
         EncoderTimings().progressPollMs = 50;
         EncoderTimings().logPollMs = 50;
+        QCOMPARE(PrepareJobTempFolder(), QString());
     }
     void init() { ResetJob(); }
 
@@ -86,8 +87,10 @@ private slots:
             << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\"" << "wav";
         QTest::newRow("AAC uses the built-in encoder") << 0 << 0 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\"" << "aac";
-        QTest::newRow("placeholder inside the source") << 53 << 0 << "/t/%dest%.flv"
-            << "-y -strict experimental -i \"/t//o/x.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
+        QTest::newRow("%dest% inside the source") << 53 << 0 << "/t/%dest%.flv"
+            << "-y -strict experimental -i \"/t/%dest%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
+        QTest::newRow("%SOURCE% inside the source") << 53 << 0 << "/t/%SOURCE%.flv"
+            << "-y -strict experimental -i \"/t/%SOURCE%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
         QTest::newRow("no profile") << -1 << 3 << "/t/a.flv" << "" << "";
         QTest::newRow("index past the table") << 57 << 0 << "/t/a.flv" << "" << "";
     }
@@ -100,6 +103,26 @@ private slots:
         QFETCH(QString, extension);
         QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), arguments);
         QCOMPARE(OutputExtensionFor(profile), extension);
+    }
+
+    void placeholdersInPathsStayLiteral_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("filled");
+        QTest::newRow("plain") << "a" << "b" << "-i \"a\" -x \"b\" a %";
+        QTest::newRow("%DEST% in the source") << "%DEST%" << "b" << "-i \"%DEST%\" -x \"b\" %DEST% %";
+        QTest::newRow("%source% in the source") << "%source%" << "b" << "-i \"%source%\" -x \"b\" %source% %";
+        QTest::newRow("%Source% in the destination") << "a" << "%Source%" << "-i \"a\" -x \"%Source%\" a %";
+        QTest::newRow("%dest% in the destination") << "a" << "%dest%" << "-i \"a\" -x \"%dest%\" a %";
+        QTest::newRow("both halves of a placeholder") << "x%SOU" << "RCE%y" << "-i \"x%SOU\" -x \"RCE%y\" x%SOU %";
+    }
+    void placeholdersInPathsStayLiteral()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(QString, filled);
+        QCOMPARE(FillPathPlaceholders(QStringLiteral("-i \"%SOURCE%\" -x \"%dest%\" %source% %"), source, destination), filled);
     }
 
     void tableHasNoRetiredEncoder()

@@ -15,6 +15,24 @@
 
 using testsupport::TestHttpServer;
 
+namespace QTest {
+template <> char *toString(const TransferOutcome &outcome)
+{
+    switch (outcome) {
+    case TransferOutcome::Complete: return qstrdup("Complete");
+    case TransferOutcome::Stopped: return qstrdup("Stopped");
+    case TransferOutcome::Failed: return qstrdup("Failed");
+    }
+    return qstrdup("?");
+}
+} // namespace QTest
+
+namespace {
+constexpr TransferOutcome Complete = TransferOutcome::Complete;
+constexpr TransferOutcome Stopped = TransferOutcome::Stopped;
+constexpr TransferOutcome Failed = TransferOutcome::Failed;
+} // namespace
+
 class HttpDownloadTest : public QObject {
     Q_OBJECT
 
@@ -24,7 +42,7 @@ class HttpDownloadTest : public QObject {
     QTemporaryDir folder;
     QString target;
 
-    bool Download(const QString &address) { return DownloadFile(address, target, bar.get(), label); }
+    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, bar.get(), label); }
 
     QByteArray Saved() const
     {
@@ -57,7 +75,7 @@ private slots:
     void emptyBody()
     {
         server->Route(QStringLiteral("/empty"), TestHttpServer::Response{});
-        QVERIFY(Download(server->Url(QStringLiteral("/empty"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/empty"))), Complete);
         QVERIFY(QFile::exists(target));
         QCOMPARE(Saved(), QByteArray());
         QCOMPARE(label->text(), QStringLiteral("0%"));
@@ -72,7 +90,7 @@ private slots:
         stream.pauseBetweenPiecesMs = 150;
         server->Route(QStringLiteral("/v"), stream);
         // youtube-dl's line break stays on the address it printed.
-        QVERIFY(Download(server->Url(QStringLiteral("/v")) + QStringLiteral("\r\n")));
+        QCOMPARE(Download(server->Url(QStringLiteral("/v")) + QStringLiteral("\r\n")), Complete);
         QCOMPARE(Saved(), stream.body);
         QCOMPARE(bar->maximum(), 4000);
         QCOMPARE(bar->value(), 4000);
@@ -86,7 +104,7 @@ private slots:
         TestHttpServer::Response stream;
         stream.generatedSize = 12 * 1024 * 1024 + 77;
         server->Route(QStringLiteral("/big"), stream);
-        QVERIFY(Download(server->Url(QStringLiteral("/big"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/big"))), Complete);
         const QByteArray saved = Saved();
         QCOMPARE(saved.size(), stream.generatedSize);
         for (qint64 i = 0; i < saved.size(); i += 4093)
@@ -100,7 +118,7 @@ private slots:
         stream.body = QByteArray(8000, 'n');
         stream.sendContentLength = false;
         server->Route(QStringLiteral("/n"), stream);
-        QVERIFY(Download(server->Url(QStringLiteral("/n"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/n"))), Complete);
         QCOMPARE(Saved().size(), 8000);
         QCOMPARE(bar->maximum(), 0);
         QCOMPARE(bar->value(), 0);
@@ -113,9 +131,15 @@ private slots:
         stream.body = QByteArray(3000, 'h');
         stream.contentLengthOverride = "2147483648";
         server->Route(QStringLiteral("/h"), stream);
-        QVERIFY(Download(server->Url(QStringLiteral("/h"))));
+        // The server sends far less than it announced, which makes the
+        // transfer a failed one; the bar's maximum stayed all the same.
+        int largestMaximum = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { largestMaximum = std::max(largestMaximum, bar->maximum()); });
+        watch.start(1);
+        QCOMPARE(Download(server->Url(QStringLiteral("/h"))), Failed);
         QCOMPARE(bar->maximum(), 0);
-        QCOMPARE(Saved().size(), 3000);
+        QCOMPARE(largestMaximum, 0);
     }
 
     void errorPageIsSavedLikeAStream()
@@ -124,18 +148,59 @@ private slots:
         missing.status = 404;
         missing.body = "not found here";
         server->Route(QStringLiteral("/gone"), missing);
-        QVERIFY(Download(server->Url(QStringLiteral("/gone"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/gone"))), Complete);
         QCOMPARE(Saved(), missing.body);
     }
 
-    void connectionCutMidBodyKeepsTheShortFile()
+    void connectionCutMidBody_data()
     {
+        QTest::addColumn<bool>("lengthAnnounced");
+        QTest::addColumn<TransferOutcome>("outcome");
+        QTest::addColumn<int>("savedBytes");
+        QTest::newRow("short of the announced length") << true << Failed << -1;
+        QTest::newRow("no length announced") << false << Complete << 50000;
+    }
+    void connectionCutMidBody()
+    {
+        QFETCH(bool, lengthAnnounced);
+        QFETCH(TransferOutcome, outcome);
+        QFETCH(int, savedBytes);
         TestHttpServer::Response stream;
         stream.generatedSize = 100000;
         stream.cutAfterBytes = 50000;
+        stream.sendContentLength = lengthAnnounced;
         server->Route(QStringLiteral("/cut"), stream);
-        QVERIFY(Download(server->Url(QStringLiteral("/cut"))));
-        QCOMPARE(Saved().size(), 50000);
+        QCOMPARE(Download(server->Url(QStringLiteral("/cut"))), outcome);
+        QCOMPARE(QFile::exists(target), savedBytes >= 0);
+        if (savedBytes >= 0)
+            QCOMPARE(Saved().size(), savedBytes);
+    }
+
+    void lengthComesFromTheResponseAfterARedirect()
+    {
+        TestHttpServer::Response redirect;
+        redirect.status = 302;
+        redirect.body = "moved";
+        redirect.extraHeaders = {"Location: " + server->Url(QStringLiteral("/final")).toUtf8()};
+        server->Route(QStringLiteral("/moved"), redirect);
+        TestHttpServer::Response stream;
+        stream.generatedSize = 300000;
+        stream.pieces = {100000, 100000, 100000};
+        stream.pauseBetweenPiecesMs = 50;
+        server->Route(QStringLiteral("/final"), stream);
+        QStringList texts;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (texts.isEmpty() || texts.last() != label->text())
+                texts << label->text();
+        });
+        watch.start(1);
+        QCOMPARE(Download(server->Url(QStringLiteral("/moved"))), Complete);
+        QCOMPARE(bar->maximum(), 300000);
+        QCOMPARE(Saved().size(), 300000);
+        QCOMPARE(Saved().back(), TestHttpServer::GeneratedByte(299999));
+        // "100%" never showed before the body had arrived.
+        QVERIFY(!texts.mid(0, texts.size() - 1).contains(QStringLiteral("100%")));
     }
 
     void addressThatCannotBeOpenedLeavesNoFile_data()
@@ -149,7 +214,7 @@ private slots:
     void addressThatCannotBeOpenedLeavesNoFile()
     {
         QFETCH(QString, address);
-        QVERIFY(!Download(address));
+        QCOMPARE(Download(address), Failed);
         QVERIFY(!QFile::exists(target));
     }
 
@@ -169,7 +234,7 @@ private slots:
         ticker.start(20);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!Download(server->Url(QStringLiteral("/stall"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/stall"))), Stopped);
         QVERIFY(clock.elapsed() < 10000);
         QVERIFY(ticks >= 15); // the window kept its events going while nothing came
         QVERIFY(!QFile::exists(target));
@@ -182,7 +247,7 @@ private slots:
         stream.stallBeforeHeadersMs = 60000;
         server->Route(QStringLiteral("/silent"), stream);
         QTimer::singleShot(200, [] { CloseRequested = true; });
-        QVERIFY(!Download(server->Url(QStringLiteral("/silent"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/silent"))), Stopped);
         QVERIFY(!QFile::exists(target));
     }
 
@@ -192,7 +257,7 @@ private slots:
         stream.generatedSize = 4 * 1024 * 1024;
         server->Route(QStringLiteral("/long"), stream);
         QTimer::singleShot(0, [] { StopRequested = true; });
-        QVERIFY(!Download(server->Url(QStringLiteral("/long"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/long"))), Stopped);
         QVERIFY(!QFile::exists(target));
         QVERIFY(bar->value() <= 2 * 2050);
     }
@@ -212,7 +277,7 @@ private slots:
     void requestCarriesTheUserAgent()
     {
         server->Route(QStringLiteral("/ua"), TestHttpServer::Response{});
-        QVERIFY(Download(server->Url(QStringLiteral("/ua"))));
+        QCOMPARE(Download(server->Url(QStringLiteral("/ua"))), Complete);
         QVERIFY(server->Requests().value(0).contains("User-Agent: " + BrowserUserAgent.toUtf8() + "\r\n"));
     }
 

@@ -3,10 +3,12 @@
 #include "util/uFunctions.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -22,7 +24,6 @@ public:
         if (e->type() != QEvent::User)
             return QObject::event(e);
         ++passes;
-        start();
         return true;
     }
 };
@@ -51,29 +52,58 @@ private slots:
         QVERIFY(QFileInfo(GetSystemFolder()).isDir());
     }
 
-    void waitWithMessagesMakesAtLeastOnePass_data()
+    void waitWithMessagesHandlesEventsAndSleeps_data()
     {
         QTest::addColumn<int>("milliseconds");
-        QTest::addColumn<int>("fewestPasses");
-        QTest::addColumn<int>("mostPasses");
-        QTest::newRow("zero") << 0 << 1 << 1;
-        QTest::newRow("negative") << -5 << 1 << 1;
-        QTest::newRow("thirty ms") << 30 << 2 << 31;
+        QTest::addColumn<int>("fewestTicks");
+        QTest::addColumn<int>("mostTicks");
+        QTest::newRow("zero") << 0 << 0 << 0;
+        QTest::newRow("negative") << -5 << 0 << 0;
+        QTest::newRow("sixty ms") << 60 << 2 << 7;
     }
-    void waitWithMessagesMakesAtLeastOnePass()
+    void waitWithMessagesHandlesEventsAndSleeps()
     {
         QFETCH(int, milliseconds);
-        QFETCH(int, fewestPasses);
-        QFETCH(int, mostPasses);
+        QFETCH(int, fewestTicks);
+        QFETCH(int, mostTicks);
+        // A posted event is handled even by a wait of no length.
         PassCounter counter;
         counter.start();
+        // A timer that ticks meanwhile is served on time; ticks that never
+        // fell due are not.
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(10);
         QElapsedTimer clock;
         clock.start();
         WaitWithMessages(milliseconds);
-        QVERIFY2(counter.passes >= fewestPasses && counter.passes <= mostPasses,
-                 qPrintable(QString::number(counter.passes)));
+        QCOMPARE(counter.passes, 1);
         QVERIFY(clock.elapsed() >= milliseconds);
-        QCoreApplication::removePostedEvents(&counter);
+        QVERIFY2(ticks >= fewestTicks && ticks <= mostTicks, qPrintable(QString::number(ticks)));
+    }
+
+    void waitsSleepWhileTheApplicationQuits()
+    {
+        // While quitting, a nested event loop returns at once; the waits must
+        // still sleep until their time is up, not spin.
+        QTimer::singleShot(0, [] {
+            QCoreApplication::quit();
+            QElapsedTimer clock;
+            clock.start();
+            int passes = 0;
+            while (clock.elapsed() < 100) {
+                WaitForEvents(25);
+                ++passes;
+            }
+            QVERIFY2(passes <= 10, qPrintable(QString::number(passes)));
+            QElapsedTimer wait;
+            wait.start();
+            WaitWithMessages(50);
+            QVERIFY(wait.elapsed() >= 50);
+        });
+        QCoreApplication::exec();
     }
 
     void timeToSeconds_data()

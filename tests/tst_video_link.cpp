@@ -42,7 +42,10 @@ private slots:
         QTest::newRow("blanks, tabs, line breaks") << " \t\r\nhttp://www.youtube.com/watch?v=abc\r\n\x01" << "http://www.youtube.com/watch?v=abc" << true;
         QTest::newRow("short link with query") << "https://youtu.be/dQw4w9WgXcQ?t=42" << watch + "dQw4w9WgXcQ" << true;
         QTest::newRow("short link, query, blanks") << "  youtu.be/ id1 ?si=x " << watch + "id1" << true;
-        QTest::newRow("short link without query") << "https://youtu.be/dQw4w9WgXcQ" << watch << true;
+        QTest::newRow("short link without query") << "https://youtu.be/dQw4w9WgXcQ" << watch + "dQw4w9WgXcQ" << true;
+        QTest::newRow("short link without query, trailing blanks") << "youtu.be/abc \r\n" << watch + "abc" << true;
+        QTest::newRow("short link, second question mark") << "youtu.be/abc?t=1?x" << watch + "abc" << true;
+        QTest::newRow("short link host alone") << "youtu.be/" << watch << true;
         QTest::newRow("short link host in capitals") << "https://YOUTU.BE/abc?t=1" << "https://YOUTU.BE/abc?t=1" << false;
         QTest::newRow("www without scheme") << "www.youtube.com/watch?v=abc" << "http://www.youtube.com/watch?v=abc" << true;
         QTest::newRow("bare domain") << "youtube.com/watch?v=abc" << "http://youtube.com/watch?v=abc" << true;

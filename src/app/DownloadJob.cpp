@@ -5,6 +5,7 @@
 #include "app/CompletionSound.h"
 #include "app/EncoderRun.h"
 #include "app/HttpDownload.h"
+#include "app/JobFileNames.h"
 #include "app/JobState.h"
 #include "app/MessageBox.h"
 #include "app/ProgressLabel.h"
@@ -19,6 +20,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
+
+#include <filesystem>
 
 namespace {
 
@@ -44,15 +48,14 @@ QString Text(const LanguageText &text)
     return FrmSettings->SetLanguageVar(text);
 }
 
-void DeleteIfPresent(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        ForceDeleteFile(path);
-}
-
 void EndOwnEncoders()
 {
     KillProcessesByPath(GetEncoderProgram());
+}
+
+bool StopOrCloseRequested()
+{
+    return StopRequested || CloseRequested;
 }
 
 void ReturnToIdle(Ui::TForm1 *ui)
@@ -69,66 +72,151 @@ void TransferCleanUp(Ui::TForm1 *ui)
     ui->stProgressInfo->hide();
 }
 
-void ConversionCleanUp(Ui::TForm1 *ui, const QString &outputFile, const QString &downloadFile)
+// The files of a job that has got as far as its conversion.
+struct ConversionFiles {
+    QString download;
+    QString partial;   // what FFmpeg writes
+    QString output;    // what the partial file becomes on success
+};
+
+void ConversionCleanUp(Ui::TForm1 *ui, const ConversionFiles &files)
 {
     EndOwnEncoders();
     ui->ProgressBar1->setValue(0);
     ReturnToIdle(ui);
-    ForceDeleteFile(outputFile);
+    ForceDeleteFile(files.partial);
     ui->stProgressInfo->hide();
-    ForceDeleteFile(downloadFile);
+    ForceDeleteFile(files.download);
 }
 
-void ShortCleanUp(Ui::TForm1 *ui, const QString &downloadFile)
+void ShortCleanUp(Ui::TForm1 *ui, const ConversionFiles &files)
 {
     ui->ProgressBar1->setValue(0);
     ReturnToIdle(ui);
     ui->stProgressInfo->hide();
-    ForceDeleteFile(downloadFile);
+    ForceDeleteFile(files.download);
 }
 
-void SuccessFinish(Ui::TForm1 *ui, const QString &downloadFile)
+void SuccessFinish(Ui::TForm1 *ui, const ConversionFiles &files, bool playSound)
 {
     ui->stProgressInfo->hide();
     ui->ProgressBar1->setValue(0);
     ForceDeleteFile(GetConversionLogPath());
-    ForceDeleteFile(downloadFile);
+    ForceDeleteFile(files.download);
     const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
-    if (FrmSettings->ui()->CheckBox1->isChecked() && QFileInfo::exists(sound))
+    if (playSound && QFileInfo::exists(sound))
         PlaySoundAndWait(sound);
     ReturnToIdle(ui);
 }
 
+// Puts the finished conversion in place of the result, replacing an earlier
+// file of that name. Empty on success, otherwise why it failed.
+QString MovePartialIntoPlace(const ConversionFiles &files)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(files.partial).toStdString()),
+                            std::filesystem::path(QFile::encodeName(files.output).toStdString()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("Cannot replace the file \"%1\": %2")
+        .arg(QDir::toNativeSeparators(files.output), QString::fromLocal8Bit(error.message()));
+}
+
 // Decides how a finished conversion ended, tells the user, and cleans up.
-void FinishConversion(Ui::TForm1 *ui, const QString &outputFile, const QString &downloadFile)
+void FinishConversion(Ui::TForm1 *ui, const ConversionFiles &files)
 {
     // Closing the window ends the conversion half-way as Stop does; its
     // result is no finished file.
-    if (StopRequested || CloseRequested) {
-        ConversionCleanUp(ui, outputFile, downloadFile);
+    if (StopOrCloseRequested()) {
+        ConversionCleanUp(ui, files);
         return;
     }
     if (!EncoderError.isEmpty()) {
         ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + EncoderError);
-        ConversionCleanUp(ui, outputFile, downloadFile);
+        ConversionCleanUp(ui, files);
         return;
     }
     if (!FindEncoderError(LoadConversionLog()).isEmpty()) {
         ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + FindEncoderError(LoadConversionLog()));
-        ConversionCleanUp(ui, outputFile, downloadFile);
+        ConversionCleanUp(ui, files);
         return;
     }
-    if (GetFileSize64(outputFile) <= SmallestResultBytes) {
+    if (GetFileSize64(files.partial) <= SmallestResultBytes) {
         ShowJobMessage(Text(Texts::sMex5));
-        ConversionCleanUp(ui, outputFile, downloadFile);
+        ConversionCleanUp(ui, files);
         return;
     }
-    if (QFileInfo::exists(outputFile)) {
-        SuccessFinish(ui, downloadFile);
+    if (QFileInfo::exists(files.partial)) {
+        if (const QString failure = MovePartialIntoPlace(files); !failure.isEmpty()) {
+            ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + failure);
+            ConversionCleanUp(ui, files);
+            return;
+        }
+        SuccessFinish(ui, files, FrmSettings->ui()->CheckBox1->isChecked());
         return;
     }
     ShowJobMessage(Text(Texts::sMex5));
-    ShortCleanUp(ui, downloadFile);
+    ShortCleanUp(ui, files);
+}
+
+// What the user is told when youtube-dl gave no address.
+QString NoStreamAddressMessage(const QString &youtubeDlOutput)
+{
+    const QString reason = YoutubeDlFailureReason(youtubeDlOutput);
+    return reason.isEmpty() ? Text(Texts::sMex5) : Text(Texts::sMex6) + QLatin1Char(' ') + reason;
+}
+
+// From the stream address to the outcome: the steps that have files to
+// clean up and that Stop and the close command can end.
+void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &title, ConversionFiles &files)
+{
+    if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
+        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + refusal);
+        TransferCleanUp(ui);
+        return;
+    }
+    QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
+    const QString streamAddress = ResolveStreamAddress(link);
+    if (StopOrCloseRequested()) {
+        TransferCleanUp(ui);
+        return;
+    }
+    if (!IsStreamAddress(streamAddress)) {
+        ShowJobMessage(NoStreamAddressMessage(streamAddress));
+        TransferCleanUp(ui);
+        return;
+    }
+    EndOwnEncoders();
+    files.download = GetJobTempFolder() + title + QStringLiteral(".flv");
+    ForceDeleteFile(files.download);
+
+    ui->stProgressInfo->clear();
+    ui->stProgressInfo->show();
+    switch (DownloadFile(streamAddress, files.download, ui->ProgressBar1, ui->stProgressInfo)) {
+    case TransferOutcome::Complete:
+        break;
+    case TransferOutcome::Stopped:
+        TransferCleanUp(ui);
+        return;
+    case TransferOutcome::Failed:
+        ShowJobMessage(Text(Texts::sMex5));
+        TransferCleanUp(ui);
+        return;
+    }
+
+    ui->ProgressBar1->setValue(0);
+    ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, Text(Texts::sMex7));
+    // The folder, profile and volume count as they are now, after the transfer.
+    const QString folder = IncludeTrailingPathDelimiter(ui->edOutputDir->text());
+    const QString outputTitle = TitleThatFits(title, MaxFileNameBytes(folder));
+    const QString extension = GetOutputExtension();
+    files.output = folder + outputTitle + QLatin1Char('.') + extension;
+    files.partial = PartialOutputPath(folder, outputTitle, extension);
+    ForceDeleteFile(files.partial);
+    ForceDeleteFile(GetConversionLogPath());
+
+    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), ui->ProgressBar1);
+    FinishConversion(ui, files);
 }
 
 } // namespace
@@ -158,7 +246,12 @@ void DownloadJob(TForm1 &form)
         ui->btnDownload->setEnabled(true);
         return;
     }
-    const QString title = GetVideoTitle(link);
+    const QString title = TitleThatFits(GetVideoTitle(link), MaxFileNameBytes(GetTempFolder()));
+    // A close request is not forgotten: the program is ending.
+    if (CloseRequested || WindowClosed) {
+        ui->btnDownload->setEnabled(true);
+        return;
+    }
     if (title == NoConnectionTitle) {
         ShowJobMessage(Text(Texts::sMex4));
         ui->btnDownload->setEnabled(true);
@@ -172,27 +265,15 @@ void DownloadJob(TForm1 &form)
     ui->ProgressBar1->setValue(0);
     ui->ProgressBar1->setMaximum(0);
 
-    QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
-    const QString streamAddress = ResolveStreamAddress(link);
-    EndOwnEncoders();
-    const QString downloadFile = GetTempFolder() + title + QStringLiteral(".flv");
-    DeleteIfPresent(downloadFile);
-
-    ui->stProgressInfo->clear();
-    ui->stProgressInfo->show();
-    if (!DownloadFile(streamAddress, downloadFile, ui->ProgressBar1, ui->stProgressInfo)) {
+    ConversionFiles files;
+    try {
+        TransferAndConvert(ui, link, title, files);
+    } catch (const std::exception &error) {
+        // Reported here, not through Qt's frames, and the window is left idle.
+        ReportUnhandledError(error);
+        EndOwnEncoders();
+        ForceDeleteFile(files.partial);
+        ForceDeleteFile(files.download);
         TransferCleanUp(ui);
-        return;
     }
-
-    ui->ProgressBar1->setValue(0);
-    ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, Text(Texts::sMex7));
-    // The folder, profile and volume count as they are now, after the transfer.
-    const QString outputFile = IncludeTrailingPathDelimiter(ui->edOutputDir->text()) + title + QLatin1Char('.')
-        + GetOutputExtension();
-    DeleteIfPresent(outputFile);
-    DeleteIfPresent(GetConversionLogPath());
-
-    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(downloadFile, outputFile), ui->ProgressBar1);
-    FinishConversion(ui, outputFile, downloadFile);
 }

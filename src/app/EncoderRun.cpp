@@ -127,7 +127,7 @@ QString GetEncoderProgram()
 
 QString GetConversionLogPath()
 {
-    return GetTempFolder() + QStringLiteral("conversion_output1.txt");
+    return GetJobTempFolder() + QStringLiteral("conversion_output1.txt");
 }
 
 QString LoadConversionLog()
@@ -184,6 +184,10 @@ void RunEncoder(const QString &program, const QString &argumentLine, QProgressBa
 {
     if (!EncoderError.isEmpty())
         return;
+    if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
+        EncoderError = refusal;
+        return;
+    }
     QProcess encoder;
     encoder.setWorkingDirectory(GetEncoderFolder());
     encoder.setProcessChannelMode(QProcess::MergedChannels);

@@ -9,7 +9,7 @@ class QProgressBar;
 // The folder of our own FFmpeg, with trailing delimiter, and the program in it.
 QString GetEncoderFolder();
 QString GetEncoderProgram();
-// FFmpeg's log: both of its output streams, in the temp folder.
+// FFmpeg's log: both of its output streams, in the job's private temp folder.
 QString GetConversionLogPath();
 
 // Runs FFmpeg with the argument line (split as Windows splits a command

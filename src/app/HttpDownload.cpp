@@ -3,16 +3,15 @@
 #include "app/HttpRequest.h"
 #include "app/JobState.h"
 #include "app/ProgressLabel.h"
+#include "util/uFunctions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -30,34 +29,47 @@ bool StopOrCloseRequested()
     return StopRequested || CloseRequested;
 }
 
-// Handles window events until the reply has news (data, headers, its end) or
-// a short while has passed. Never waits for ever, even when no news comes.
-void WaitForNews(QNetworkReply *reply)
+// Handles window events until something happens (news from the reply among
+// them) or a short while has passed. Sleeps meanwhile, also while the
+// application is quitting.
+void WaitForNews()
 {
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, &QEventLoop::quit);
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20, &loop, &QEventLoop::quit);
-    loop.exec();
+    WaitForEvents(20);
 }
 
-// Opened: the server answered with a status, so the body follows.
-bool WaitUntilOpened(QNetworkReply *reply)
+bool IsRedirectStatus(int status)
 {
-    while (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
-        if (reply->isFinished() || StopOrCloseRequested())
-            return false;
-        WaitForNews(reply);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Opened: the final server answered with a status, so the body follows. A
+// redirect that is being followed is not that answer yet.
+TransferOutcome WaitUntilOpened(QNetworkReply *reply)
+{
+    for (;;) {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool answered = status.isValid() && !IsRedirectStatus(status.toInt());
+        if (answered || (status.isValid() && reply->isFinished() && reply->error() == QNetworkReply::NoError))
+            return TransferOutcome::Complete;
+        if (StopOrCloseRequested())
+            return TransferOutcome::Stopped;
+        if (reply->isFinished())
+            return TransferOutcome::Failed;
+        WaitForNews();
     }
-    return true;
 }
 
-[[noreturn]] void RaiseFileError(const QFile &file, const char *what)
+// Leaves no partial file behind.
+[[noreturn]] void RaiseFileError(QFile &file, const char *what)
 {
-    throw std::runtime_error(QStringLiteral("Cannot %1 the file \"%2\": %3")
-                                 .arg(QLatin1String(what), file.fileName(), file.errorString())
-                                 .toStdString());
+    const std::runtime_error error(QStringLiteral("Cannot %1 the file \"%2\": %3")
+                                       .arg(QLatin1String(what), file.fileName(), file.errorString())
+                                       .toStdString());
+    if (file.isOpen()) {
+        file.close();
+        file.remove();
+    }
+    throw error;
 }
 
 class ChunkReader {
@@ -79,7 +91,7 @@ public:
             // Taking what is there frees the reply's bounded buffer; Qt only
             // fetches more from the network once that has happened.
             if (reply_->bytesAvailable() == 0) {
-                WaitForNews(reply_);
+                WaitForNews();
                 sinceEvents_.restart();
             }
             chunk += reply_->read(ReadSize - chunk.size());
@@ -102,12 +114,11 @@ QString WithoutTrailingLineBreaks(const QString &address)
     return trimmed;
 }
 
-bool DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label)
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label)
 {
     const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")))
-        return false;
+    if (!IsStreamAddress(address))
+        return TransferOutcome::Failed;
 
     UseSystemProxy();
     QNetworkAccessManager manager;
@@ -117,16 +128,18 @@ bool DownloadFile(const QString &address, const QString &fileName, QProgressBar 
         reply->abort();
         delete reply;
     });
-    if (!WaitUntilOpened(reply))
-        return false;
+    if (const TransferOutcome opened = WaitUntilOpened(reply); opened != TransferOutcome::Complete)
+        return opened;
 
     quint32 length = 0;
+    qint64 announcedBytes = -1;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid()) {
-        length = static_cast<quint32>(announced.toLongLong());
+        announcedBytes = announced.toLongLong();
+        length = static_cast<quint32>(announcedBytes);
         // A length of 2^31 or more does not fit the bar; its maximum stays.
-        if (announced.toLongLong() >= 0 && announced.toLongLong() <= std::numeric_limits<int>::max())
-            bar->setMaximum(static_cast<int>(announced.toLongLong()));
+        if (announcedBytes >= 0 && announcedBytes <= std::numeric_limits<int>::max())
+            bar->setMaximum(static_cast<int>(announcedBytes));
     }
 
     QFile file(fileName);
@@ -135,6 +148,7 @@ bool DownloadFile(const QString &address, const QString &fileName, QProgressBar 
 
     ChunkReader reader(reply);
     quint32 received = 0;
+    qint64 receivedBytes = 0;
     for (;;) {
         const QByteArray chunk = reader.Next();
         if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
@@ -142,6 +156,7 @@ bool DownloadFile(const QString &address, const QString &fileName, QProgressBar 
         const qint64 position = qint64(std::max(bar->value(), 0)) + chunk.size();
         bar->setValue(static_cast<int>(std::min<qint64>(position, bar->maximum())));
         received += static_cast<quint32>(chunk.size());
+        receivedBytes += chunk.size();
         if (received % RefreshEvery == 0)
             ShowProgressPercent(bar, label, static_cast<qint32>(received), static_cast<qint32>(length));
         if (StopOrCloseRequested() || chunk.isEmpty())
@@ -152,7 +167,19 @@ bool DownloadFile(const QString &address, const QString &fileName, QProgressBar 
     file.close();
     if (StopOrCloseRequested()) {
         file.remove();
-        return false;
+        return TransferOutcome::Stopped;
     }
-    return true;
+    // A connection that ends before the announced length is a cut, not the end.
+    if (announcedBytes >= 0 && receivedBytes < announcedBytes) {
+        file.remove();
+        return TransferOutcome::Failed;
+    }
+    return TransferOutcome::Complete;
+}
+
+bool IsStreamAddress(const QString &address)
+{
+    const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
 }

@@ -5,12 +5,21 @@
 class QLabel;
 class QProgressBar;
 
+enum class TransferOutcome {
+    Complete,   // the body was read to its end
+    Stopped,    // Stop or the window's close command ended it
+    Failed,     // the address could not be opened, or the body ended short of its announced length
+};
+
 // Fetches the stream into the file, moving the bar by bytes and showing the
-// percentage on the label. True when the body was read to its end; false
-// when the address could not be opened (no file is left) or Stop or the
-// window's close command ended the transfer (the partial file is deleted).
-// A file that cannot be created or written raises std::runtime_error.
-bool DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label);
+// percentage on the label. Unless the outcome is Complete, no file is left.
+// A file that cannot be created or written raises std::runtime_error, after
+// removing what was written.
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label);
+
+// Whether youtube-dl's output, without its closing line break, is one
+// address that the transfer can open.
+bool IsStreamAddress(const QString &address);
 
 // The address as youtube-dl printed it, without its closing line break.
 QString WithoutTrailingLineBreaks(const QString &address);

@@ -2,5 +2,6 @@
 
 bool StopRequested = false;
 bool CloseRequested = false;
+bool WindowClosed = false;
 QString EncoderError;
 QString MediaDuration;

@@ -1,5 +1,7 @@
 #include "app/OutputProfiles.h"
 
+#include <QRegularExpression>
+
 #include <array>
 
 namespace {
@@ -125,8 +127,22 @@ QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &so
     const QString volume = volumeIndex > 0 ? QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex) : QString();
     QString arguments = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
                         + QString::fromUtf16(profile->suffix);
-    // The source is filled in first: a placeholder inside it is replaced too.
-    arguments.replace(QStringLiteral("%SOURCE%"), source, Qt::CaseInsensitive);
-    arguments.replace(QStringLiteral("%DEST%"), destination, Qt::CaseInsensitive);
-    return arguments;
+    return FillPathPlaceholders(arguments, source, destination);
+}
+
+QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination)
+{
+    // One pass over the template: text taken from a path is never read
+    // again, so a title holding a placeholder stays as it is.
+    static const QRegularExpression placeholder(QStringLiteral("%(SOURCE|DEST)%"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString filled;
+    qsizetype copiedUpTo = 0;
+    for (const QRegularExpressionMatch &match : placeholder.globalMatch(arguments)) {
+        filled += QStringView(arguments).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
+        filled += match.captured(1).compare(QStringLiteral("SOURCE"), Qt::CaseInsensitive) == 0 ? source : destination;
+        copiedUpTo = match.capturedEnd();
+    }
+    filled += QStringView(arguments).mid(copiedUpTo);
+    return filled;
 }

@@ -33,3 +33,6 @@ QString OutputExtensionFor(int profileIndex);
 // The FFmpeg argument line for the profile and volume boost (0 or -1: none)
 // with both paths filled in; empty when the profile index is outside the table.
 QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
+
+// Replaces %SOURCE% and %DEST% (any letter case) in one pass.
+QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination);

@@ -41,16 +41,28 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
     QStringDecoder decoder(QStringDecoder::System);
     QString captured;
     while (process.state() != QProcess::NotRunning) {
-        QCoreApplication::processEvents();
         if (StopRequested || CloseRequested) {
             EndProcessTree(process);
             break;
         }
-        process.waitForReadyRead(1);
+        // The program's output and its end are events too.
+        WaitForEvents(250);
         AppendChunks(process, decoder, captured);
     }
     AppendChunks(process, decoder, captured);
     return captured;
+}
+
+QString YoutubeDlFailureReason(const QString &output)
+{
+    static const QString prefix = QStringLiteral("ERROR:");
+    QString reason;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(prefix))
+            reason = trimmed.mid(prefix.size());
+    }
+    return reason.simplified();
 }
 
 QStringList StreamAddressArguments(const QString &link)
@@ -64,8 +76,8 @@ QString ResolveStreamAddress(const QString &link)
     const QString folder = GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
     const QString program = folder + QStringLiteral("youtube-dl");
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("The folder %1 does not exist.\n").arg(folder);
+        return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(folder);
     if (!QFileInfo(program).isExecutable())
-        return QStringLiteral("The program %1 cannot be found.\n").arg(program);
+        return QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(program);
     return RunConsoleCapture(program, StreamAddressArguments(link), folder);
 }

@@ -14,6 +14,10 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
 // sound and picture, followed by a line break; or an error text.
 QString ResolveStreamAddress(const QString &link);
 
+// youtube-dl's own reason for giving no address: its last line that starts
+// with "ERROR:", without that prefix, on one line; empty when it gave none.
+QString YoutubeDlFailureReason(const QString &output);
+
 // The arguments given to youtube-dl; the link is always the last and can
 // never be taken for an option.
 QStringList StreamAddressArguments(const QString &link);

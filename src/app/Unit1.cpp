@@ -208,6 +208,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (event->spontaneous())
         CloseRequested = true;
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        WindowClosed = true;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

@@ -73,7 +73,7 @@ QString NormaliseVideoLink(const QString &pasted)
 {
     QString link = TrimControls(pasted);
     if (link.contains(ShortLinkHost + QLatin1Char('/'), Qt::CaseSensitive)) {
-        const QString pattern = QRegularExpression::escape(ShortLinkHost) + QStringLiteral("\\/(.+?)\\?");
+        const QString pattern = QRegularExpression::escape(ShortLinkHost) + QStringLiteral("\\/(.+?)(?:\\?|\\z)");
         link = WatchUrlPrefix + TrimControls(RegexGroup(link, pattern, 1));
     }
     if (!RegexTest(link, QStringLiteral("^http")))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,5 +19,17 @@ std::string ReadWhileShared(const std::string &path);
 
 // The executable's stamped file version as "a.b.c.d", or empty when it has none.
 std::string FileVersion(const std::string &path);
+
+// Makes sure the folder exists, is a real folder (not a link), belongs to
+// this user and is open to nobody else, creating it when missing. Empty on
+// success, otherwise why the folder cannot be used.
+std::string MakePrivateFolder(const std::string &path);
+
+// A short text that tells this user's account apart from others on the machine.
+std::string CurrentUserTag();
+
+// The longest file name, in bytes of its encoded form, that the file system
+// holding the folder accepts.
+std::size_t MaxFileNameBytes(const std::string &folder);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "util/PlatformFiles.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,38 @@ std::string ReadWhileShared(const std::string &path)
     }
     ::close(fd);
     return bytes;
+}
+
+std::string MakePrivateFolder(const std::string &path)
+{
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return std::strerror(errno);
+    // Opened without following a link, so the checks and the repair below
+    // act on the very folder that was looked at.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ELOOP || errno == ENOTDIR ? "it is not a folder" : std::strerror(errno);
+    struct stat info {};
+    std::string refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = std::strerror(errno);
+    else if (info.st_uid != ::geteuid())
+        refusal = "it belongs to another user";
+    else if ((info.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+        refusal = std::strerror(errno);
+    ::close(fd);
+    return refusal;
+}
+
+std::string CurrentUserTag()
+{
+    return std::to_string(::geteuid());
+}
+
+std::size_t MaxFileNameBytes(const std::string &folder)
+{
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
 } // namespace platform

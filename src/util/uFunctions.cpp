@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
-#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 
 QString PathDelimiter()
 {
@@ -53,6 +55,27 @@ QString GetSpecialFolder(int csidl)
     return FolderOrEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+QString GetJobTempFolder()
+{
+    return GetTempFolder() + QStringLiteral("quarrivale-") + QString::fromStdString(platform::CurrentUserTag())
+        + PathDelimiter();
+}
+
+QString PrepareJobTempFolder()
+{
+    const QString folder = GetJobTempFolder();
+    const std::string refusal = platform::MakePrivateFolder(QFile::encodeName(folder.chopped(1)).toStdString());
+    if (refusal.empty())
+        return {};
+    return QStringLiteral("The temporary folder %1 cannot be used: %2.")
+        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(refusal));
+}
+
+qsizetype MaxFileNameBytes(const QString &folder)
+{
+    return static_cast<qsizetype>(platform::MaxFileNameBytes(QFile::encodeName(folder).toStdString()));
+}
+
 bool DirectoryExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -91,14 +114,22 @@ void KillProcessesByPath(const QString &executablePath)
         KillProcess(id);
 }
 
+void WaitForEvents(int milliseconds)
+{
+    // A timer, not a nested event loop: a nested loop returns at once while
+    // the application is quitting, and its caller would spin.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    wake.start(std::max(milliseconds, 0));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void WaitWithMessages(int milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 elapsed = 0;
-    do {
-        elapsed = clock.elapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(1);
-    } while (elapsed < milliseconds);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (qint64 left = milliseconds - clock.elapsed(); left > 0; left = milliseconds - clock.elapsed())
+        WaitForEvents(static_cast<int>(left));
 }

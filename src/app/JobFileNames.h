@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// The names of the files a download job makes from the video's title.
+
+// The text cut at a character boundary so that its encoded form takes at most
+// this many bytes.
+QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes);
+
+// The title shortened so that every file the job names after it fits a file
+// system that accepts names of at most maxNameBytes: the download
+// "<title>.flv", the conversion's partial file and "<title>.<extension>".
+QString TitleThatFits(const QString &title, qsizetype maxNameBytes);
+
+// The file the conversion writes until it has succeeded, beside the result
+// and with the same extension, since FFmpeg picks the format from it.
+QString PartialOutputPath(const QString &folder, const QString &title, const QString &extension);
