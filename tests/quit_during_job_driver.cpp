@@ -1,0 +1,72 @@
+// The program as main.cpp runs it, through QApplication::exec(), with one
+// download job started at once and the window closed once the job has
+// reached a given phase: by the window system's close command or by Exit.
+//
+//   quit_during_job_driver <title|youtube-dl|transfer|conversion> <close|exit> <output folder> <profile>
+
+#include "MediaSupport.h"
+
+#include "app/ApplicationWindows.h"
+#include "app/QuarrivaleApplication.h"
+#include "app/Unit1.h"
+#include "settings/LanguagePack.h"
+#include "ui_Unit1.h"
+#include "util/uFunctions.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QuarrivaleApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    if (arguments.size() != 5) {
+        std::fprintf(stderr, "usage: quit_during_job_driver PHASE close|exit FOLDER PROFILE\n");
+        return 2;
+    }
+    const QString phase = arguments[1];
+    const bool byExit = arguments[2] == QLatin1String("exit");
+
+    ApplicationWindows windows;
+    TForm1 &window = windows.MainWindow();
+    Ui::TForm1 *ui = window.ui();
+    ui->edOutputDir->setText(arguments[3]);
+    ui->ComboBox1->setCurrentIndex(arguments[4].toInt());
+    ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=clip01"));
+    window.show();
+
+    QElapsedTimer sinceDownload;
+    const auto reached = [&] {
+        if (phase == QLatin1String("title"))
+            return sinceDownload.isValid() && sinceDownload.elapsed() >= 300;
+        if (phase == QLatin1String("youtube-dl"))
+            return QFileInfo::exists(GetTempFolder() + QStringLiteral("youtube-dl.pid"));
+        if (phase == QLatin1String("transfer"))
+            return ui->ProgressBar1->value() > 0;
+        return ui->stProgressInfo->text() == Texts::sMex7.defaultText && testsupport::EncoderRunning();
+    };
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (closed || !reached())
+            return;
+        closed = true;
+        std::printf("closing\n");
+        std::fflush(stdout);
+        if (byExit)
+            ui->Exit1->trigger();
+        else
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
+    });
+    watch.start(10);
+    QTimer::singleShot(0, [&] {
+        sinceDownload.start();
+        ui->btnDownload->click();
+    });
+    return application.exec();
+}
