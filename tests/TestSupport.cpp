@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -114,6 +117,21 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     SetMessageBoxInterceptor({});
+}
+
+double InkOfText(QWidget *widget)
+{
+    const QString text = widget->property("text").toString();
+    const QImage with = widget->grab().toImage();
+    widget->setProperty("text", QString());
+    const QImage without = widget->grab().toImage();
+    widget->setProperty("text", text);
+    double ink = 0;
+    for (int y = 0; y < with.height() && y < without.height(); ++y) {
+        for (int x = 0; x < with.width() && x < without.width(); ++x)
+            ink += std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) / 255.0;
+    }
+    return ink;
 }
 
 } // namespace testsupport

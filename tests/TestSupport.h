@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QUrl>
 
+class QWidget;
+
 namespace testsupport {
 
 // Points HOME, the XDG folders and TMPDIR at a fresh folder for the whole run,
@@ -57,6 +59,11 @@ public:
     ~MessageRecorder();
     QList<Message> messages;
 };
+
+// How much a widget's text changes its picture: the difference between the
+// widget drawn with its text and drawn without it, summed over all pixels.
+// Heavier strokes give more.
+double InkOfText(QWidget *widget);
 
 } // namespace testsupport
 

@@ -13,6 +13,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -316,6 +319,117 @@ private slots:
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
         QCOMPARE(ui->edOutputDir->text(), picked.path() + QLatin1Char('/'));
         QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), picked.path() + QLatin1Char('/'));
+    }
+
+    void pickerStartsAtTheOutputFolder_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("folder in the box") << true;
+        QTest::newRow("missing folder: home") << false;
+    }
+    void pickerStartsAtTheOutputFolder()
+    {
+        QFETCH(bool, exists);
+        auto *ui = Create();
+        QTemporaryDir folder;
+        ui->edOutputDir->setText(exists ? folder.path() + QLatin1Char('/') : folder.path() + QStringLiteral("/missing/"));
+        QString shown;
+        WhenFolderPickerOpens([&shown](QFileDialog *dialog) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
+        QCOMPARE(shown, exists ? QDir(folder.path()).absolutePath() : QDir::homePath());
+    }
+
+    void barWithoutRangeIsDrawnEmpty()
+    {
+        auto *ui = Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QProgressBar *bar = ui->ProgressBar1;
+        bar->setRange(0, 1);
+        bar->setValue(0);
+        const QImage empty = bar->grab().toImage();
+        // The job's numbers: position 0, then maximum 0.
+        bar->setMaximum(0);
+        QCOMPARE(bar->maximum(), 0);
+        QCOMPARE(bar->grab().toImage(), empty);
+        QTest::qWait(300);
+        QCOMPARE(bar->grab().toImage(), empty);
+        bar->setMaximum(10);
+        bar->setValue(5);
+        QVERIFY(bar->grab().toImage() != empty);
+    }
+
+    void longMessagesWrap_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("path") << QStringLiteral("Cannot create the file \"%1/%2.flv\": File name too long")
+                                     .arg(QDir::tempPath(), QString(200, u'x'));
+        QTest::newRow("youtube-dl's reason") << QStringLiteral("Error: [youtube] clip01: ") + QString(40, u'w')
+                                                    + QStringLiteral(" Sign in to confirm your age. This video may be "
+                                                                     "inappropriate for some users.");
+    }
+    void longMessagesWrap()
+    {
+        QFETCH(QString, text);
+        QSize boxSize;
+        bool everyLineFits = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            boxSize = box->size();
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(label);
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
+                                                                  Qt::TextWordWrap, label->text());
+            everyLineFits = needed.width() <= label->width() && needed.height() <= label->height();
+            QString shown = label->text();
+            shown.remove(QChar(0x200B));
+            QCOMPARE(shown, text);
+            box->accept();
+        });
+        ShowMessageBox(text, QStringLiteral("Quarrivale"), MessageIcon::Warning);
+        QVERIFY2(boxSize.width() > 0 && boxSize.width() <= 640, qPrintable(QString::number(boxSize.width())));
+        QVERIFY(everyLineFits);
+    }
+
+    void windowIsCentredOnTheScreen()
+    {
+        Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QRect area = window->screen()->availableGeometry();
+        const QRect frame = window->frameGeometry();
+        QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1
+                     && std::abs(frame.center().y() - area.center().y()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(frame.x()).arg(frame.y()).arg(area.width()).arg(area.height())));
+    }
+
+    // Bold text is drawn with heavier strokes than the same text in the
+    // regular weight, not merely spaced wider.
+    void boldTextIsDrawnBold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Download") << "btnDownload";
+        QTest::newRow("banner host") << "Label5";
+    }
+    void boldTextIsDrawnBold()
+    {
+        QFETCH(QString, name);
+        Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *widget = window->findChild<QWidget *>(name);
+        QVERIFY(widget);
+        QVERIFY(widget->font().bold());
+        const double bold = testsupport::InkOfText(widget);
+        QFont regular = widget->font();
+        regular.setBold(false);
+        widget->setFont(regular);
+        const double plain = testsupport::InkOfText(widget);
+        QVERIFY2(bold > 1.25 * plain, qPrintable(QStringLiteral("bold %1, regular %2").arg(bold).arg(plain)));
     }
 
     void cancelledBrowseAndTypedFolderAreNotStored()

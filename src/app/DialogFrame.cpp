@@ -3,7 +3,9 @@
 #include "app/FormFont.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 
 void MakeFixedDialog(QDialog *dialog, QSize clientSize, QColor background)
 {
@@ -37,4 +39,14 @@ void CentreOverWindow(QWidget *window, const QWidget *owner)
         size += ownerFrame.size() - owner->size();
     window->move(ownerFrame.left() + (ownerFrame.width() - size.width()) / 2,
                  ownerFrame.top() + (ownerFrame.height() - size.height()) / 2);
+}
+
+void CentreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
 }

@@ -19,3 +19,6 @@ void SetTextColour(QWidget *widget, QColor colour);
 
 // Places the window centred over the owner's frame.
 void CentreOverWindow(QWidget *window, const QWidget *owner);
+
+// Places the window in the middle of its screen's working area.
+void CentreOnScreen(QWidget *window);

@@ -19,6 +19,35 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
     }
     return QMessageBox::Warning;
 }
+// Longest run of characters without a place to break the line.
+constexpr int LongestUnbrokenRun = 24;
+
+// The text with invisible break opportunities in long runs without blanks
+// (paths, addresses), after separators or else every few characters, so that
+// the box wraps the text at a sensible width instead of growing to the
+// screen's width with words running off its edge.
+QString WithBreakOpportunities(const QString &text)
+{
+    static const QString separators = QStringLiteral("/\\-_.,:;=&?");
+    const QChar zeroWidthSpace(0x200B);
+    QString wrapped;
+    int run = 0;
+    for (const QChar c : text) {
+        wrapped += c;
+        if (c.isSpace()) {
+            run = 0;
+            continue;
+        }
+        ++run;
+        if (c.isHighSurrogate())
+            continue;
+        if (run >= LongestUnbrokenRun || (run >= 8 && separators.contains(c))) {
+            wrapped += zeroWidthSpace;
+            run = 0;
+        }
+    }
+    return wrapped;
+}
 } // namespace
 
 void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor)
@@ -32,7 +61,7 @@ void ShowMessageBox(const QString &text, const QString &caption, MessageIcon ico
         Interceptor()(text, caption, icon);
         return;
     }
-    QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok);
+    QMessageBox box(ToQtIcon(icon), caption, WithBreakOpportunities(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.activateWindow();

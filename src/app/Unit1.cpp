@@ -10,6 +10,7 @@
 #include "app/MessageBox.h"
 #include "app/OutputProfiles.h"
 #include "app/ProgressLabel.h"
+#include "app/QuietProgressBar.h"
 #include "settings/uFrmSettings.h"
 #include "settings/uRegistryFunctions.h"
 #include "update/UpdateCheck.h"
@@ -18,6 +19,7 @@
 #include "util/uShell.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QDir>
 #include <QMouseEvent>
 #include <QUrl>
@@ -63,6 +65,7 @@ void TForm1::ApplyLayoutSettings()
     setFont(FormFont());
     ui_->Label5->setText(HomePageHost());
     SetTextColour(ui_->Label5, Qt::white);
+    ShowEmptyWhenUnknown(ui_->ProgressBar1);
     ui_->stProgressInfo->hide();
     ui_->stProgressInfo->setAttribute(Qt::WA_TranslucentBackground);
     ui_->ComboBox1->addItems(ProfileLabels());
@@ -134,7 +137,7 @@ void TForm1::btnBrowseClick()
 {
     const QString title = FrmSettings->SetLanguageVar(Texts::sMex1);
     QString chosen;
-    if (!BrowseForFolder(title, this, chosen))
+    if (!BrowseForFolder(title, this, ui_->edOutputDir->text(), chosen))
         return;
     ui_->edOutputDir->setText(IncludeTrailingPathDelimiter(chosen));
     RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue, ui_->edOutputDir->text());
@@ -199,6 +202,16 @@ void TForm1::Homepage1Click()
 void TForm1::Label5Click()
 {
     Homepage1Click();
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    // Its size is final only now, with the menu bar laid out.
+    if (!event->spontaneous() && !centred_) {
+        centred_ = true;
+        CentreOnScreen(this);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

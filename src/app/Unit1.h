@@ -6,6 +6,7 @@
 
 class QAction;
 class QCloseEvent;
+class QShowEvent;
 namespace Ui { class TForm1; }
 
 // The main window.
@@ -36,6 +37,7 @@ public slots:
     void Label5Click();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -44,6 +46,7 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<Ui::TForm1> ui_;
+    bool centred_ = false;
 };
 
 // The three windows of the program, created at start-up.

@@ -7,10 +7,10 @@
 #include <QFileDialog>
 #include <QUrl>
 
-bool BrowseForFolder(const QString &title, QWidget *owner, QString &chosenFolder)
+bool BrowseForFolder(const QString &title, QWidget *owner, const QString &startFolder, QString &chosenFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(),
-                                                             QFileDialog::ShowDirsOnly);
+    const QString folder = QFileDialog::getExistingDirectory(
+        owner, title, DirectoryExists(startFolder) ? startFolder : QDir::homePath(), QFileDialog::ShowDirsOnly);
     if (!DirectoryExists(folder))
         return false;
     chosenFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));

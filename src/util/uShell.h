@@ -7,8 +7,9 @@ class QWidget;
 // Shell operations: the folder picker and opening addresses and folders.
 // None reports failure except through its result.
 
-// The chosen folder without trailing delimiter; false when cancelled.
-bool BrowseForFolder(const QString &title, QWidget *owner, QString &chosenFolder);
+// The chosen folder without trailing delimiter; false when cancelled. The
+// picker opens at the start folder when it exists, else at the home folder.
+bool BrowseForFolder(const QString &title, QWidget *owner, const QString &startFolder, QString &chosenFolder);
 
 // Opens the folder in the file manager when it exists.
 void OpenFolder(const QString &folder);
