@@ -5,15 +5,21 @@
 start_fake_service() {
     rm -f "$scratch/port"
     "$(dirname "${BASH_SOURCE[0]}")/fake-video-service" --stream "$1" --title "$2" --port-file "$scratch/port" \
-        --update-version "${UPDATE_VERSION:-1.3.0.0}" &
+        --update-version "${UPDATE_VERSION:-1.3.0.0}" ${STREAM_NO_LENGTH:+--no-length} \
+        --rate "${STREAM_RATE_KIB:-0}" &
     fake_pid=$!
     for _ in $(seq 100); do [ -s "$scratch/port" ] && break; sleep 0.05; done
     fake_port="$(cat "$scratch/port")"
 }
 
-# fake_youtube_dl <file>: a youtube-dl that names the fake service's stream.
+# fake_youtube_dl <file>: a youtube-dl that names the fake service's stream,
+# or that fails with $YTDL_ERROR as its reason when that is set.
 fake_youtube_dl() {
-    printf '#!/bin/sh\necho "http://127.0.0.1:%s/stream"\n' "$fake_port" > "$1"
+    if [ -n "${YTDL_ERROR:-}" ]; then
+        printf '#!/bin/sh\necho "ERROR: %s" >&2\nexit 1\n' "$YTDL_ERROR" > "$1"
+    else
+        printf '#!/bin/sh\necho "http://127.0.0.1:%s/stream"\n' "$fake_port" > "$1"
+    fi
     chmod +x "$1"
 }
 

@@ -395,6 +395,23 @@ private slots:
         QVERIFY(everyLineFits);
     }
 
+    void windowHasTheBadgeAsItsIcon()
+    {
+        Create();
+        const QIcon icon = window->windowIcon();
+        QVERIFY(!icon.isNull());
+        for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+            QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+            const QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            // The orange disc above the play sign, the dark sign in the middle.
+            const QColor disc = image.pixelColor(size / 2, size / 8);
+            QVERIFY2(disc.red() > 200 && disc.green() > 140 && disc.blue() < 100, qPrintable(disc.name()));
+            const QColor sign = image.pixelColor(size / 2, size / 2);
+            QVERIFY2(sign.red() < 80 && sign.blue() < 100, qPrintable(sign.name()));
+        }
+    }
+
     void windowIsCentredOnTheScreen()
     {
         Create();

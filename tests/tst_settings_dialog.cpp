@@ -12,7 +12,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
 #include <QTextDocument>
@@ -172,6 +174,34 @@ private slots:
         });
         QTest::mouseClick(Form1->ui()->btnBrowse, Qt::LeftButton);
         QCOMPARE(prompt, QStringLiteral("DE Select a folder"));
+    }
+
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("Deutsch") << "Deutsch" << "Abbrechen";
+        QTest::newRow("Français") << QStringLiteral("Français") << "Annuler";
+        QTest::newRow("named in English") << "Spanish" << "Cancelar";
+        QTest::newRow("English") << "English" << "Cancel";
+        QTest::newRow("no such language") << "Klingon" << "Cancel";
+    }
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, cancel);
+        WriteFullPack(language + QStringLiteral(".ini"), QStringLiteral("X "));
+        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), language);
+        Start();
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
+        // Back to none: Qt's texts are English again.
+        WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
+        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), QStringLiteral("English"));
+        windows.reset();
+        Start();
+        QDialogButtonBox again(QDialogButtonBox::Cancel);
+        QCOMPARE(again.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     }
 
     void storedLanguageIsRestored()

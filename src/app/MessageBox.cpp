@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 MessageBoxInterceptor &Interceptor()
@@ -64,7 +65,11 @@ void ShowMessageBox(const QString &text, const QString &caption, MessageIcon ico
     QMessageBox box(ToQtIcon(icon), caption, WithBreakOpportunities(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.activateWindow();
+    // Raised and given the focus once shown, as MB_SETFOREGROUND does.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
 }
 

@@ -1,10 +1,14 @@
 #include "app/QuarrivaleApplication.h"
 
+#include "app/AppIcon.h"
 #include "app/MessageBox.h"
 
 QuarrivaleApplication::QuarrivaleApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Quarrivale"));
+    // Task bars match the window to the desktop entry of that name.
+    setDesktopFileName(QStringLiteral("quarrivale"));
+    setWindowIcon(ApplicationIcon());
 }
 
 bool QuarrivaleApplication::notify(QObject *receiver, QEvent *event)

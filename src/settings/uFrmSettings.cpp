@@ -4,6 +4,7 @@
 
 #include "app/DialogFrame.h"
 #include "app/MessageBox.h"
+#include "app/QtTranslations.h"
 #include "app/Unit1.h"
 #include "settings/WindowTextTarget.h"
 #include "settings/uRegistryFunctions.h"
@@ -110,6 +111,7 @@ void TFrmSettings::cbLangChange()
     const QString language = ui_->cbLang->currentIndex() < 0 ? QString() : ui_->cbLang->currentText();
     RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, LanguageValue, language);
     LanguageFile = LanguageFolder() + language + QStringLiteral(".ini");
+    UseQtTranslationsFor(language);
     SetLanguage();
 }
 
