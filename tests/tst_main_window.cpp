@@ -6,6 +6,7 @@
 #include "app/SelectedProfile.h"
 #include "app/Unit1.h"
 #include "settings/uRegistryFunctions.h"
+#include "update/uFrmUpdate2.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -428,17 +429,21 @@ private slots:
     // regular weight, not merely spaced wider.
     void boldTextIsDrawnBold_data()
     {
+        QTest::addColumn<bool>("inUpdateNotice");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Download") << "btnDownload";
-        QTest::newRow("banner host") << "Label5";
+        QTest::newRow("Download") << false << "btnDownload";
+        QTest::newRow("banner host") << false << "Label5";
+        QTest::newRow("update notice's first line") << true << "Label1";
     }
     void boldTextIsDrawnBold()
     {
+        QFETCH(bool, inUpdateNotice);
         QFETCH(QString, name);
         Create();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *widget = window->findChild<QWidget *>(name);
+        QWidget *shown = inUpdateNotice ? static_cast<QWidget *>(FrmUpdate2) : window;
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        auto *widget = shown->findChild<QWidget *>(name);
         QVERIFY(widget);
         QVERIFY(widget->font().bold());
         const double bold = testsupport::InkOfText(widget);
