@@ -2,6 +2,7 @@
 // run, and reports each time, peak memory and the ratios.
 //   bench_transfer <address> <size in bytes> <scratch folder>
 #include "app/HttpDownload.h"
+#include "app/ProgressLabel.h"
 #include "app/JobState.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ int main(int argc, char *argv[])
     bar.setValue(0);
     QElapsedTimer clock;
     clock.start();
-    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), &bar, &label)
+    BarProgress progress(&bar, &label);
+    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), progress)
         == TransferOutcome::Complete;
     const double ours = clock.elapsed() / 1000.0;
     const long oursPeak = PeakKiB(RUSAGE_SELF);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MessageBox.h"
+#include "app/ProgressSink.h"
 #include "app/QuarrivaleApplication.h"
 
 #include <QString>
@@ -58,6 +59,26 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     QList<Message> messages;
+};
+
+// A progress that keeps what it is told, as a bar would: its maximum, its
+// position, the texts shown in order, and every maximum it was given.
+class RecordedProgress : public ProgressSink {
+public:
+    int maximum = 0;
+    int position = 0;
+    QStringList texts;
+    QList<int> maxima;
+    QString Text() const { return texts.value(texts.size() - 1); }
+    int Maximum() const override { return maximum; }
+    void SetMaximum(int value) override
+    {
+        maximum = value;
+        maxima << value;
+    }
+    int Position() const override { return position; }
+    void SetPosition(int value) override { position = value; }
+    void ShowText(const QString &text) override { texts << text; }
 };
 
 // How much a widget's text changes its picture: the difference between the

@@ -37,15 +37,14 @@ class EncoderTest : public QObject {
 
     QTemporaryDir work;
     QString clip;
-    QProgressBar bar;
+    testsupport::RecordedProgress progress;
 
     void ResetJob()
     {
         StopRequested = CloseRequested = false;
         EncoderError.clear();
         MediaDuration.clear();
-        bar.setRange(0, 0);
-        bar.setValue(0);
+        progress = testsupport::RecordedProgress();
     }
 
     // Converts the clip with the profile through the whole run; the output path.
@@ -54,7 +53,7 @@ class EncoderTest : public QObject {
         const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
         QFile::remove(output);
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), &bar);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), progress);
         return output;
     }
 
@@ -193,9 +192,9 @@ private slots:
         QFETCH(int, maximum);
         QFETCH(QString, error);
         WriteLog(log);
-        WaitForEncoderStart(&bar, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; });
         QCOMPARE(MediaDuration, duration);
-        QCOMPARE(bar.maximum(), maximum);
+        QCOMPARE(progress.maximum, maximum);
         QCOMPARE(EncoderError, error);
     }
 
@@ -205,7 +204,7 @@ private slots:
         EncoderTimings().logWaitLimitSeconds = 1; // stands for the 30 seconds
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(&bar, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; });
         EncoderTimings().logWaitLimitSeconds = 30;
         QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
         QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
@@ -216,7 +215,7 @@ private slots:
     {
         WriteLog("ffmpeg version 5.1\n");
         EncoderTimings().inputWaitLimitSeconds = 1;
-        WaitForEncoderStart(&bar, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; });
         EncoderTimings().inputWaitLimitSeconds = 60;
         QCOMPARE(EncoderError, InputNotReported);
     }
@@ -227,7 +226,7 @@ private slots:
         QTimer::singleShot(100, [] { StopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(&bar, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; });
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(EncoderError, QString());
     }
@@ -246,11 +245,11 @@ private slots:
     {
         QFETCH(QByteArray, log);
         QFETCH(int, position);
-        bar.setRange(0, 200);
-        bar.setValue(0);
+        progress.maximum = 200;
+        progress.position = 0;
         WriteLog(log);
-        UpdateConversionProgress(&bar);
-        QCOMPARE(bar.value(), position);
+        UpdateConversionProgress(progress);
+        QCOMPARE(progress.position, position);
         QCOMPARE(ExtractEncoderTime(QStringLiteral("time=00:01 bitrate=")), QStringLiteral("00:01"));
     }
 
@@ -259,8 +258,8 @@ private slots:
         const QString output = Convert(37, 0, QStringLiteral("song"));
         QCOMPARE(EncoderError, QString());
         QCOMPARE(MediaDuration, QStringLiteral("00:00:03"));
-        QCOMPARE(bar.maximum(), 3);
-        QCOMPARE(bar.value(), 3);
+        QCOMPARE(progress.maximum, 3);
+        QCOMPARE(progress.position, 3);
         QVERIFY(GetFileSize64(output) > 5000);
         QVERIFY(LoadConversionLog().contains(QStringLiteral("Duration: ")));
     }
@@ -280,14 +279,14 @@ private slots:
         file.write(QByteArray(20000, 'x'));
         file.close();
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), &bar);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), progress);
         QCOMPARE(EncoderError, QStringLiteral("Invalid data found when processing input"));
         QVERIFY(!EncoderRunning());
     }
 
     void missingEncoderProgram()
     {
-        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), &bar);
+        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress);
         QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
     }
 
@@ -295,7 +294,7 @@ private slots:
     {
         EncoderError = QStringLiteral("earlier failure");
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), &bar);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress);
         QVERIFY(!QFile::exists(GetConversionLogPath()));
     }
 
@@ -307,13 +306,13 @@ private slots:
         QTimer::singleShot(2500, [] { StopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), &bar);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), progress);
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(EncoderError, QString());
         QVERIFY(!EncoderRunning());
-        QCOMPARE(bar.maximum(), 120);
+        QCOMPARE(progress.maximum, 120);
     }
 
     void everyProfileConverts_data()

@@ -3,7 +3,7 @@
 
 #include "app/HttpDownload.h"
 #include "app/JobState.h"
-#include "app/ProgressLabel.h"
+#include "app/ProgressPercent.h"
 #include "app/VideoLink.h"
 
 #include <QFile>
@@ -37,12 +37,11 @@ class HttpDownloadTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<QProgressBar> bar;
-    QLabel *label = nullptr;
+    testsupport::RecordedProgress progress;
     QTemporaryDir folder;
     QString target;
 
-    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, bar.get(), label); }
+    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, progress); }
 
     QByteArray Saved() const
     {
@@ -56,19 +55,13 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        bar = std::make_unique<QProgressBar>();
-        bar->resize(568, 28);
-        bar->setRange(0, 0);
-        bar->setValue(0);
-        label = new QLabel(QStringLiteral("stProgressInfo"));
-        label->setParent(bar.get());
+        progress = testsupport::RecordedProgress();
         target = folder.filePath(QStringLiteral("Some Title.flv"));
         QFile::remove(target);
         StopRequested = CloseRequested = false;
     }
     void cleanup()
     {
-        bar.reset();
         server.reset();
     }
 
@@ -78,8 +71,8 @@ private slots:
         QCOMPARE(Download(server->Url(QStringLiteral("/empty"))), Complete);
         QVERIFY(QFile::exists(target));
         QCOMPARE(Saved(), QByteArray());
-        QCOMPARE(label->text(), QStringLiteral("0%"));
-        QCOMPARE(bar->value(), 0);
+        QCOMPARE(progress.Text(), QStringLiteral("0%"));
+        QCOMPARE(progress.position, 0);
     }
 
     void fourThousandBytesInTwoReads()
@@ -92,11 +85,9 @@ private slots:
         // youtube-dl's line break stays on the address it printed.
         QCOMPARE(Download(server->Url(QStringLiteral("/v")) + QStringLiteral("\r\n")), Complete);
         QCOMPARE(Saved(), stream.body);
-        QCOMPARE(bar->maximum(), 4000);
-        QCOMPARE(bar->value(), 4000);
-        QCOMPARE(label->text(), QStringLiteral("100%"));
-        QCOMPARE(label->parentWidget(), bar.get());
-        QCOMPARE(label->x(), bar->width() / 2 - label->width() / 2);
+        QCOMPARE(progress.maximum, 4000);
+        QCOMPARE(progress.position, 4000);
+        QCOMPARE(progress.Text(), QStringLiteral("100%"));
     }
 
     void severalMebibytesArriveWhole()
@@ -109,7 +100,7 @@ private slots:
         QCOMPARE(saved.size(), stream.generatedSize);
         for (qint64 i = 0; i < saved.size(); i += 4093)
             QCOMPARE(saved[i], TestHttpServer::GeneratedByte(i));
-        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(progress.position, progress.maximum);
     }
 
     void withoutContentLengthTheBarStays()
@@ -120,9 +111,9 @@ private slots:
         server->Route(QStringLiteral("/n"), stream);
         QCOMPARE(Download(server->Url(QStringLiteral("/n"))), Complete);
         QCOMPARE(Saved().size(), 8000);
-        QCOMPARE(bar->maximum(), 0);
-        QCOMPARE(bar->value(), 0);
-        QCOMPARE(label->text(), QStringLiteral("0%"));
+        QCOMPARE(progress.maximum, 0);
+        QCOMPARE(progress.position, 0);
+        QCOMPARE(progress.Text(), QStringLiteral("0%"));
     }
 
     void hugeContentLengthLeavesTheMaximum()
@@ -133,13 +124,9 @@ private slots:
         server->Route(QStringLiteral("/h"), stream);
         // The server sends far less than it announced, which makes the
         // transfer a failed one; the bar's maximum stayed all the same.
-        int largestMaximum = 0;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] { largestMaximum = std::max(largestMaximum, bar->maximum()); });
-        watch.start(1);
         QCOMPARE(Download(server->Url(QStringLiteral("/h"))), Failed);
-        QCOMPARE(bar->maximum(), 0);
-        QCOMPARE(largestMaximum, 0);
+        QCOMPARE(progress.maximum, 0);
+        QCOMPARE(progress.maxima, QList<int>());
     }
 
     void errorPageIsSavedLikeAStream()
@@ -188,19 +175,17 @@ private slots:
         stream.pieces = {100000, 100000, 100000};
         stream.pauseBetweenPiecesMs = 50;
         server->Route(QStringLiteral("/final"), stream);
-        QStringList texts;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, [&] {
-            if (texts.isEmpty() || texts.last() != label->text())
-                texts << label->text();
-        });
-        watch.start(1);
         QCOMPARE(Download(server->Url(QStringLiteral("/moved"))), Complete);
-        QCOMPARE(bar->maximum(), 300000);
+        QCOMPARE(progress.maximum, 300000);
         QCOMPARE(Saved().size(), 300000);
         QCOMPARE(Saved().back(), TestHttpServer::GeneratedByte(299999));
         // "100%" never showed before the body had arrived.
-        QVERIFY(!texts.mid(0, texts.size() - 1).contains(QStringLiteral("100%")));
+        QCOMPARE(progress.maxima, QList<int>{300000});
+        // "100%" shows only once the whole body is in (then again at the end).
+        const qsizetype first = progress.texts.indexOf(QStringLiteral("100%"));
+        QVERIFY(first > 0);
+        for (qsizetype i = first; i < progress.texts.size(); ++i)
+            QCOMPARE(progress.texts[i], QStringLiteral("100%"));
     }
 
     void addressThatCannotBeOpenedLeavesNoFile_data()
@@ -259,7 +244,7 @@ private slots:
         QTimer::singleShot(0, [] { StopRequested = true; });
         QCOMPARE(Download(server->Url(QStringLiteral("/long"))), Stopped);
         QVERIFY(!QFile::exists(target));
-        QVERIFY(bar->value() <= 2 * 2050);
+        QVERIFY(progress.position <= 2 * 2050);
     }
 
     void fileThatCannotBeCreatedRaises()

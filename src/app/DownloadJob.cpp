@@ -192,7 +192,8 @@ void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &titl
 
     ui->stProgressInfo->clear();
     ui->stProgressInfo->show();
-    switch (DownloadFile(streamAddress, files.download, ui->ProgressBar1, ui->stProgressInfo)) {
+    BarProgress progress(ui->ProgressBar1, ui->stProgressInfo);
+    switch (DownloadFile(streamAddress, files.download, progress)) {
     case TransferOutcome::Complete:
         break;
     case TransferOutcome::Stopped:
@@ -215,7 +216,7 @@ void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &titl
     ForceDeleteFile(files.partial);
     ForceDeleteFile(GetConversionLogPath());
 
-    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), ui->ProgressBar1);
+    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), progress);
     FinishConversion(ui, files);
 }
 

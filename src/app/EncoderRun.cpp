@@ -2,13 +2,13 @@
 
 #include "app/EncoderCommandLine.h"
 #include "app/JobState.h"
+#include "app/ProgressSink.h"
 #include "util/uFunctions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProgressBar>
 #include <QStringList>
 
 const QString CannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
@@ -88,7 +88,7 @@ bool WaitForInputReport(const std::function<bool()> &isRunning)
     }
 }
 
-void ReadMediaLength(QProgressBar *bar)
+void ReadMediaLength(ProgressSink &progress)
 {
     const QString log = LoadConversionLog();
     MediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
@@ -100,7 +100,7 @@ void ReadMediaLength(QProgressBar *bar)
         EncoderError = failure;
         EndEncoder();
     } else if (!MediaDuration.isEmpty()) {
-        bar->setMaximum(TimeToSeconds(MediaDuration));
+        progress.SetMaximum(TimeToSeconds(MediaDuration));
     } else {
         EncoderError = DurationEmpty;
         EndEncoder();
@@ -158,16 +158,16 @@ QString ExtractEncoderTime(const QString &text)
     return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
 }
 
-void WaitForEncoderStart(QProgressBar *bar, const std::function<bool()> &isRunning)
+void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning)
 {
     if (!WaitForLogFile())
         return;
     if (!WaitForInputReport(isRunning))
         return;
-    ReadMediaLength(bar);
+    ReadMediaLength(progress);
 }
 
-void UpdateConversionProgress(QProgressBar *bar)
+void UpdateConversionProgress(ProgressSink &progress)
 {
     if (StopOrCloseRequested())
         return;
@@ -177,10 +177,10 @@ void UpdateConversionProgress(QProgressBar *bar)
         return;
     const QString time = WithoutFraction(ExtractEncoderTime(lastLines));
     if (!time.isEmpty())
-        bar->setValue(std::min(TimeToSeconds(time), bar->maximum()));
+        progress.SetPosition(std::min(TimeToSeconds(time), progress.Maximum()));
 }
 
-void RunEncoder(const QString &program, const QString &argumentLine, QProgressBar *bar)
+void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress)
 {
     if (!EncoderError.isEmpty())
         return;
@@ -200,7 +200,7 @@ void RunEncoder(const QString &program, const QString &argumentLine, QProgressBa
     }
     const auto isRunning = [&encoder] { return encoder.state() != QProcess::NotRunning; };
 
-    WaitForEncoderStart(bar, isRunning);
+    WaitForEncoderStart(progress, isRunning);
     for (;;) {
         if (StopOrCloseRequested() || !EncoderError.isEmpty()) {
             EndEncoder();
@@ -209,7 +209,7 @@ void RunEncoder(const QString &program, const QString &argumentLine, QProgressBa
         }
         QCoreApplication::processEvents();
         const bool stillRunning = isRunning();
-        UpdateConversionProgress(bar);
+        UpdateConversionProgress(progress);
         if (!stillRunning)
             break;
     }

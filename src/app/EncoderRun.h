@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class QProgressBar;
+class ProgressSink;
 
 // The folder of our own FFmpeg, with trailing delimiter, and the program in it.
 QString GetEncoderFolder();
@@ -16,15 +16,15 @@ QString GetConversionLogPath();
 // line) in the encoder folder, its output going into the log, and follows the
 // log to set the bar's range and position and EncoderError. Returns when
 // FFmpeg has ended, or after ending it for Stop, close or a recognised failure.
-void RunEncoder(const QString &program, const QString &argumentLine, QProgressBar *bar);
+void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress);
 
 // Waits for the log, then for FFmpeg to report its input, and reads the
 // length into MediaDuration and the bar's maximum (or sets EncoderError).
 // isRunning tells whether FFmpeg is still going.
-void WaitForEncoderStart(QProgressBar *bar, const std::function<bool()> &isRunning);
+void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning);
 
 // About a second later, moves the bar to the newest time in the log.
-void UpdateConversionProgress(QProgressBar *bar);
+void UpdateConversionProgress(ProgressSink &progress);
 
 // The tidied message of the first known failure found in the log, or empty.
 QString FindEncoderError(const QString &log);

@@ -2,7 +2,8 @@
 
 #include "app/HttpRequest.h"
 #include "app/JobState.h"
-#include "app/ProgressLabel.h"
+#include "app/ProgressPercent.h"
+#include "app/ProgressSink.h"
 #include "util/uFunctions.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProgressBar>
 #include <QScopeGuard>
 
 #include <stdexcept>
@@ -114,7 +114,7 @@ QString WithoutTrailingLineBreaks(const QString &address)
     return trimmed;
 }
 
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label)
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress)
 {
     const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
     if (!IsStreamAddress(address))
@@ -139,7 +139,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, QP
         length = static_cast<quint32>(announcedBytes);
         // A length of 2^31 or more does not fit the bar; its maximum stays.
         if (announcedBytes >= 0 && announcedBytes <= std::numeric_limits<int>::max())
-            bar->setMaximum(static_cast<int>(announcedBytes));
+            progress.SetMaximum(static_cast<int>(announcedBytes));
     }
 
     QFile file(fileName);
@@ -153,12 +153,13 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, QP
         const QByteArray chunk = reader.Next();
         if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
             RaiseFileError(file, "write");
-        const qint64 position = qint64(std::max(bar->value(), 0)) + chunk.size();
-        bar->setValue(static_cast<int>(std::min<qint64>(position, bar->maximum())));
+        const qint64 position = qint64(std::max(progress.Position(), 0)) + chunk.size();
+        progress.SetPosition(static_cast<int>(std::min<qint64>(position, progress.Maximum())));
         received += static_cast<quint32>(chunk.size());
         receivedBytes += chunk.size();
         if (received % RefreshEvery == 0)
-            ShowProgressPercent(bar, label, static_cast<qint32>(received), static_cast<qint32>(length));
+            progress.ShowText(ProgressPercentText(progress.Position(), progress.Maximum(), static_cast<qint32>(received),
+                                                  static_cast<qint32>(length)));
         if (StopOrCloseRequested() || chunk.isEmpty())
             break;
     }

@@ -2,8 +2,7 @@
 
 #include <QString>
 
-class QLabel;
-class QProgressBar;
+class ProgressSink;
 
 enum class TransferOutcome {
     Complete,   // the body was read to its end
@@ -11,11 +10,11 @@ enum class TransferOutcome {
     Failed,     // the address could not be opened, or the body ended short of its announced length
 };
 
-// Fetches the stream into the file, moving the bar by bytes and showing the
-// percentage on the label. Unless the outcome is Complete, no file is left.
+// Fetches the stream into the file, moving the progress by bytes and showing
+// the percentage. Unless the outcome is Complete, no file is left.
 // A file that cannot be created or written raises std::runtime_error, after
 // removing what was written.
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, QProgressBar *bar, QLabel *label);
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress);
 
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.

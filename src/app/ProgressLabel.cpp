@@ -1,6 +1,6 @@
 #include "app/ProgressLabel.h"
 
-#include "util/uFunctions.h"
+#include "app/ProgressPercent.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -24,17 +24,28 @@ void ShowProgressText(QProgressBar *bar, QLabel *label, const QString &text)
     PlaceLabelOnBar(bar, label);
 }
 
-QString ProgressPercentText(int position, int maximum, qint32 received, qint32 length)
+
+int BarProgress::Maximum() const
 {
-    if (maximum == 0 || position == 0)
-        return QStringLiteral("0%");
-    if (position == maximum)
-        return QStringLiteral("100%");
-    const int percent = static_cast<int>(100.0 / maximum * position);
-    return QStringLiteral("%1% [ %2 / %3 ]").arg(percent).arg(FormatByteSize(received), FormatByteSize(length));
+    return bar_->maximum();
 }
 
-void ShowProgressPercent(QProgressBar *bar, QLabel *label, qint32 received, qint32 length)
+void BarProgress::SetMaximum(int maximum)
 {
-    ShowProgressText(bar, label, ProgressPercentText(bar->value(), bar->maximum(), received, length));
+    bar_->setMaximum(maximum);
+}
+
+int BarProgress::Position() const
+{
+    return bar_->value();
+}
+
+void BarProgress::SetPosition(int position)
+{
+    bar_->setValue(position);
+}
+
+void BarProgress::ShowText(const QString &text)
+{
+    ShowProgressText(bar_, label_, text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ProgressSink.h"
+
 #include <QString>
 
 class QLabel;
@@ -12,7 +14,18 @@ void PlaceLabelOnBar(QProgressBar *bar, QLabel *label);
 // Shows the text centred on the bar.
 void ShowProgressText(QProgressBar *bar, QLabel *label, const QString &text);
 
-// "0%", "100%", or the percentage of the bar's own position and maximum with
-// both byte counts: "33% [ 1 KB / 3 KB ]".
-QString ProgressPercentText(int position, int maximum, qint32 received, qint32 length);
-void ShowProgressPercent(QProgressBar *bar, QLabel *label, qint32 received, qint32 length);
+
+// The bar and its label as the place where a long step shows its progress.
+class BarProgress : public ProgressSink {
+public:
+    BarProgress(QProgressBar *bar, QLabel *label) : bar_(bar), label_(label) {}
+    int Maximum() const override;
+    void SetMaximum(int maximum) override;
+    int Position() const override;
+    void SetPosition(int position) override;
+    void ShowText(const QString &text) override;
+
+private:
+    QProgressBar *bar_;
+    QLabel *label_;
+};
