@@ -3,7 +3,7 @@
 //   bench_transfer <address> <size in bytes> <scratch folder>
 #include "app/HttpDownload.h"
 #include "app/ProgressLabel.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,7 +41,8 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     BarProgress progress(&bar, &label);
-    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), progress)
+    JobControl job;
+    const bool done = DownloadFile(address + QStringLiteral("\n"), scratch + QStringLiteral("/ours.flv"), progress, job)
         == TransferOutcome::Complete;
     const double ours = clock.elapsed() / 1000.0;
     const long oursPeak = PeakKiB(RUSAGE_SELF);

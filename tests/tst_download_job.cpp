@@ -6,7 +6,7 @@
 #include "app/CompletionSound.h"
 #include "app/DownloadJob.h"
 #include "app/EncoderRun.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/Unit1.h"
 #include "settings/LanguagePack.h"
 #include "settings/uFrmSettings.h"
@@ -230,7 +230,6 @@ private slots:
         recorder.reset();
         server.reset();
         KillProcessesByPath(GetEncoderProgram());
-        StopRequested = CloseRequested = WindowClosed = false;
     }
 
     void cleanupTestCase() { SetSoundInterceptor({}); }

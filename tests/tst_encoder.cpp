@@ -3,7 +3,7 @@
 
 #include "app/EncoderCommandLine.h"
 #include "app/EncoderRun.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/OutputProfiles.h"
 #include "util/uFunctions.h"
 
@@ -38,12 +38,11 @@ class EncoderTest : public QObject {
     QTemporaryDir work;
     QString clip;
     testsupport::RecordedProgress progress;
+    JobControl job;
 
     void ResetJob()
     {
-        StopRequested = CloseRequested = false;
-        EncoderError.clear();
-        MediaDuration.clear();
+        job = JobControl();
         progress = testsupport::RecordedProgress();
     }
 
@@ -53,7 +52,7 @@ class EncoderTest : public QObject {
         const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
         QFile::remove(output);
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), progress);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), progress, job);
         return output;
     }
 
@@ -192,10 +191,10 @@ private slots:
         QFETCH(int, maximum);
         QFETCH(QString, error);
         WriteLog(log);
-        WaitForEncoderStart(progress, [] { return true; });
-        QCOMPARE(MediaDuration, duration);
+        WaitForEncoderStart(progress, [] { return true; }, job);
+        QCOMPARE(job.mediaDuration, duration);
         QCOMPARE(progress.maximum, maximum);
-        QCOMPARE(EncoderError, error);
+        QCOMPARE(job.encoderError, error);
     }
 
     void startWatchGivesUpWithoutLogInTime()
@@ -204,31 +203,31 @@ private slots:
         EncoderTimings().logWaitLimitSeconds = 1; // stands for the 30 seconds
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(progress, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; }, job);
         EncoderTimings().logWaitLimitSeconds = 30;
-        QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
+        QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
         QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
-        QCOMPARE(MediaDuration, QString());
+        QCOMPARE(job.mediaDuration, QString());
     }
 
     void startWatchIsBoundedWhileNothingIsReported()
     {
         WriteLog("ffmpeg version 5.1\n");
         EncoderTimings().inputWaitLimitSeconds = 1;
-        WaitForEncoderStart(progress, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; }, job);
         EncoderTimings().inputWaitLimitSeconds = 60;
-        QCOMPARE(EncoderError, InputNotReported);
+        QCOMPARE(job.encoderError, InputNotReported);
     }
 
     void startWatchReturnsAtOnceOnStop()
     {
         WriteLog("ffmpeg version 5.1\n");
-        QTimer::singleShot(100, [] { StopRequested = true; });
+        QTimer::singleShot(100, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(progress, [] { return true; });
+        WaitForEncoderStart(progress, [] { return true; }, job);
         QVERIFY(clock.elapsed() < 2000);
-        QCOMPARE(EncoderError, QString());
+        QCOMPARE(job.encoderError, QString());
     }
 
     void progressFromTheLog_data()
@@ -248,7 +247,7 @@ private slots:
         progress.maximum = 200;
         progress.position = 0;
         WriteLog(log);
-        UpdateConversionProgress(progress);
+        UpdateConversionProgress(progress, job);
         QCOMPARE(progress.position, position);
         QCOMPARE(ExtractEncoderTime(QStringLiteral("time=00:01 bitrate=")), QStringLiteral("00:01"));
     }
@@ -256,8 +255,8 @@ private slots:
     void realConversionEndsAtTheMediaLength()
     {
         const QString output = Convert(37, 0, QStringLiteral("song"));
-        QCOMPARE(EncoderError, QString());
-        QCOMPARE(MediaDuration, QStringLiteral("00:00:03"));
+        QCOMPARE(job.encoderError, QString());
+        QCOMPARE(job.mediaDuration, QStringLiteral("00:00:03"));
         QCOMPARE(progress.maximum, 3);
         QCOMPARE(progress.position, 3);
         QVERIFY(GetFileSize64(output) > 5000);
@@ -267,7 +266,7 @@ private slots:
     void pathsReachFfmpegLiterally()
     {
         const QString output = Convert(37, 3, QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé"));
-        QCOMPARE(EncoderError, QString());
+        QCOMPARE(job.encoderError, QString());
         QVERIFY(GetFileSize64(output) > 5000);
     }
 
@@ -279,22 +278,22 @@ private slots:
         file.write(QByteArray(20000, 'x'));
         file.close();
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), progress);
-        QCOMPARE(EncoderError, QStringLiteral("Invalid data found when processing input"));
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), progress, job);
+        QCOMPARE(job.encoderError, QStringLiteral("Invalid data found when processing input"));
         QVERIFY(!EncoderRunning());
     }
 
     void missingEncoderProgram()
     {
-        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress);
-        QCOMPARE(EncoderError, QStringLiteral("Cannot start FFMPEG"));
+        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress, job);
+        QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
     }
 
     void nothingStartsWhenAnErrorIsSet()
     {
-        EncoderError = QStringLiteral("earlier failure");
+        job.encoderError = QStringLiteral("earlier failure");
         QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress, job);
         QVERIFY(!QFile::exists(GetConversionLogPath()));
     }
 
@@ -303,14 +302,14 @@ private slots:
         const QString longClip = work.filePath(QStringLiteral("long.flv"));
         QVERIFY(MakeClip(longClip, 120, QStringLiteral("320x240")));
         EncoderTimings().progressPollMs = 1000;
-        QTimer::singleShot(2500, [] { StopRequested = true; });
+        QTimer::singleShot(2500, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), progress);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), progress, job);
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
-        QCOMPARE(EncoderError, QString());
+        QCOMPARE(job.encoderError, QString());
         QVERIFY(!EncoderRunning());
         QCOMPARE(progress.maximum, 120);
     }
@@ -329,7 +328,7 @@ private slots:
         QFETCH(int, profile);
         QFETCH(int, volume);
         const QString output = Convert(profile, volume, QStringLiteral("profile %1").arg(profile));
-        QVERIFY2(EncoderError.isEmpty(), qPrintable(EncoderError + "\n" + LoadConversionLog().right(800)));
+        QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog().right(800)));
         QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog().right(800)));
         const QStringList expected = AudioProfiles.contains(profile) ? QStringList{"audio"} : QStringList{"audio", "video"};
         QCOMPARE(StreamKinds(output), expected);

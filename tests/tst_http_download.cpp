@@ -2,7 +2,7 @@
 #include "TestSupport.h"
 
 #include "app/HttpDownload.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/ProgressPercent.h"
 #include "app/VideoLink.h"
 
@@ -38,10 +38,11 @@ class HttpDownloadTest : public QObject {
 
     std::unique_ptr<TestHttpServer> server;
     testsupport::RecordedProgress progress;
+    JobControl job;
     QTemporaryDir folder;
     QString target;
 
-    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, progress); }
+    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, progress, job); }
 
     QByteArray Saved() const
     {
@@ -58,7 +59,7 @@ private slots:
         progress = testsupport::RecordedProgress();
         target = folder.filePath(QStringLiteral("Some Title.flv"));
         QFile::remove(target);
-        StopRequested = CloseRequested = false;
+        job = JobControl();
     }
     void cleanup()
     {
@@ -212,9 +213,9 @@ private slots:
         server->Route(QStringLiteral("/stall"), stream);
         int ticks = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&ticks] {
+        connect(&ticker, &QTimer::timeout, [this, &ticks] {
             if (++ticks == 15)
-                StopRequested = true;
+                job.stopRequested = true;
         });
         ticker.start(20);
         QElapsedTimer clock;
@@ -231,7 +232,7 @@ private slots:
         stream.body = "late";
         stream.stallBeforeHeadersMs = 60000;
         server->Route(QStringLiteral("/silent"), stream);
-        QTimer::singleShot(200, [] { CloseRequested = true; });
+        QTimer::singleShot(200, [this] { job.closeRequested = true; });
         QCOMPARE(Download(server->Url(QStringLiteral("/silent"))), Stopped);
         QVERIFY(!QFile::exists(target));
     }
@@ -241,7 +242,7 @@ private slots:
         TestHttpServer::Response stream;
         stream.generatedSize = 4 * 1024 * 1024;
         server->Route(QStringLiteral("/long"), stream);
-        QTimer::singleShot(0, [] { StopRequested = true; });
+        QTimer::singleShot(0, [this] { job.stopRequested = true; });
         QCOMPARE(Download(server->Url(QStringLiteral("/long"))), Stopped);
         QVERIFY(!QFile::exists(target));
         QVERIFY(progress.position <= 2 * 2050);

@@ -2,7 +2,7 @@
 
 #include "BuildConfig.h"
 #include "app/ApplicationWindows.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/SelectedProfile.h"
 #include "app/Unit1.h"
 #include "settings/uRegistryFunctions.h"
@@ -60,7 +60,6 @@ private slots:
     {
         testsupport::RemoveSettings();
         QDir(DefaultOutputFolder()).removeRecursively();
-        StopRequested = CloseRequested = false;
     }
     void cleanup()
     {
@@ -264,10 +263,10 @@ private slots:
         ui->btnDownload->setEnabled(false);
         ui->btnStop->setEnabled(true);
         QTest::mouseClick(ui->btnStop, Qt::LeftButton);
-        QVERIFY(StopRequested);
+        QVERIFY(window->Job().stopRequested);
         QVERIFY(ui->btnDownload->isEnabled());
         QVERIFY(!ui->btnStop->isEnabled());
-        QVERIFY(!CloseRequested);
+        QVERIFY(!window->Job().closeRequested);
     }
 
     void exitStopsThenCloses()
@@ -277,8 +276,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         ui->btnDownload->setEnabled(false);
         ui->Exit1->trigger();
-        QVERIFY(StopRequested);
-        QVERIFY(!CloseRequested);
+        QVERIFY(window->Job().stopRequested);
+        QVERIFY(!window->Job().closeRequested);
         QVERIFY(ui->btnDownload->isEnabled());
         QVERIFY(!ui->btnStop->isEnabled());
         QVERIFY(!window->isVisible());
@@ -291,8 +290,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // The close box, delivered as the window system delivers it.
         QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
-        QVERIFY(CloseRequested);
-        QVERIFY(!StopRequested);
+        QVERIFY(window->Job().closeRequested);
+        QVERIFY(!window->Job().stopRequested);
         QVERIFY(!window->isVisible());
     }
 

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/StreamAddress.h"
 #include "util/uFunctions.h"
 
@@ -34,6 +34,7 @@ class StreamAddressTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir scripts;
+    JobControl job;
     const QString ytdlFolder = GetAppFolder() + QStringLiteral("ytdl/");
 
     void InstallFakeYoutubeDl(const QByteArray &body)
@@ -44,7 +45,7 @@ class StreamAddressTest : public QObject {
     }
 
 private slots:
-    void init() { StopRequested = CloseRequested = false; }
+    void init() { job = JobControl(); }
     void cleanup() { QDir(ytdlFolder).removeRecursively(); }
 
     void capture_data()
@@ -66,19 +67,19 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QString, captured);
         const QString program = WriteScript(scripts.filePath(QStringLiteral("tool")), script);
-        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), captured);
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), captured);
     }
 
     void runsInTheWorkingFolder()
     {
         QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/with blanks XXXXXX"));
         const QString program = WriteScript(scripts.filePath(QStringLiteral("where")), "pwd\n");
-        QCOMPARE(RunConsoleCapture(program, {}, folder.path()), QFileInfo(folder.path()).canonicalFilePath() + "\n");
+        QCOMPARE(RunConsoleCapture(program, {}, folder.path(), job), QFileInfo(folder.path()).canonicalFilePath() + "\n");
     }
 
     void programThatCannotStartGivesEmptyText()
     {
-        QCOMPARE(RunConsoleCapture(scripts.filePath(QStringLiteral("missing")), {}, scripts.path()), QString());
+        QCOMPARE(RunConsoleCapture(scripts.filePath(QStringLiteral("missing")), {}, scripts.path(), job), QString());
     }
 
     void stopEndsTheRunAndWhatItStarted()
@@ -86,10 +87,10 @@ private slots:
         const QString pidFile = scripts.filePath(QStringLiteral("child.pid"));
         const QString program = WriteScript(scripts.filePath(QStringLiteral("hang")),
                                             "sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\necho started\nwait\n");
-        QTimer::singleShot(300, [] { StopRequested = true; });
+        QTimer::singleShot(300, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), QStringLiteral("started\n"));
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), QStringLiteral("started\n"));
         QVERIFY(clock.elapsed() < 10000);
         QFile file(pidFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -102,12 +103,12 @@ private slots:
         const QString program = WriteScript(scripts.filePath(QStringLiteral("hang2")), "exec sleep 60\n");
         int ticks = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&ticks] {
+        connect(&ticker, &QTimer::timeout, [this, &ticks] {
             if (++ticks == 10)
-                CloseRequested = true;
+                job.closeRequested = true;
         });
         ticker.start(20);
-        QCOMPARE(RunConsoleCapture(program, {}, scripts.path()), QString());
+        QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), QString());
         QVERIFY(ticks >= 10); // the window kept handling its events
     }
 
@@ -117,7 +118,7 @@ private slots:
         const QString link = QStringLiteral("http://www.youtube.com/watch?v=a&b|c<d>e^f%PATH%$(touch %1)`touch %1`\"q'")
                                  .arg(marker);
         InstallFakeYoutubeDl("for last; do :; done\nprintf '%s|%s\\n' \"$#\" \"$last\"\npwd\n");
-        const QString output = ResolveStreamAddress(link);
+        const QString output = ResolveStreamAddress(link, job);
         QCOMPARE(output, QStringLiteral("%1|%2\n%3\n")
                              .arg(StreamAddressArguments(link).size())
                              .arg(link, QFileInfo(ytdlFolder).canonicalFilePath()));
@@ -139,7 +140,7 @@ private slots:
         // yt-dlp accepts every option; with nothing to reach it reports an error, not a usage message.
         const QString output = RunConsoleCapture(QStringLiteral("yt-dlp"),
                                                  StreamAddressArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x")),
-                                                 scripts.path());
+                                                 scripts.path(), job);
         QVERIFY2(output.contains(QStringLiteral("ERROR")), qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("no such option")), qPrintable(output));
     }
@@ -147,10 +148,10 @@ private slots:
     void missingFolderOrProgramGivesAnErrorText()
     {
         QDir(ytdlFolder).removeRecursively();
-        const QString noFolder = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"));
+        const QString noFolder = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job);
         QVERIFY(!noFolder.isEmpty() && !noFolder.startsWith(QStringLiteral("http")));
         QDir().mkpath(ytdlFolder);
-        const QString noProgram = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"));
+        const QString noProgram = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job);
         QVERIFY(!noProgram.isEmpty() && !noProgram.startsWith(QStringLiteral("http")));
     }
 };

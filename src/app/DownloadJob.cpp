@@ -6,7 +6,7 @@
 #include "app/EncoderRun.h"
 #include "app/HttpDownload.h"
 #include "app/JobFileNames.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/MessageBox.h"
 #include "app/ProgressLabel.h"
 #include "app/SelectedProfile.h"
@@ -51,11 +51,6 @@ QString Text(const LanguageText &text)
 void EndOwnEncoders()
 {
     KillProcessesByPath(GetEncoderProgram());
-}
-
-bool StopOrCloseRequested()
-{
-    return StopRequested || CloseRequested;
 }
 
 void ReturnToIdle(Ui::TForm1 *ui)
@@ -123,16 +118,16 @@ QString MovePartialIntoPlace(const ConversionFiles &files)
 }
 
 // Decides how a finished conversion ended, tells the user, and cleans up.
-void FinishConversion(Ui::TForm1 *ui, const ConversionFiles &files)
+void FinishConversion(Ui::TForm1 *ui, const ConversionFiles &files, const JobControl &job)
 {
     // Closing the window ends the conversion half-way as Stop does; its
     // result is no finished file.
-    if (StopOrCloseRequested()) {
+    if (job.StopOrCloseRequested()) {
         ConversionCleanUp(ui, files);
         return;
     }
-    if (!EncoderError.isEmpty()) {
-        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + EncoderError);
+    if (!job.encoderError.isEmpty()) {
+        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + job.encoderError);
         ConversionCleanUp(ui, files);
         return;
     }
@@ -168,7 +163,8 @@ QString NoStreamAddressMessage(const QString &youtubeDlOutput)
 
 // From the stream address to the outcome: the steps that have files to
 // clean up and that Stop and the close command can end.
-void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &title, ConversionFiles &files)
+void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &title, ConversionFiles &files,
+                        JobControl &job)
 {
     if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
         ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + refusal);
@@ -176,8 +172,8 @@ void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &titl
         return;
     }
     QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
-    const QString streamAddress = ResolveStreamAddress(link);
-    if (StopOrCloseRequested()) {
+    const QString streamAddress = ResolveStreamAddress(link, job);
+    if (job.StopOrCloseRequested()) {
         TransferCleanUp(ui);
         return;
     }
@@ -193,7 +189,7 @@ void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &titl
     ui->stProgressInfo->clear();
     ui->stProgressInfo->show();
     BarProgress progress(ui->ProgressBar1, ui->stProgressInfo);
-    switch (DownloadFile(streamAddress, files.download, progress)) {
+    switch (DownloadFile(streamAddress, files.download, progress, job)) {
     case TransferOutcome::Complete:
         break;
     case TransferOutcome::Stopped:
@@ -216,8 +212,8 @@ void TransferAndConvert(Ui::TForm1 *ui, const QString &link, const QString &titl
     ForceDeleteFile(files.partial);
     ForceDeleteFile(GetConversionLogPath());
 
-    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), progress);
-    FinishConversion(ui, files);
+    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), progress, job);
+    FinishConversion(ui, files, job);
 }
 
 } // namespace
@@ -233,6 +229,7 @@ void DownloadJob(TForm1 &form)
         return;
     const RunningJob running;
     Ui::TForm1 *ui = form.ui();
+    JobControl &job = form.Job();
 
     ui->btnDownload->setEnabled(false);
     QString link = ui->edURL->text();
@@ -249,7 +246,7 @@ void DownloadJob(TForm1 &form)
     }
     const QString title = TitleThatFits(GetVideoTitle(link), MaxFileNameBytes(GetTempFolder()));
     // A close request is not forgotten: the program is ending.
-    if (CloseRequested || WindowClosed) {
+    if (job.closeRequested || job.windowClosed) {
         ui->btnDownload->setEnabled(true);
         return;
     }
@@ -260,15 +257,15 @@ void DownloadJob(TForm1 &form)
     }
 
     ui->btnStop->setEnabled(true);
-    StopRequested = false;
-    CloseRequested = false;
-    EncoderError.clear();
+    job.stopRequested = false;
+    job.closeRequested = false;
+    job.encoderError.clear();
     ui->ProgressBar1->setValue(0);
     ui->ProgressBar1->setMaximum(0);
 
     ConversionFiles files;
     try {
-        TransferAndConvert(ui, link, title, files);
+        TransferAndConvert(ui, link, title, files, job);
     } catch (const std::exception &error) {
         // Reported here, not through Qt's frames, and the window is left idle.
         ReportUnhandledError(error);

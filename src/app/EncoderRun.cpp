@@ -1,7 +1,7 @@
 #include "app/EncoderRun.h"
 
 #include "app/EncoderCommandLine.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/ProgressSink.h"
 #include "util/uFunctions.h"
 
@@ -37,11 +37,6 @@ const QStringList KnownErrors = {
     QStringLiteral("HTTP error 403 Forbidden"),
 };
 
-bool StopOrCloseRequested()
-{
-    return StopRequested || CloseRequested;
-}
-
 void EndEncoder()
 {
     KillProcessesByPath(GetEncoderProgram());
@@ -54,7 +49,7 @@ QString WithoutFraction(const QString &time)
     return dot < 0 ? time : time.left(dot);
 }
 
-bool WaitForLogFile()
+bool WaitForLogFile(JobControl &job)
 {
     QElapsedTimer clock;
     clock.start();
@@ -62,7 +57,7 @@ bool WaitForLogFile()
         const qint64 elapsed = clock.elapsed();
         WaitWithMessages(EncoderTimings().logPollMs);
         if (elapsed / 1000 >= EncoderTimings().logWaitLimitSeconds) {
-            EncoderError = CannotStartEncoder;
+            job.encoderError = CannotStartEncoder;
             return false;
         }
     }
@@ -70,39 +65,39 @@ bool WaitForLogFile()
 }
 
 // False when the wait was given up: Stop, close, or no report in time.
-bool WaitForInputReport(const std::function<bool()> &isRunning)
+bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
 {
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         WaitWithMessages(EncoderTimings().progressPollMs);
-        if (StopOrCloseRequested())
+        if (job.StopOrCloseRequested())
             return false;
         const QString log = LoadConversionLog();
         if (log.contains(QStringLiteral("Duration:")) || !FindEncoderError(log).isEmpty())
             return true;
         if (!isRunning() || clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
-            EncoderError = InputNotReported;
+            job.encoderError = InputNotReported;
             return false;
         }
     }
 }
 
-void ReadMediaLength(ProgressSink &progress)
+void ReadMediaLength(ProgressSink &progress, JobControl &job)
 {
     const QString log = LoadConversionLog();
-    MediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
+    job.mediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
     const QString failure = FindEncoderError(log);
-    if (MediaDuration == QStringLiteral("N/A")) {
-        EncoderError = DurationUnknown;
+    if (job.mediaDuration == QStringLiteral("N/A")) {
+        job.encoderError = DurationUnknown;
         EndEncoder();
     } else if (!failure.isEmpty()) {
-        EncoderError = failure;
+        job.encoderError = failure;
         EndEncoder();
-    } else if (!MediaDuration.isEmpty()) {
-        progress.SetMaximum(TimeToSeconds(MediaDuration));
+    } else if (!job.mediaDuration.isEmpty()) {
+        progress.SetMaximum(TimeToSeconds(job.mediaDuration));
     } else {
-        EncoderError = DurationEmpty;
+        job.encoderError = DurationEmpty;
         EndEncoder();
     }
 }
@@ -158,18 +153,18 @@ QString ExtractEncoderTime(const QString &text)
     return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
 }
 
-void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning)
+void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning, JobControl &job)
 {
-    if (!WaitForLogFile())
+    if (!WaitForLogFile(job))
         return;
-    if (!WaitForInputReport(isRunning))
+    if (!WaitForInputReport(isRunning, job))
         return;
-    ReadMediaLength(progress);
+    ReadMediaLength(progress, job);
 }
 
-void UpdateConversionProgress(ProgressSink &progress)
+void UpdateConversionProgress(ProgressSink &progress, const JobControl &job)
 {
-    if (StopOrCloseRequested())
+    if (job.StopOrCloseRequested())
         return;
     WaitWithMessages(EncoderTimings().progressPollMs);
     const QString lastLines = LastLines(LoadConversionLog(), 3);
@@ -180,12 +175,12 @@ void UpdateConversionProgress(ProgressSink &progress)
         progress.SetPosition(std::min(TimeToSeconds(time), progress.Maximum()));
 }
 
-void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress)
+void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress, JobControl &job)
 {
-    if (!EncoderError.isEmpty())
+    if (!job.encoderError.isEmpty())
         return;
     if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
-        EncoderError = refusal;
+        job.encoderError = refusal;
         return;
     }
     QProcess encoder;
@@ -195,21 +190,21 @@ void RunEncoder(const QString &program, const QString &argumentLine, ProgressSin
     encoder.setStandardInputFile(QProcess::nullDevice());
     encoder.start(program, SplitCommandLine(argumentLine));
     if (!encoder.waitForStarted()) {
-        EncoderError = CannotStartEncoder;
+        job.encoderError = CannotStartEncoder;
         return;
     }
     const auto isRunning = [&encoder] { return encoder.state() != QProcess::NotRunning; };
 
-    WaitForEncoderStart(progress, isRunning);
+    WaitForEncoderStart(progress, isRunning, job);
     for (;;) {
-        if (StopOrCloseRequested() || !EncoderError.isEmpty()) {
+        if (job.StopOrCloseRequested() || !job.encoderError.isEmpty()) {
             EndEncoder();
             encoder.kill();
             break;
         }
         QCoreApplication::processEvents();
         const bool stillRunning = isRunning();
-        UpdateConversionProgress(progress);
+        UpdateConversionProgress(progress, job);
         if (!stillRunning)
             break;
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 class ProgressSink;
+struct JobControl;
 
 // The folder of our own FFmpeg, with trailing delimiter, and the program in it.
 QString GetEncoderFolder();
@@ -14,17 +15,18 @@ QString GetConversionLogPath();
 
 // Runs FFmpeg with the argument line (split as Windows splits a command
 // line) in the encoder folder, its output going into the log, and follows the
-// log to set the bar's range and position and EncoderError. Returns when
+// log to set the progress's range and position and the job's encoder error. Returns when
 // FFmpeg has ended, or after ending it for Stop, close or a recognised failure.
-void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress);
+void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress, JobControl &job);
 
 // Waits for the log, then for FFmpeg to report its input, and reads the
-// length into MediaDuration and the bar's maximum (or sets EncoderError).
+// length into the job's media duration and the progress's maximum (or sets
+// the job's encoder error).
 // isRunning tells whether FFmpeg is still going.
-void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning);
+void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning, JobControl &job);
 
 // About a second later, moves the bar to the newest time in the log.
-void UpdateConversionProgress(ProgressSink &progress);
+void UpdateConversionProgress(ProgressSink &progress, const JobControl &job);
 
 // The tidied message of the first known failure found in the log, or empty.
 QString FindEncoderError(const QString &log);
@@ -43,7 +45,7 @@ struct EncoderTiming {
 };
 EncoderTiming &EncoderTimings();
 
-// Texts of EncoderError that the run makes itself.
+// Encoder errors that the run makes itself.
 extern const QString CannotStartEncoder;
 extern const QString DurationUnknown;
 extern const QString DurationEmpty;

@@ -1,7 +1,7 @@
 #include "app/HttpDownload.h"
 
 #include "app/HttpRequest.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/ProgressPercent.h"
 #include "app/ProgressSink.h"
 #include "util/uFunctions.h"
@@ -24,11 +24,6 @@ constexpr qint64 NetworkBufferSize = 256 * 1024;
 // Window events are handled at least this often while data keeps coming.
 constexpr qint64 EventIntervalMs = 1;
 
-bool StopOrCloseRequested()
-{
-    return StopRequested || CloseRequested;
-}
-
 // Handles window events until something happens (news from the reply among
 // them) or a short while has passed. Sleeps meanwhile, also while the
 // application is quitting.
@@ -44,14 +39,14 @@ bool IsRedirectStatus(int status)
 
 // Opened: the final server answered with a status, so the body follows. A
 // redirect that is being followed is not that answer yet.
-TransferOutcome WaitUntilOpened(QNetworkReply *reply)
+TransferOutcome WaitUntilOpened(QNetworkReply *reply, const JobControl &job)
 {
     for (;;) {
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const bool answered = status.isValid() && !IsRedirectStatus(status.toInt());
         if (answered || (status.isValid() && reply->isFinished() && reply->error() == QNetworkReply::NoError))
             return TransferOutcome::Complete;
-        if (StopOrCloseRequested())
+        if (job.StopOrCloseRequested())
             return TransferOutcome::Stopped;
         if (reply->isFinished())
             return TransferOutcome::Failed;
@@ -74,7 +69,7 @@ TransferOutcome WaitUntilOpened(QNetworkReply *reply)
 
 class ChunkReader {
 public:
-    explicit ChunkReader(QNetworkReply *reply) : reply_(reply) { sinceEvents_.start(); }
+    ChunkReader(QNetworkReply *reply, const JobControl &job) : reply_(reply), job_(job) { sinceEvents_.start(); }
 
     // Up to 2050 bytes: waits until that many are there or the body has
     // ended. Empty at the end, or when Stop or close came while waiting.
@@ -86,7 +81,7 @@ public:
         }
         QByteArray chunk = reply_->read(ReadSize);
         while (chunk.size() < ReadSize && !(reply_->isFinished() && reply_->bytesAvailable() == 0)) {
-            if (StopOrCloseRequested())
+            if (job_.StopOrCloseRequested())
                 return {};
             // Taking what is there frees the reply's bounded buffer; Qt only
             // fetches more from the network once that has happened.
@@ -101,6 +96,7 @@ public:
 
 private:
     QNetworkReply *reply_;
+    const JobControl &job_;
     QElapsedTimer sinceEvents_;
 };
 
@@ -114,7 +110,8 @@ QString WithoutTrailingLineBreaks(const QString &address)
     return trimmed;
 }
 
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress)
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
+                             const JobControl &job)
 {
     const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
     if (!IsStreamAddress(address))
@@ -128,7 +125,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         reply->abort();
         delete reply;
     });
-    if (const TransferOutcome opened = WaitUntilOpened(reply); opened != TransferOutcome::Complete)
+    if (const TransferOutcome opened = WaitUntilOpened(reply, job); opened != TransferOutcome::Complete)
         return opened;
 
     quint32 length = 0;
@@ -146,7 +143,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         RaiseFileError(file, "create");
 
-    ChunkReader reader(reply);
+    ChunkReader reader(reply, job);
     quint32 received = 0;
     qint64 receivedBytes = 0;
     for (;;) {
@@ -160,13 +157,13 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         if (received % RefreshEvery == 0)
             progress.ShowText(ProgressPercentText(progress.Position(), progress.Maximum(), static_cast<qint32>(received),
                                                   static_cast<qint32>(length)));
-        if (StopOrCloseRequested() || chunk.isEmpty())
+        if (job.StopOrCloseRequested() || chunk.isEmpty())
             break;
     }
     if (!file.flush())
         RaiseFileError(file, "write");
     file.close();
-    if (StopOrCloseRequested()) {
+    if (job.StopOrCloseRequested()) {
         file.remove();
         return TransferOutcome::Stopped;
     }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class ProgressSink;
+struct JobControl;
 
 enum class TransferOutcome {
     Complete,   // the body was read to its end
@@ -14,7 +15,8 @@ enum class TransferOutcome {
 // the percentage. Unless the outcome is Complete, no file is left.
 // A file that cannot be created or written raises std::runtime_error, after
 // removing what was written.
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress);
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
+                             const JobControl &job);
 
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.

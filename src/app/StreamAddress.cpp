@@ -1,6 +1,6 @@
 #include "app/StreamAddress.h"
 
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "util/ProcessTree.h"
 #include "util/uFunctions.h"
 
@@ -26,7 +26,8 @@ void AppendChunks(QProcess &process, QStringDecoder &decoder, QString &captured)
 
 } // namespace
 
-QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder)
+QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                          const JobControl &job)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -41,7 +42,7 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
     QStringDecoder decoder(QStringDecoder::System);
     QString captured;
     while (process.state() != QProcess::NotRunning) {
-        if (StopRequested || CloseRequested) {
+        if (job.StopOrCloseRequested()) {
             EndProcessTree(process);
             break;
         }
@@ -71,7 +72,7 @@ QStringList StreamAddressArguments(const QString &link)
             QStringLiteral("--get-url"), QStringLiteral("--"), link};
 }
 
-QString ResolveStreamAddress(const QString &link)
+QString ResolveStreamAddress(const QString &link, const JobControl &job)
 {
     const QString folder = GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
     const QString program = folder + QStringLiteral("youtube-dl");
@@ -79,5 +80,5 @@ QString ResolveStreamAddress(const QString &link)
         return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(folder);
     if (!QFileInfo(program).isExecutable())
         return QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(program);
-    return RunConsoleCapture(program, StreamAddressArguments(link), folder);
+    return RunConsoleCapture(program, StreamAddressArguments(link), folder, job);
 }

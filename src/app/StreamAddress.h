@@ -3,16 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+struct JobControl;
+
 // Runs a program directly (no command interpreter) in the working folder and
 // returns everything it wrote to standard output and standard error, in the
 // order written, decoded from the system's 8-bit encoding. A zero byte cuts
 // off the rest of its 255-byte chunk. Empty when the program cannot start.
 // Stop and the window's close command end the program and all it started.
-QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder);
+QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                          const JobControl &job);
 
 // youtube-dl's output for the link: the address of one stream that holds both
 // sound and picture, followed by a line break; or an error text.
-QString ResolveStreamAddress(const QString &link);
+QString ResolveStreamAddress(const QString &link, const JobControl &job);
 
 // youtube-dl's own reason for giving no address: its last line that starts
 // with "ERROR:", without that prefix, on one line; empty when it gave none.

@@ -6,7 +6,7 @@
 #include "app/DialogFrame.h"
 #include "app/DownloadJob.h"
 #include "app/FormFont.h"
-#include "app/JobState.h"
+#include "app/JobControl.h"
 #include "app/MessageBox.h"
 #include "app/OutputProfiles.h"
 #include "app/ProgressLabel.h"
@@ -128,7 +128,7 @@ void TForm1::btnDownloadClick()
 
 void TForm1::btnStopClick()
 {
-    StopRequested = true;
+    job_.stopRequested = true;
     ui_->btnDownload->setEnabled(true);
     ui_->btnStop->setEnabled(false);
 }
@@ -219,10 +219,10 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Only the window system's close command tells a running job to end;
     // Exit stops it through the Stop handler instead.
     if (event->spontaneous())
-        CloseRequested = true;
+        job_.closeRequested = true;
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
-        WindowClosed = true;
+        job_.windowClosed = true;
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/JobControl.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -18,6 +20,8 @@ public:
     ~TForm1() override;
 
     Ui::TForm1 *ui() const { return ui_.get(); }
+    // The state that the download job shares with Stop and the close command.
+    JobControl &Job() { return job_; }
     QAction *N1 = nullptr;
 
 public slots:
@@ -47,6 +51,7 @@ private:
 
     std::unique_ptr<Ui::TForm1> ui_;
     bool centred_ = false;
+    JobControl job_;
 };
 
 // The three windows of the program, created at start-up.

@@ -1,7 +1,0 @@
-#include "app/JobState.h"
-
-bool StopRequested = false;
-bool CloseRequested = false;
-bool WindowClosed = false;
-QString EncoderError;
-QString MediaDuration;
