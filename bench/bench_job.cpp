@@ -5,16 +5,15 @@
 //   bench_job <stream address> <scratch folder>
 // The program's own folder must hold ytdl/youtube-dl (naming the stream) and
 // ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
-#include "app/ApplicationWindows.h"
-#include "app/EncoderCommandLine.h"
-#include "app/MessageBox.h"
-#include "app/OutputProfiles.h"
-#include "app/QuarrivaleApplication.h"
-#include "app/Unit1.h"
-#include "settings/uFrmSettings.h"
-#include "ui_Unit1.h"
-#include "ui_uFrmSettings.h"
-#include "util/uFunctions.h"
+#include "app/CompositionRoot.h"
+#include "core/EncoderCommandLine.h"
+#include "gui/MessageBox.h"
+#include "core/OutputProfiles.h"
+#include "gui/QuarrivaleApplication.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "ui_MainWindow.h"
+#include "ui_SettingsDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -92,7 +91,7 @@ int main(int argc, char *argv[])
     QStringList messages;
     SetMessageBoxInterceptor([&messages](const QString &text, const QString &, MessageIcon) { messages << text; });
 
-    ApplicationWindows windows;
+    CompositionRoot windows;
     // The sound would only add its own length.
     FrmSettings->ui()->CheckBox1->setChecked(false);
     Form1->ui()->edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));

@@ -1,9 +1,9 @@
 // Times DownloadFile against curl and yt-dlp fetching the same address, in one
 // run, and reports each time, peak memory and the ratios.
 //   bench_transfer <address> <size in bytes> <scratch folder>
-#include "app/HttpDownload.h"
-#include "app/ProgressLabel.h"
-#include "app/JobControl.h"
+#include "core/HttpDownload.h"
+#include "gui/ProgressDisplay.h"
+#include "core/JobControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "MediaSupport.h"
 
-#include "app/EncoderRun.h"
+#include "core/EncoderRun.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MessageBox.h"
-#include "app/ProgressSink.h"
-#include "app/QuarrivaleApplication.h"
+#include "gui/MessageBox.h"
+#include "core/ProgressSink.h"
+#include "gui/QuarrivaleApplication.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,12 +6,12 @@
 
 #include "MediaSupport.h"
 
-#include "app/ApplicationWindows.h"
-#include "app/QuarrivaleApplication.h"
-#include "app/Unit1.h"
-#include "settings/LanguagePack.h"
-#include "ui_Unit1.h"
-#include "util/uFunctions.h"
+#include "app/CompositionRoot.h"
+#include "gui/QuarrivaleApplication.h"
+#include "gui/MainWindow.h"
+#include "core/LanguagePack.h"
+#include "ui_MainWindow.h"
+#include "core/Paths.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -32,9 +32,9 @@ int main(int argc, char *argv[])
     const QString phase = arguments[1];
     const bool byExit = arguments[2] == QLatin1String("exit");
 
-    ApplicationWindows windows;
-    TForm1 &window = windows.MainWindow();
-    Ui::TForm1 *ui = window.ui();
+    CompositionRoot windows;
+    MainWindow &window = windows.Main();
+    Ui::MainWindow *ui = window.ui();
     ui->edOutputDir->setText(arguments[3]);
     ui->ComboBox1->setCurrentIndex(arguments[4].toInt());
     ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=clip01"));

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include "util/uFunctions.h"
+#include "core/Files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,18 +2,20 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
-#include "app/ApplicationWindows.h"
-#include "app/CompletionSound.h"
-#include "app/DownloadJob.h"
-#include "app/EncoderRun.h"
-#include "app/JobControl.h"
-#include "app/Unit1.h"
-#include "settings/LanguagePack.h"
-#include "settings/uFrmSettings.h"
-#include "update/UpdateCheck.h"
-#include "ui_Unit1.h"
-#include "ui_uFrmSettings.h"
-#include "util/uFunctions.h"
+#include "app/CompositionRoot.h"
+#include "gui/CompletionSound.h"
+#include "gui/MainWindowDownloadJob.h"
+#include "core/EncoderRun.h"
+#include "core/JobControl.h"
+#include "gui/MainWindow.h"
+#include "core/LanguagePack.h"
+#include "gui/SettingsDialog.h"
+#include "core/UpdateCheck.h"
+#include "ui_MainWindow.h"
+#include "ui_SettingsDialog.h"
+#include "core/Paths.h"
+#include "core/Files.h"
+#include "core/Processes.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,11 +115,11 @@ class DownloadJobTest : public QObject {
     QTemporaryDir work;
     QByteArray clip;
     std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<CompositionRoot> windows;
     std::unique_ptr<testsupport::MessageRecorder> recorder;
     QStringList soundsPlayed;
     QString outputFolder;
-    Ui::TForm1 *ui = nullptr;
+    Ui::MainWindow *ui = nullptr;
     int testNumber = 0;
 
     QString OutputFile(const QString &extension, const QString &title = Title) const
@@ -154,7 +156,7 @@ class DownloadJobTest : public QObject {
 
     void StartWindows()
     {
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
         ui = Form1->ui();
         ui->edOutputDir->setText(outputFolder);
         ui->edURL->setText(PastedLink);

@@ -1,11 +1,12 @@
 #include "MediaSupport.h"
 #include "TestSupport.h"
 
-#include "app/EncoderCommandLine.h"
-#include "app/EncoderRun.h"
-#include "app/JobControl.h"
-#include "app/OutputProfiles.h"
-#include "util/uFunctions.h"
+#include "core/EncoderCommandLine.h"
+#include "core/EncoderRun.h"
+#include "core/JobControl.h"
+#include "core/OutputProfiles.h"
+#include "core/Paths.h"
+#include "core/Files.h"
 
 #include <QDir>
 #include <QFile>

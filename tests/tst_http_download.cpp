@@ -1,10 +1,10 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
-#include "app/HttpDownload.h"
-#include "app/JobControl.h"
-#include "app/ProgressPercent.h"
-#include "app/VideoLink.h"
+#include "core/HttpDownload.h"
+#include "core/JobControl.h"
+#include "core/ProgressPercent.h"
+#include "core/VideoLink.h"
 
 #include <QFile>
 #include <QLabel>

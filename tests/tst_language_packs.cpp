@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "settings/IniReader.h"
-#include "settings/LanguagePack.h"
+#include "core/IniReader.h"
+#include "core/LanguagePack.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
 #include "BuildConfig.h"
-#include "app/ApplicationWindows.h"
-#include "app/JobControl.h"
-#include "app/SelectedProfile.h"
-#include "app/Unit1.h"
-#include "settings/uRegistryFunctions.h"
-#include "update/uFrmUpdate2.h"
-#include "ui_Unit1.h"
+#include "app/CompositionRoot.h"
+#include "core/JobControl.h"
+#include "gui/MainWindowSelectedProfile.h"
+#include "gui/MainWindow.h"
+#include "core/SettingsStore.h"
+#include "gui/UpdateNotice.h"
+#include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -45,12 +45,12 @@ void WhenFolderPickerOpens(std::function<void(QFileDialog *)> act)
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApplicationWindows> windows;
-    TForm1 *window = nullptr;
+    std::unique_ptr<CompositionRoot> windows;
+    MainWindow *window = nullptr;
 
-    Ui::TForm1 *Create()
+    Ui::MainWindow *Create()
     {
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
         window = Form1;
         return window->ui();
     }

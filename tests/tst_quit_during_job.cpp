@@ -2,8 +2,8 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
-#include "app/EncoderRun.h"
-#include "util/uFunctions.h"
+#include "core/EncoderRun.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

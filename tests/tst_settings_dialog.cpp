@@ -1,13 +1,13 @@
 #include "TestSupport.h"
 
-#include "app/ApplicationWindows.h"
-#include "app/Unit1.h"
-#include "settings/LanguagePack.h"
-#include "settings/uFrmSettings.h"
-#include "settings/uRegistryFunctions.h"
-#include "update/uFrmUpdate2.h"
-#include "ui_Unit1.h"
-#include "ui_uFrmSettings.h"
+#include "app/CompositionRoot.h"
+#include "gui/MainWindow.h"
+#include "core/LanguagePack.h"
+#include "gui/SettingsDialog.h"
+#include "core/SettingsStore.h"
+#include "gui/UpdateNotice.h"
+#include "ui_MainWindow.h"
+#include "ui_SettingsDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -96,11 +96,11 @@ QString StoredLanguage()
 class SettingsDialogTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<CompositionRoot> windows;
 
-    Ui::TFrmSettings *Start()
+    Ui::SettingsDialog *Start()
     {
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
         return FrmSettings->ui();
     }
 

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 
-#include "settings/RegistryStoreFormat.h"
-#include "settings/uRegistryFunctions.h"
+#include "platform/RegistryStoreFormat.h"
+#include "core/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

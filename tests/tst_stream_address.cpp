@@ -1,8 +1,8 @@
 #include "TestSupport.h"
 
-#include "app/JobControl.h"
-#include "app/StreamAddress.h"
-#include "util/uFunctions.h"
+#include "core/JobControl.h"
+#include "core/StreamAddress.h"
+#include "core/Paths.h"
 
 #include <QDir>
 #include <QFile>

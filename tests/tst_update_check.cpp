@@ -2,18 +2,19 @@
 #include "TestSupport.h"
 
 #include "BuildConfig.h"
-#include "app/ApplicationWindows.h"
-#include "app/Unit1.h"
-#include "settings/LanguagePack.h"
-#include "settings/uFrmSettings.h"
-#include "settings/uRegistryFunctions.h"
-#include "ui_Unit1.h"
-#include "ui_uFrmSettings.h"
-#include "ui_uFrmUpdate2.h"
-#include "update/UpdateCheck.h"
-#include "update/UpdateWorker.h"
-#include "update/uFrmUpdate2.h"
-#include "util/uFunctions.h"
+#include "app/CompositionRoot.h"
+#include "gui/MainWindow.h"
+#include "core/LanguagePack.h"
+#include "gui/SettingsDialog.h"
+#include "core/SettingsStore.h"
+#include "ui_MainWindow.h"
+#include "ui_SettingsDialog.h"
+#include "ui_UpdateNotice.h"
+#include "core/UpdateCheck.h"
+#include "core/UpdateWorker.h"
+#include "gui/UpdateNotice.h"
+#include "core/Paths.h"
+#include "core/Files.h"
 
 #include <QDir>
 #include <QTimer>
@@ -62,7 +63,7 @@ class UpdateCheckTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestHttpServer> server;
-    std::unique_ptr<ApplicationWindows> windows;
+    std::unique_ptr<CompositionRoot> windows;
     std::unique_ptr<testsupport::MessageRecorder> recorder;
 
     void Serve(const QByteArray &body, int status = 200, int stallMs = 0, QList<QByteArray> headers = {})
@@ -101,7 +102,7 @@ private slots:
         qunsetenv("no_proxy");
         Serve("[Update]\r\nVersion=1.3.0.0\r\n");
         recorder = std::make_unique<testsupport::MessageRecorder>();
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
     }
 
     void cleanup()
@@ -335,7 +336,7 @@ private slots:
             GetAppFolder() + QStringLiteral("Langs/English.ini"),
             testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsUpdate3=Neu: %S (%s)\r\n")));
         windows.reset();
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
         QTimer::singleShot(0, [] { FrmUpdate2->btnNoClick(); });
         FrmUpdate2->ShowNotice(QStringLiteral("1.4.0.0"));
         QFile::remove(GetAppFolder() + QStringLiteral("Langs/English.ini"));
@@ -398,7 +399,7 @@ private slots:
     {
         windows.reset();
         UpdateCheckTimings().dailyCheckDelayMs = 200;
-        windows = std::make_unique<ApplicationWindows>();
+        windows = std::make_unique<CompositionRoot>();
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         QCOMPARE(FrmUpdate2->Timer1->interval(), 200);
         QTRY_COMPARE(InfoRequests(), 1);

@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
-#include "util/uFunctions.h"
+#include "core/Paths.h"
+#include "core/Files.h"
+#include "core/Processes.h"
+#include "core/Waits.h"
+#include "core/Text.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
-#include "app/HttpGetText.h"
-#include "app/VideoLink.h"
+#include "core/HttpGetText.h"
+#include "core/VideoLink.h"
 
 #include <QTimer>
 

@@ -1,11 +1,11 @@
-#include "app/ApplicationWindows.h"
-#include "app/QuarrivaleApplication.h"
-#include "app/Unit1.h"
+#include "app/CompositionRoot.h"
+#include "gui/QuarrivaleApplication.h"
+#include "gui/MainWindow.h"
 
 int main(int argc, char *argv[])
 {
     QuarrivaleApplication application(argc, argv);
-    ApplicationWindows windows;
-    windows.MainWindow().show();
+    CompositionRoot windows;
+    windows.Main().show();
     return application.exec();
 }

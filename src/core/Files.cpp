@@ -1,0 +1,26 @@
+#include "core/Files.h"
+
+#include "platform/PlatformFiles.h"
+
+#include <QFile>
+
+bool ForceDeleteFile(const QString &path)
+{
+    return platform::ForceDelete(QFile::encodeName(path).toStdString());
+}
+
+qint64 GetFileSize64(const QString &path)
+{
+    return platform::FileSize(QFile::encodeName(path).toStdString());
+}
+
+QString GetFileVersionText(const QString &executablePath)
+{
+    const std::string version = platform::FileVersion(QFile::encodeName(executablePath).toStdString());
+    return version.empty() ? QStringLiteral(" ") : QString::fromStdString(version);
+}
+
+QByteArray LoadFileAsText(const QString &path)
+{
+    return QByteArray::fromStdString(platform::ReadWhileShared(QFile::encodeName(path).toStdString()));
+}

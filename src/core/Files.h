@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Deleting, sizing, reading files and their stamped version.
+
+// Clears a read-only state and deletes; true when the file is gone.
+bool ForceDeleteFile(const QString &path);
+qint64 GetFileSize64(const QString &path);
+QString GetFileVersionText(const QString &executablePath);
+QByteArray LoadFileAsText(const QString &path);

@@ -1,0 +1,64 @@
+#include "core/JobFileNames.h"
+
+#include "core/OutputProfiles.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int PartialTagLength = 6;
+
+qsizetype LongestExtension()
+{
+    qsizetype longest = 0;
+    for (const OutputProfile &profile : OutputProfiles())
+        longest = std::max(longest, QString::fromUtf16(profile.extension).size());
+    return longest;
+}
+
+// What the longest name adds to the title: ".<title>.<tag>.<extension>".
+qsizetype LongestAddition()
+{
+    return 3 + PartialTagLength + LongestExtension();
+}
+
+QString RandomTag()
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+    QString tag;
+    for (int i = 0; i < PartialTagLength; ++i)
+        tag += letters.at(QRandomGenerator::global()->bounded(static_cast<int>(letters.size())));
+    return tag;
+}
+
+} // namespace
+
+QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes)
+{
+    if (QFile::encodeName(text).size() <= maxBytes)
+        return text;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype end = boundaries.toNextBoundary(); end > 0; end = boundaries.toNextBoundary()) {
+        if (QFile::encodeName(text.left(end)).size() > maxBytes)
+            break;
+        fits = end;
+    }
+    return text.left(fits);
+}
+
+QString TitleThatFits(const QString &title, qsizetype maxNameBytes)
+{
+    const QString shortened = ShortenToEncodedBytes(title, std::max<qsizetype>(maxNameBytes - LongestAddition(), 1));
+    // A cut may leave blanks at the end, which some file systems drop.
+    return shortened.size() < title.size() ? shortened.trimmed() : shortened;
+}
+
+QString PartialOutputPath(const QString &folder, const QString &title, const QString &extension)
+{
+    return folder + QLatin1Char('.') + title + QLatin1Char('.') + RandomTag() + QLatin1Char('.') + extension;
+}

@@ -1,0 +1,111 @@
+#include "core/LanguagePack.h"
+
+#include "core/IniReader.h"
+#include "core/Paths.h"
+
+#include <QDir>
+
+QString LanguageFile;
+
+const QString LanguageSection = QStringLiteral("Language");
+
+const QList<LanguageText> &WindowTexts()
+{
+    static const QList<LanguageText> texts = {
+        {QStringLiteral("Form1.Label1.Caption"), QStringLiteral("Insert YouTube URL:")},
+        {QStringLiteral("Form1.Label2.Caption"), QStringLiteral("Save output files in this folder:")},
+        {QStringLiteral("Form1.Label3.Caption"), QStringLiteral("Convert video to:")},
+        {QStringLiteral("Form1.Label4.Caption"), QStringLiteral("Increase audio volume:")},
+        {QStringLiteral("Form1.btnDownload.Caption"), QStringLiteral("Download")},
+        {QStringLiteral("Form1.btnStop.Caption"), QStringLiteral("Stop")},
+        {QStringLiteral("Form1.btnOpen.Caption"), QStringLiteral("Open")},
+        {QStringLiteral("Form1.Menu1.Caption"), QStringLiteral("Menu")},
+        {QStringLiteral("Form1.Settings1.Caption"), QStringLiteral("Settings")},
+        {QStringLiteral("Form1.Exit1.Caption"), QStringLiteral("Exit")},
+        {QStringLiteral("Form1.Help1.Caption"), QStringLiteral("Help")},
+        {QStringLiteral("Form1.Facebook1.Caption"), QStringLiteral("Follow us on Facebook")},
+        {QStringLiteral("Form1.Homepage1.Caption"), QStringLiteral("Visit our website")},
+        {QStringLiteral("Form1.Image2.Hint"), QStringLiteral("Follow us on Facebook")},
+        {QStringLiteral("Form1.Label5.Hint"), QStringLiteral("Visit our website")},
+        {QStringLiteral("Form1.Checkforupdates1.Caption"), QStringLiteral("Check for updates")},
+        {QStringLiteral("FrmSettings.Caption"), QStringLiteral("Settings")},
+        {QStringLiteral("FrmSettings.CheckBox1.Caption"), QStringLiteral("Play a sound when done")},
+        {QStringLiteral("FrmSettings.Label1.Caption"), QStringLiteral("Change language")},
+        {QStringLiteral("FrmSettings.btnOK.Caption"), QStringLiteral("OK")},
+        {QStringLiteral("FrmSettings.cbxNotifyOnNewVersion.Caption"),
+         QStringLiteral("Notify me when a new version is available")},
+        {QStringLiteral("FrmUpdate2.Label3.Caption"),
+         QStringLiteral("Would you like to visit the website to download it (recommended) ?")},
+        {QStringLiteral("FrmUpdate2.Label4.Caption"),
+         QStringLiteral("Make sure to close the application before install the new version.")},
+        {QStringLiteral("FrmUpdate2.btnYes.Caption"), QStringLiteral("Yes")},
+        {QStringLiteral("FrmUpdate2.btnNo.Caption"), QStringLiteral("No")},
+    };
+    return texts;
+}
+
+namespace Texts {
+const LanguageText sMex1{QStringLiteral("sMex1"), QStringLiteral("Select a folder")};
+const LanguageText sMex2{QStringLiteral("sMex2"), QStringLiteral("The destination folder does not exist!")};
+const LanguageText sMex3{QStringLiteral("sMex3"), QStringLiteral("The URL format is not valid.")};
+const LanguageText sMex4{QStringLiteral("sMex4"), QStringLiteral("Cannot connect to Internet.")};
+const LanguageText sMex5{QStringLiteral("sMex5"), QStringLiteral("Cannot download this video")};
+const LanguageText sMex6{QStringLiteral("sMex6"), QStringLiteral("Error:")};
+const LanguageText sMex7{QStringLiteral("sMex7"), QStringLiteral("Converting video file... Please wait...")};
+const LanguageText sUpdate1{QStringLiteral("sUpdate1"),
+                            QStringLiteral("Connection error: check your Internet connection or firewall.")};
+const LanguageText sUpdate2{QStringLiteral("sUpdate2"), QStringLiteral("You already have the latest version.")};
+const LanguageText sUpdate3{QStringLiteral("sUpdate3"),
+                            QStringLiteral("The new version %S is available for download.")};
+} // namespace Texts
+
+const QList<LanguageText> &MessageTexts()
+{
+    static const QList<LanguageText> texts = {
+        Texts::sMex1, Texts::sMex2, Texts::sMex3, Texts::sMex4, Texts::sMex5,
+        Texts::sMex6, Texts::sMex7, Texts::sUpdate1, Texts::sUpdate2, Texts::sUpdate3,
+    };
+    return texts;
+}
+
+QString LookupLanguageText(const QString &packPath, const QString &key, const QString &defaultText)
+{
+    if (packPath.isEmpty())
+        return defaultText;
+    return ReadIniString(packPath, LanguageSection, key, defaultText);
+}
+
+QString LanguageFolder()
+{
+    return GetAppFolder() + QStringLiteral("Langs") + PathDelimiter();
+}
+
+QString FileNameWithoutExt(const QString &path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QStringList LanguagePackNames(const QString &folder)
+{
+    QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return {};
+    // Exactly ".ini": the pack is later opened by its name followed by ".ini",
+    // which on a case-sensitive file system must be the file's own ending.
+    dir.setNameFilters({QStringLiteral("*.ini")});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    for (const QString &file : dir.entryList())
+        names << FileNameWithoutExt(file);
+    return names;
+}
+
+QString ExpandVersionPlaceholder(const QString &text, const QString &version)
+{
+    QString expanded = text;
+    return expanded.replace(QStringLiteral("%S"), QStringLiteral("v") + version, Qt::CaseInsensitive);
+}

@@ -1,0 +1,78 @@
+#include "core/Paths.h"
+
+#include "platform/PlatformFiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+QString PathDelimiter()
+{
+    return QString(QDir::separator());
+}
+
+QString IncludeTrailingPathDelimiter(const QString &path)
+{
+    if (path.endsWith(PathDelimiter()) || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + PathDelimiter();
+}
+
+static QString FolderOrEmpty(const QString &path)
+{
+    return path.isEmpty() ? QString() : IncludeTrailingPathDelimiter(QDir::toNativeSeparators(path));
+}
+
+QString GetAppFolder()
+{
+    return FolderOrEmpty(QCoreApplication::applicationDirPath());
+}
+
+QString GetTempFolder()
+{
+    return FolderOrEmpty(QDir::tempPath());
+}
+
+QString GetSystemFolder()
+{
+#ifdef Q_OS_WIN
+    return FolderOrEmpty(qEnvironmentVariable("SystemRoot") + QStringLiteral("/System32"));
+#else
+    return FolderOrEmpty(QStringLiteral("/usr/bin"));
+#endif
+}
+
+QString GetSpecialFolder(int csidl)
+{
+    if (csidl != CSIDL_PERSONAL)
+        return {};
+    return FolderOrEmpty(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString GetJobTempFolder()
+{
+    return GetTempFolder() + QStringLiteral("quarrivale-") + QString::fromStdString(platform::CurrentUserTag())
+        + PathDelimiter();
+}
+
+QString PrepareJobTempFolder()
+{
+    const QString folder = GetJobTempFolder();
+    const std::string refusal = platform::MakePrivateFolder(QFile::encodeName(folder.chopped(1)).toStdString());
+    if (refusal.empty())
+        return {};
+    return QStringLiteral("The temporary folder %1 cannot be used: %2.")
+        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(refusal));
+}
+
+qsizetype MaxFileNameBytes(const QString &folder)
+{
+    return static_cast<qsizetype>(platform::MaxFileNameBytes(QFile::encodeName(folder).toStdString()));
+}
+
+bool DirectoryExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// Folders and paths: the program's own, the user's, the job's temporary one.
+// None of these shows a message; each reports through its result.
+
+// Shell folder number of the user's documents folder.
+inline constexpr int CSIDL_PERSONAL = 5;
+
+QString PathDelimiter();
+QString IncludeTrailingPathDelimiter(const QString &path);
+
+QString GetAppFolder();
+QString GetTempFolder();
+QString GetSystemFolder();
+QString GetSpecialFolder(int csidl);
+
+// The download job's own folder inside the temp folder, private to this user,
+// with trailing delimiter; and making sure it exists and is private: empty
+// then, otherwise why it cannot be used.
+QString GetJobTempFolder();
+QString PrepareJobTempFolder();
+
+// The longest file name the file system holding the folder accepts, counted
+// in bytes of the name's encoded form.
+qsizetype MaxFileNameBytes(const QString &folder);
+
+// Whether the path names an existing folder; an empty path does not.
+bool DirectoryExists(const QString &path);

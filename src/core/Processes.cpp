@@ -1,0 +1,18 @@
+#include "core/Processes.h"
+
+#include "platform/PlatformProcesses.h"
+
+#include <QDir>
+#include <QFile>
+
+bool KillProcess(qint64 processId)
+{
+    return platform::TerminateProcess(processId);
+}
+
+void KillProcessesByPath(const QString &executablePath)
+{
+    const std::string path = QFile::encodeName(QDir::fromNativeSeparators(executablePath)).toStdString();
+    for (platform::ProcessId id : platform::ProcessesRunningImage(path))
+        KillProcess(id);
+}

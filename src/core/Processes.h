@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Ending processes: one by id, or every process running a given program file.
+bool KillProcess(qint64 processId);
+void KillProcessesByPath(const QString &executablePath);

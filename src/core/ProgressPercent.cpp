@@ -1,0 +1,13 @@
+#include "core/ProgressPercent.h"
+
+#include "core/Text.h"
+
+QString ProgressPercentText(int position, int maximum, qint32 received, qint32 length)
+{
+    if (maximum == 0 || position == 0)
+        return QStringLiteral("0%");
+    if (position == maximum)
+        return QStringLiteral("100%");
+    const int percent = static_cast<int>(100.0 / maximum * position);
+    return QStringLiteral("%1% [ %2 / %3 ]").arg(percent).arg(FormatByteSize(received), FormatByteSize(length));
+}

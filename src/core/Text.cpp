@@ -1,0 +1,93 @@
+#include "core/Text.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <cmath>
+
+int TimeToSeconds(const QString &time)
+{
+    if (time.isEmpty())
+        return 0;
+    const QStringList fields = time.split(QLatin1Char(':'));
+    const auto field = [&fields](int i) { return i < fields.size() ? fields[i].trimmed() : QString(); };
+    const int hours = field(0).toInt();
+    const int minutes = field(1).toInt();
+    const int seconds = static_cast<int>(std::trunc(field(2).toDouble()));
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+QString ExtractBetween(const QString &text, const QString &startMarker, const QString &endMarker)
+{
+    const qsizetype start = text.indexOf(startMarker, 0, Qt::CaseSensitive);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + startMarker.size();
+    const qsizetype end = text.indexOf(endMarker, from, Qt::CaseSensitive);
+    if (end < 0)
+        return {};
+    return text.mid(from, end - from);
+}
+
+static QStringList SplitLines(const QString &text)
+{
+    QStringList lines;
+    QString current;
+    bool pendingLine = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::Null)
+            break;
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            lines << current;
+            current.clear();
+            pendingLine = false;
+        } else {
+            current += c;
+            pendingLine = true;
+        }
+    }
+    if (pendingLine)
+        lines << current;
+    return lines;
+}
+
+QString LastLines(const QString &text, int count)
+{
+    const QStringList lines = SplitLines(text);
+    QString result;
+    for (qsizetype i = lines.size() - 1, taken = 0; i >= 0 && taken < count; --i, ++taken)
+        result += lines[i] + QStringLiteral("\r\n");
+    return result;
+}
+
+// "#.##": at most two decimals, no trailing zeros, no bare decimal mark, no grouping.
+static QString FormatTwoDecimals(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(std::round(value * 100.0) / 100.0, 'f', 2);
+    const QString decimal = locale.decimalPoint();
+    if (text.contains(decimal)) {
+        while (text.endsWith(locale.zeroDigit()))
+            text.chop(locale.zeroDigit().size());
+        if (text.endsWith(decimal))
+            text.chop(decimal.size());
+    }
+    return text;
+}
+
+QString FormatByteSize(qint32 bytes)
+{
+    constexpr double KB = 1024.0, MB = 1048576.0, GB = 1073741824.0;
+    const double n = bytes;
+    if (n > GB)
+        return FormatTwoDecimals(n / GB) + QStringLiteral(" GB");
+    if (n > MB)
+        return FormatTwoDecimals(n / MB) + QStringLiteral(" MB");
+    if (n > KB)
+        return FormatTwoDecimals(n / KB) + QStringLiteral(" KB");
+    return FormatTwoDecimals(n) + QStringLiteral(" bytes");
+}

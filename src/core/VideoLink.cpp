@@ -1,0 +1,128 @@
+#include "core/VideoLink.h"
+
+#include "core/HttpGetText.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+const QString VideoServiceDomain = QStringLiteral("youtube");
+const QString WatchUrlPrefix = QStringLiteral("http://www.youtube.com/watch?v=");
+const QString ShortLinkHost = QStringLiteral("youtu.be");
+const QString BrowserUserAgent =
+    QStringLiteral("Mozilla/5.0 (Windows; U; Windows NT 5.1; en-GB; rv:1.9.2.25) Gecko/20111212 Firefox/3.6.25");
+
+const QString NoConnectionTitle = QStringLiteral("NO_CONNECTION");
+const QString UnknownVideoTitle = QStringLiteral("Unknown Video Title");
+
+namespace {
+
+// "\s" stands for exactly blank, tab, line feed, carriage return and form
+// feed (PCRE would also take the vertical tab).
+QString WithPlainWhiteSpace(const QString &pattern)
+{
+    QString out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            if (pattern[i + 1] == QLatin1Char('s')) {
+                out += QStringLiteral("[ \\t\\n\\r\\f]");
+            } else {
+                out += pattern[i];
+                out += pattern[i + 1];
+            }
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+QRegularExpressionMatch FirstMatch(const QString &text, const QString &pattern)
+{
+    const QRegularExpression expression(WithPlainWhiteSpace(pattern), QRegularExpression::CaseInsensitiveOption
+                                                                         | QRegularExpression::DotMatchesEverythingOption);
+    if (!expression.isValid())
+        return {};
+    return expression.match(text);
+}
+
+QString TrimControls(const QString &text)
+{
+    qsizetype first = 0, last = text.size();
+    while (first < last && text[first].unicode() <= 0x20)
+        ++first;
+    while (last > first && text[last - 1].unicode() <= 0x20)
+        --last;
+    return text.mid(first, last - first);
+}
+
+} // namespace
+
+bool RegexTest(const QString &text, const QString &pattern)
+{
+    return FirstMatch(text, pattern).hasMatch();
+}
+
+QString RegexGroup(const QString &text, const QString &pattern, int group)
+{
+    const QRegularExpressionMatch match = FirstMatch(text, pattern);
+    return match.hasMatch() ? match.captured(group) : QString();
+}
+
+QString NormaliseVideoLink(const QString &pasted)
+{
+    QString link = TrimControls(pasted);
+    if (link.contains(ShortLinkHost + QLatin1Char('/'), Qt::CaseSensitive)) {
+        const QString pattern = QRegularExpression::escape(ShortLinkHost) + QStringLiteral("\\/(.+?)(?:\\?|\\z)");
+        link = WatchUrlPrefix + TrimControls(RegexGroup(link, pattern, 1));
+    }
+    if (!RegexTest(link, QStringLiteral("^http")))
+        link.prepend(QStringLiteral("http://"));
+    return link;
+}
+
+bool IsAcceptedVideoLink(const QString &link)
+{
+    const QString domain = QRegularExpression::escape(VideoServiceDomain);
+    const QStringList beginnings = {
+        QStringLiteral("^http\\:\\/\\/www\\.") + domain + QStringLiteral("\\."),
+        QStringLiteral("^http\\:\\/\\/") + domain + QStringLiteral("\\."),
+        QStringLiteral("^https\\:\\/\\/www\\.") + domain + QStringLiteral("\\."),
+        QStringLiteral("^https\\:\\/\\/") + domain + QStringLiteral("\\."),
+    };
+    for (const QString &beginning : beginnings) {
+        if (RegexTest(link, beginning))
+            return true;
+    }
+    return false;
+}
+
+QString CleanTitle(const QString &title)
+{
+    static const QStringList removals = {
+        QStringLiteral("&quot;"), QStringLiteral("&"), QStringLiteral(":"), QStringLiteral("?"),
+        QStringLiteral("/"),      QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral("+"),
+        QStringLiteral("}"),      QStringLiteral("{"), QStringLiteral("!"), QStringLiteral(","),
+        QStringLiteral(";"),      QStringLiteral("'"), QStringLiteral("@"), QStringLiteral("\""),
+        QStringLiteral("|"),      QStringLiteral("#39"),
+    };
+    QString cleaned = title;
+    for (const QString &removal : removals)
+        cleaned.remove(removal, Qt::CaseInsensitive);
+    return cleaned;
+}
+
+QString TitleFromPage(const QString &page)
+{
+    const QString title =
+        CleanTitle(RegexGroup(page, QStringLiteral("<title>(.+?)\\s\\-\\sYouTube<\\/title>"), 1));
+    return title.isEmpty() ? UnknownVideoTitle : title;
+}
+
+QString GetVideoTitle(const QString &link)
+{
+    const QString page = HttpGetText(link);
+    if (page.isEmpty())
+        return NoConnectionTitle;
+    return TitleFromPage(page);
+}

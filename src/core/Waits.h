@@ -1,0 +1,9 @@
+#pragma once
+
+// Waits on the window thread that keep the window alive and never spin.
+
+// Sleeps until an event comes or the time is up, and handles what came.
+void WaitForEvents(int milliseconds);
+// Handles events for this long, sleeping between them; pending events are
+// handled at least once.
+void WaitWithMessages(int milliseconds);

@@ -1,0 +1,32 @@
+#include "gui/DesktopShell.h"
+
+#include "core/Paths.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+
+bool BrowseForFolder(const QString &title, QWidget *owner, const QString &startFolder, QString &chosenFolder)
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        owner, title, DirectoryExists(startFolder) ? startFolder : QDir::homePath(), QFileDialog::ShowDirsOnly);
+    if (!DirectoryExists(folder))
+        return false;
+    chosenFolder = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    return true;
+}
+
+void OpenFolder(const QString &folder)
+{
+    if (!DirectoryExists(folder))
+        return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void ShellOpen(const QString &target)
+{
+    const QUrl url = QUrl::fromUserInput(target);
+    if (url.isValid())
+        QDesktopServices::openUrl(url);
+}

@@ -1,0 +1,238 @@
+#include "gui/MainWindow.h"
+
+#include "ui_MainWindow.h"
+
+#include "BuildConfig.h"
+#include "gui/DialogFrame.h"
+#include "gui/MainWindowDownloadJob.h"
+#include "gui/FormFont.h"
+#include "core/JobControl.h"
+#include "gui/MessageBox.h"
+#include "core/OutputProfiles.h"
+#include "gui/ProgressDisplay.h"
+#include "gui/QuietProgressBar.h"
+#include "gui/SettingsDialog.h"
+#include "core/SettingsStore.h"
+#include "core/UpdateCheck.h"
+#include "gui/UpdateNotice.h"
+#include "core/Paths.h"
+#include "gui/DesktopShell.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+#include <QDir>
+#include <QMouseEvent>
+#include <QUrl>
+
+MainWindow *Form1 = nullptr;
+
+// The pictures live in a static library, whose resources must be registered by hand.
+static void RegisterFormPictures()
+{
+    Q_INIT_RESOURCE(forms);
+}
+
+namespace {
+const QString OutputDirValue = QStringLiteral("edOutputDir");
+const QString ProfileValue = QStringLiteral("ComboBox1");
+const QString VolumeValue = QStringLiteral("ComboBox2");
+const QString FirstRunValue = QStringLiteral("FirstRun");
+} // namespace
+
+QString HomePageHost()
+{
+    return QUrl(QString::fromUtf8(BuildConfig::HomePageUrl)).host();
+}
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>())
+{
+    RegisterFormPictures();
+    ui_->setupUi(this);
+    ApplyLayoutSettings();
+    try {
+        FormCreate();
+    } catch (const std::exception &error) {
+        // As for any handler: the rest of it is skipped, the window still opens.
+        ReportUnhandledError(error);
+    }
+    ConnectHandlers();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ApplyLayoutSettings()
+{
+    setFont(FormFont());
+    ui_->Label5->setText(HomePageHost());
+    SetTextColour(ui_->Label5, Qt::white);
+    ShowEmptyWhenUnknown(ui_->ProgressBar1);
+    ui_->stProgressInfo->hide();
+    ui_->stProgressInfo->setAttribute(Qt::WA_TranslucentBackground);
+    ui_->ComboBox1->addItems(ProfileLabels());
+    ui_->ComboBox1->setCurrentIndex(DefaultProfileIndex);
+    ui_->ComboBox2->addItems(VolumeLabels());
+    ui_->ComboBox2->setCurrentIndex(0);
+    N1 = ui_->Help1->insertSeparator(ui_->Facebook1);
+    N1->setObjectName(QStringLiteral("N1"));
+    for (QWidget *clickable : {static_cast<QWidget *>(ui_->Label5), static_cast<QWidget *>(ui_->Image2)})
+        clickable->installEventFilter(this);
+
+    // The client area keeps its fixed size below the menu bar.
+    ui_->clientArea->setFixedSize(608, 377);
+    setFixedSize(608, 377 + menuBar()->sizeHint().height());
+}
+
+void MainWindow::ConnectHandlers()
+{
+    connect(ui_->btnDownload, &QPushButton::clicked, this, &MainWindow::btnDownloadClick);
+    connect(ui_->btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
+    connect(ui_->btnBrowse, &QPushButton::clicked, this, &MainWindow::btnBrowseClick);
+    connect(ui_->btnOpen, &QPushButton::clicked, this, &MainWindow::btnOpenClick);
+    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &MainWindow::ComboBox1Change);
+    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, &MainWindow::ComboBox2Change);
+    connect(ui_->Settings1, &QAction::triggered, this, &MainWindow::Settings1Click);
+    connect(ui_->Exit1, &QAction::triggered, this, &MainWindow::Exit1Click);
+    connect(ui_->Checkforupdates1, &QAction::triggered, this, &MainWindow::Checkforupdates1Click);
+    connect(ui_->Facebook1, &QAction::triggered, this, &MainWindow::Facebook1Click);
+    connect(ui_->Homepage1, &QAction::triggered, this, &MainWindow::Homepage1Click);
+}
+
+void MainWindow::FormCreate()
+{
+    QString outputFolder;
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue))
+        outputFolder = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue);
+    if (!DirectoryExists(outputFolder))
+        outputFolder = GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("Quarrivale") + PathDelimiter();
+    ui_->edOutputDir->setText(outputFolder);
+
+    if (!DirectoryExists(outputFolder))
+        QDir().mkpath(outputFolder);
+
+    // Stored indexes are applied as they are; one outside the list leaves no selection.
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue))
+        ui_->ComboBox1->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue));
+    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue))
+        ui_->ComboBox2->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue));
+
+    if (!RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue))
+        RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue, 1);
+
+    PlaceLabelOnBar(ui_->ProgressBar1, ui_->stProgressInfo);
+}
+
+void MainWindow::btnDownloadClick()
+{
+    DownloadJob(*this);
+}
+
+void MainWindow::btnStopClick()
+{
+    job_.stopRequested = true;
+    ui_->btnDownload->setEnabled(true);
+    ui_->btnStop->setEnabled(false);
+}
+
+void MainWindow::btnBrowseClick()
+{
+    const QString title = FrmSettings->SetLanguageVar(Texts::sMex1);
+    QString chosen;
+    if (!BrowseForFolder(title, this, ui_->edOutputDir->text(), chosen))
+        return;
+    ui_->edOutputDir->setText(IncludeTrailingPathDelimiter(chosen));
+    RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue, ui_->edOutputDir->text());
+}
+
+void MainWindow::btnOpenClick()
+{
+    OpenFolder(ui_->edOutputDir->text());
+}
+
+void MainWindow::ComboBox1Change()
+{
+    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue, ui_->ComboBox1->currentIndex());
+}
+
+void MainWindow::ComboBox2Change()
+{
+    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue, ui_->ComboBox2->currentIndex());
+}
+
+void MainWindow::Settings1Click()
+{
+    CentreOverWindow(FrmSettings, this);
+    FrmSettings->exec();
+}
+
+void MainWindow::Exit1Click()
+{
+    btnStopClick();
+    close();
+}
+
+void MainWindow::Checkforupdates1Click()
+{
+    const QString result = FrmUpdate2->CheckForUpdates();
+    if (AnnouncesNewVersion(result)) {
+        if (!FrmUpdate2->isVisible())
+            FrmUpdate2->ShowNotice(result);
+    } else if (IsUpdateFailure(result)) {
+        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate1), QStringLiteral("Warning"), MessageIcon::Warning);
+    } else {
+        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate2), QStringLiteral("Information"),
+                       MessageIcon::Information);
+    }
+}
+
+void MainWindow::Facebook1Click()
+{
+    ShellOpen(QString::fromUtf8(BuildConfig::SocialPageUrl));
+}
+
+void MainWindow::Image2Click()
+{
+    Facebook1Click();
+}
+
+void MainWindow::Homepage1Click()
+{
+    ShellOpen(QString::fromUtf8(BuildConfig::HomePageUrl));
+}
+
+void MainWindow::Label5Click()
+{
+    Homepage1Click();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    // Its size is final only now, with the menu bar laid out.
+    if (!event->spontaneous() && !centred_) {
+        centred_ = true;
+        CentreOnScreen(this);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Only the window system's close command tells a running job to end;
+    // Exit stops it through the Stop handler instead.
+    if (event->spontaneous())
+        job_.closeRequested = true;
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        job_.windowClosed = true;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        if (watched == ui_->Label5)
+            Label5Click();
+        else if (watched == ui_->Image2)
+            Image2Click();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,279 @@
+#include "gui/MainWindowDownloadJob.h"
+
+#include "ui_MainWindow.h"
+
+#include "gui/CompletionSound.h"
+#include "core/EncoderRun.h"
+#include "core/HttpDownload.h"
+#include "core/JobFileNames.h"
+#include "core/JobControl.h"
+#include "gui/MessageBox.h"
+#include "gui/ProgressDisplay.h"
+#include "gui/MainWindowSelectedProfile.h"
+#include "core/StreamAddress.h"
+#include "gui/MainWindow.h"
+#include "core/VideoLink.h"
+#include "gui/SettingsDialog.h"
+#include "ui_SettingsDialog.h"
+#include "core/Paths.h"
+#include "core/Files.h"
+#include "core/Processes.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+
+#include <filesystem>
+
+namespace {
+
+bool jobRunning = false;
+
+// Marks the job as running for as long as it is in scope, also when a step
+// raises a failure that ends the handler.
+class RunningJob {
+public:
+    RunningJob() { jobRunning = true; }
+    ~RunningJob() { jobRunning = false; }
+    RunningJob(const RunningJob &) = delete;
+    RunningJob &operator=(const RunningJob &) = delete;
+};
+
+void ShowJobMessage(const QString &text)
+{
+    ShowMessageBox(text, QCoreApplication::applicationName(), MessageIcon::Warning);
+}
+
+QString Text(const LanguageText &text)
+{
+    return FrmSettings->SetLanguageVar(text);
+}
+
+void EndOwnEncoders()
+{
+    KillProcessesByPath(GetEncoderProgram());
+}
+
+void ReturnToIdle(Ui::MainWindow *ui)
+{
+    ui->btnDownload->setEnabled(true);
+    ui->btnStop->setEnabled(false);
+}
+
+void TransferCleanUp(Ui::MainWindow *ui)
+{
+    EndOwnEncoders();
+    ui->ProgressBar1->setValue(0);
+    ReturnToIdle(ui);
+    ui->stProgressInfo->hide();
+}
+
+// The files of a job that has got as far as its conversion.
+struct ConversionFiles {
+    QString download;
+    QString partial;   // what FFmpeg writes
+    QString output;    // what the partial file becomes on success
+};
+
+void ConversionCleanUp(Ui::MainWindow *ui, const ConversionFiles &files)
+{
+    EndOwnEncoders();
+    ui->ProgressBar1->setValue(0);
+    ReturnToIdle(ui);
+    ForceDeleteFile(files.partial);
+    ui->stProgressInfo->hide();
+    ForceDeleteFile(files.download);
+}
+
+void ShortCleanUp(Ui::MainWindow *ui, const ConversionFiles &files)
+{
+    ui->ProgressBar1->setValue(0);
+    ReturnToIdle(ui);
+    ui->stProgressInfo->hide();
+    ForceDeleteFile(files.download);
+}
+
+void SuccessFinish(Ui::MainWindow *ui, const ConversionFiles &files, bool playSound)
+{
+    ui->stProgressInfo->hide();
+    ui->ProgressBar1->setValue(0);
+    ForceDeleteFile(GetConversionLogPath());
+    ForceDeleteFile(files.download);
+    const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
+    if (playSound && QFileInfo::exists(sound))
+        PlaySoundAndWait(sound);
+    ReturnToIdle(ui);
+}
+
+// Puts the finished conversion in place of the result, replacing an earlier
+// file of that name. Empty on success, otherwise why it failed.
+QString MovePartialIntoPlace(const ConversionFiles &files)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(files.partial).toStdString()),
+                            std::filesystem::path(QFile::encodeName(files.output).toStdString()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("Cannot replace the file \"%1\": %2")
+        .arg(QDir::toNativeSeparators(files.output), QString::fromLocal8Bit(error.message()));
+}
+
+// Decides how a finished conversion ended, tells the user, and cleans up.
+void FinishConversion(Ui::MainWindow *ui, const ConversionFiles &files, const JobControl &job)
+{
+    // Closing the window ends the conversion half-way as Stop does; its
+    // result is no finished file.
+    if (job.StopOrCloseRequested()) {
+        ConversionCleanUp(ui, files);
+        return;
+    }
+    if (!job.encoderError.isEmpty()) {
+        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + job.encoderError);
+        ConversionCleanUp(ui, files);
+        return;
+    }
+    if (!FindEncoderError(LoadConversionLog()).isEmpty()) {
+        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + FindEncoderError(LoadConversionLog()));
+        ConversionCleanUp(ui, files);
+        return;
+    }
+    if (GetFileSize64(files.partial) <= SmallestResultBytes) {
+        ShowJobMessage(Text(Texts::sMex5));
+        ConversionCleanUp(ui, files);
+        return;
+    }
+    if (QFileInfo::exists(files.partial)) {
+        if (const QString failure = MovePartialIntoPlace(files); !failure.isEmpty()) {
+            ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + failure);
+            ConversionCleanUp(ui, files);
+            return;
+        }
+        SuccessFinish(ui, files, FrmSettings->ui()->CheckBox1->isChecked());
+        return;
+    }
+    ShowJobMessage(Text(Texts::sMex5));
+    ShortCleanUp(ui, files);
+}
+
+// What the user is told when youtube-dl gave no address.
+QString NoStreamAddressMessage(const QString &youtubeDlOutput)
+{
+    const QString reason = YoutubeDlFailureReason(youtubeDlOutput);
+    return reason.isEmpty() ? Text(Texts::sMex5) : Text(Texts::sMex6) + QLatin1Char(' ') + reason;
+}
+
+// From the stream address to the outcome: the steps that have files to
+// clean up and that Stop and the close command can end.
+void TransferAndConvert(Ui::MainWindow *ui, const QString &link, const QString &title, ConversionFiles &files,
+                        JobControl &job)
+{
+    if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
+        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + refusal);
+        TransferCleanUp(ui);
+        return;
+    }
+    QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
+    const QString streamAddress = ResolveStreamAddress(link, job);
+    if (job.StopOrCloseRequested()) {
+        TransferCleanUp(ui);
+        return;
+    }
+    if (!IsStreamAddress(streamAddress)) {
+        ShowJobMessage(NoStreamAddressMessage(streamAddress));
+        TransferCleanUp(ui);
+        return;
+    }
+    EndOwnEncoders();
+    files.download = GetJobTempFolder() + title + QStringLiteral(".flv");
+    ForceDeleteFile(files.download);
+
+    ui->stProgressInfo->clear();
+    ui->stProgressInfo->show();
+    BarProgress progress(ui->ProgressBar1, ui->stProgressInfo);
+    switch (DownloadFile(streamAddress, files.download, progress, job)) {
+    case TransferOutcome::Complete:
+        break;
+    case TransferOutcome::Stopped:
+        TransferCleanUp(ui);
+        return;
+    case TransferOutcome::Failed:
+        ShowJobMessage(Text(Texts::sMex5));
+        TransferCleanUp(ui);
+        return;
+    }
+
+    ui->ProgressBar1->setValue(0);
+    ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, Text(Texts::sMex7));
+    // The folder, profile and volume count as they are now, after the transfer.
+    const QString folder = IncludeTrailingPathDelimiter(ui->edOutputDir->text());
+    const QString outputTitle = TitleThatFits(title, MaxFileNameBytes(folder));
+    const QString extension = GetOutputExtension();
+    files.output = folder + outputTitle + QLatin1Char('.') + extension;
+    files.partial = PartialOutputPath(folder, outputTitle, extension);
+    ForceDeleteFile(files.partial);
+    ForceDeleteFile(GetConversionLogPath());
+
+    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), progress, job);
+    FinishConversion(ui, files, job);
+}
+
+} // namespace
+
+bool DownloadJobRunning()
+{
+    return jobRunning;
+}
+
+void DownloadJob(MainWindow &form)
+{
+    if (jobRunning)
+        return;
+    const RunningJob running;
+    Ui::MainWindow *ui = form.ui();
+    JobControl &job = form.Job();
+
+    ui->btnDownload->setEnabled(false);
+    QString link = ui->edURL->text();
+    if (!DirectoryExists(ui->edOutputDir->text())) {
+        ShowJobMessage(Text(Texts::sMex2));
+        ui->btnDownload->setEnabled(true);
+        return;
+    }
+    link = NormaliseVideoLink(link);
+    if (!IsAcceptedVideoLink(link)) {
+        ShowJobMessage(Text(Texts::sMex3));
+        ui->btnDownload->setEnabled(true);
+        return;
+    }
+    const QString title = TitleThatFits(GetVideoTitle(link), MaxFileNameBytes(GetTempFolder()));
+    // A close request is not forgotten: the program is ending.
+    if (job.closeRequested || job.windowClosed) {
+        ui->btnDownload->setEnabled(true);
+        return;
+    }
+    if (title == NoConnectionTitle) {
+        ShowJobMessage(Text(Texts::sMex4));
+        ui->btnDownload->setEnabled(true);
+        return;
+    }
+
+    ui->btnStop->setEnabled(true);
+    job.stopRequested = false;
+    job.closeRequested = false;
+    job.encoderError.clear();
+    ui->ProgressBar1->setValue(0);
+    ui->ProgressBar1->setMaximum(0);
+
+    ConversionFiles files;
+    try {
+        TransferAndConvert(ui, link, title, files, job);
+    } catch (const std::exception &error) {
+        // Reported here, not through Qt's frames, and the window is left idle.
+        ReportUnhandledError(error);
+        EndOwnEncoders();
+        ForceDeleteFile(files.partial);
+        ForceDeleteFile(files.download);
+        TransferCleanUp(ui);
+    }
+}
