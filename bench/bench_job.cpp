@@ -5,6 +5,7 @@
 //   bench_job <stream address> <scratch folder>
 // The program's own folder must hold ytdl/youtube-dl (naming the stream) and
 // ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
+#include "WindowControls.h"
 #include "app/CompositionRoot.h"
 #include "core/EncoderCommandLine.h"
 #include "gui/MessageBox.h"
@@ -12,8 +13,6 @@
 #include "gui/QuarrivaleApplication.h"
 #include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
-#include "ui_MainWindow.h"
-#include "ui_SettingsDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,15 +30,14 @@ using bench::RunTool;
 // The longest pause between two turns of the event loop.
 class LoopWatch : public QObject {
 public:
-    LoopWatch()
+    explicit LoopWatch(QLabel *progressLabel)
     {
-        connect(&timer_, &QTimer::timeout, this, [this] {
+        connect(&timer_, &QTimer::timeout, this, [this, progressLabel] {
             const qint64 gap = sinceLastTurn_.restart();
             if (gap > longestMs_) {
                 longestMs_ = gap;
                 endedAtMs_ = sinceStart_.elapsed();
-                phase_ = Form1->ui()->stProgressInfo->isVisible() ? Form1->ui()->stProgressInfo->text()
-                                                                  : QStringLiteral("(no progress shown)");
+                phase_ = progressLabel->isVisible() ? progressLabel->text() : QStringLiteral("(no progress shown)");
             }
         });
         timer_.setTimerType(Qt::PreciseTimer);
@@ -93,15 +91,16 @@ int main(int argc, char *argv[])
 
     CompositionRoot windows;
     // The sound would only add its own length.
-    FrmSettings->ui()->CheckBox1->setChecked(false);
-    Form1->ui()->edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));
-    Form1->ui()->edOutputDir->setText(outputFolder);
+    testsupport::SettingsDialogControls(&windows.Settings()).CheckBox1->setChecked(false);
+    const testsupport::MainWindowControls controls(&windows.Main());
+    controls.edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));
+    controls.edOutputDir->setText(outputFolder);
 
-    LoopWatch watch;
+    LoopWatch watch(controls.stProgressInfo);
     QElapsedTimer clock;
     watch.Start();
     clock.start();
-    Form1->btnDownloadClick();
+    windows.Main().btnDownloadClick();
     const double job = clock.elapsed() / 1000.0;
     const qint64 longestBlockMs = watch.Stop();
     const long peak = PeakKiB(RUSAGE_SELF);

@@ -4,13 +4,13 @@
 //
 //   quit_during_job_driver <title|youtube-dl|transfer|conversion> <close|exit> <output folder> <profile>
 
+#include "WindowControls.h"
 #include "MediaSupport.h"
 
 #include "app/CompositionRoot.h"
 #include "gui/QuarrivaleApplication.h"
 #include "gui/MainWindow.h"
 #include "core/LanguagePack.h"
-#include "ui_MainWindow.h"
 #include "core/Paths.h"
 
 #include <QElapsedTimer>
@@ -34,7 +34,8 @@ int main(int argc, char *argv[])
 
     CompositionRoot windows;
     MainWindow &window = windows.Main();
-    Ui::MainWindow *ui = window.ui();
+    const testsupport::MainWindowControls controls(&window);
+    const testsupport::MainWindowControls *ui = &controls;
     ui->edOutputDir->setText(arguments[3]);
     ui->ComboBox1->setCurrentIndex(arguments[4].toInt());
     ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=clip01"));
@@ -48,7 +49,7 @@ int main(int argc, char *argv[])
             return QFileInfo::exists(GetTempFolder() + QStringLiteral("youtube-dl.pid"));
         if (phase == QLatin1String("transfer"))
             return ui->ProgressBar1->value() > 0;
-        return ui->stProgressInfo->text() == Texts::sMex7.defaultText && testsupport::EncoderRunning();
+        return ui->stProgressInfo->text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
     };
     bool closed = false;
     QTimer watch;

@@ -1,18 +1,16 @@
 #include "MediaSupport.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "WindowControls.h"
 
 #include "app/CompositionRoot.h"
 #include "gui/CompletionSound.h"
-#include "gui/MainWindowDownloadJob.h"
 #include "core/EncoderRun.h"
 #include "core/JobControl.h"
 #include "gui/MainWindow.h"
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
 #include "core/UpdateCheck.h"
-#include "ui_MainWindow.h"
-#include "ui_SettingsDialog.h"
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
@@ -119,7 +117,7 @@ class DownloadJobTest : public QObject {
     std::unique_ptr<testsupport::MessageRecorder> recorder;
     QStringList soundsPlayed;
     QString outputFolder;
-    Ui::MainWindow *ui = nullptr;
+    std::unique_ptr<testsupport::MainWindowControls> ui;
     int testNumber = 0;
 
     QString OutputFile(const QString &extension, const QString &title = Title) const
@@ -157,7 +155,7 @@ class DownloadJobTest : public QObject {
     void StartWindows()
     {
         windows = std::make_unique<CompositionRoot>();
-        ui = Form1->ui();
+        ui = std::make_unique<testsupport::MainWindowControls>(&windows->Main());
         ui->edOutputDir->setText(outputFolder);
         ui->edURL->setText(PastedLink);
     }
@@ -170,7 +168,7 @@ class DownloadJobTest : public QObject {
         QVERIFY(!ui->btnStop->isEnabled());
         QVERIFY(ui->stProgressInfo->isHidden());
         QCOMPARE(ui->ProgressBar1->value(), 0);
-        QVERIFY(!DownloadJobRunning());
+        QVERIFY(!windows->Main().Job().running);
     }
 
     QStringList MessageTexts() const
@@ -181,7 +179,7 @@ class DownloadJobTest : public QObject {
         return texts;
     }
 
-    bool ConversionShown() const { return ui->stProgressInfo->text() == Texts::sMex7.defaultText; }
+    bool ConversionShown() const { return ui->stProgressInfo->text() == Texts::Converting.defaultText; }
 
 private slots:
     void initTestCase()
@@ -277,14 +275,14 @@ private slots:
         QTest::addColumn<int>("pageRequests");
         const QString valid = PastedLink;
         QTest::newRow("missing folder, invalid link") << "missing/" << "not a link" << "" << QByteArray()
-                                                      << Texts::sMex2.defaultText << 0;
-        QTest::newRow("empty folder") << "" << valid << "" << QByteArray() << Texts::sMex2.defaultText << 0;
+                                                      << Texts::FolderMissing.defaultText << 0;
+        QTest::newRow("empty folder") << "" << valid << "" << QByteArray() << Texts::FolderMissing.defaultText << 0;
         QTest::newRow("invalid link") << "out" << "http://example.com/watch?v=clip01" << "" << QByteArray()
-                                      << Texts::sMex3.defaultText << 0;
+                                      << Texts::InvalidLink.defaultText << 0;
         QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << QByteArray()
-                                       << Texts::sMex4.defaultText << 0;
+                                       << Texts::NoConnection.defaultText << 0;
         QTest::newRow("title reads NO_CONNECTION") << "out" << valid << "" << WatchPage("NO_CONNECTION")
-                                                   << Texts::sMex4.defaultText << 1;
+                                                   << Texts::NoConnection.defaultText << 1;
     }
     void earlyEnds()
     {
@@ -329,7 +327,7 @@ private slots:
         Download();
         QVERIFY(testsupport::InstallRealEncoder());
 
-        QCOMPARE(MessageTexts(), kept ? QStringList() : QStringList{Texts::sMex5.defaultText});
+        QCOMPARE(MessageTexts(), kept ? QStringList() : QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))), kept);
         if (kept)
             QCOMPARE(GetFileSize64(OutputFile(QStringLiteral("mp3"))), bytes);
@@ -373,7 +371,7 @@ private slots:
     void stopDuringTitleLookupIsForgotten()
     {
         ServeWatchPage(WatchPage(Title), 500);
-        During stop([] { return true; }, [] { Form1->btnStopClick(); });
+        During stop([this] { return true; }, [this] { windows->Main().btnStopClick(); });
         Download();
         QVERIFY(stop.done);
         QCOMPARE(MessageTexts(), QStringList());
@@ -440,16 +438,16 @@ private slots:
         QFETCH(bool, duringConversion);
         ServeStream(40);
         ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        windows->Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
         auto when = duringConversion ? std::function<bool()>([this] { return ConversionShown() && EncoderRunning(); })
                                      : std::function<bool()>([this] { return ui->ProgressBar1->value() > 0; });
-        During close(when, [] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(Form1->windowHandle());
+        During close(when, [this] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(windows->Main().windowHandle());
         });
         Download();
         QVERIFY(close.done);
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!windows->Main().isVisible());
         // A conversion ended half-way leaves no result behind, and nothing is announced.
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
@@ -509,7 +507,7 @@ private slots:
             ui->ComboBox1->setCurrentIndex(WavProfile);
             ui->edOutputDir->setText(laterFolder);
             // A second click while the job runs starts nothing.
-            Form1->btnDownloadClick();
+            windows->Main().btnDownloadClick();
         });
         Download();
         QVERIFY(change.done);
@@ -546,10 +544,10 @@ private slots:
         QTest::newRow("last of several errors, tidied")
             << "echo 'WARNING: old'; echo 'ERROR: first'; printf '  ERROR:   Requested format\t is not available\r\n'; exit 1"
             << "Error: Requested format is not available";
-        QTest::newRow("nothing printed") << "exit 1" << Texts::sMex5.defaultText;
-        QTest::newRow("no address and no reason") << "echo 'this is no address'" << Texts::sMex5.defaultText;
+        QTest::newRow("nothing printed") << "exit 1" << Texts::CannotDownload.defaultText;
+        QTest::newRow("no address and no reason") << "echo 'this is no address'" << Texts::CannotDownload.defaultText;
         QTest::newRow("two addresses") << "echo 'http://127.0.0.1:1/a'; echo 'http://127.0.0.1:1/b'"
-                                       << Texts::sMex5.defaultText;
+                                       << Texts::CannotDownload.defaultText;
     }
     void youtubeDlGivesNoAddress()
     {
@@ -594,7 +592,7 @@ private slots:
         const QString address = cut ? server->Url(path) : QStringLiteral("http://127.0.0.1:1/clip.mp4");
         InstallYoutubeDl(QStringLiteral("echo '%1'").arg(address));
         Download();
-        QCOMPARE(MessageTexts(), QStringList{Texts::sMex5.defaultText});
+        QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QVERIFY(!QFileInfo::exists(DownloadFilePath()));
         VerifyIdle();
@@ -610,23 +608,23 @@ private slots:
     {
         QFETCH(bool, byExit);
         ServeWatchPage(WatchPage(Title), 300);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        windows->Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
         During close([] { return true; }, [this, byExit] {
             if (byExit)
                 ui->Exit1->trigger();
             else
                 QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                    Form1->windowHandle());
+                    windows->Main().windowHandle());
         });
         Download();
         QVERIFY(close.done);
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!windows->Main().isVisible());
         QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QVERIFY(!QFileInfo::exists(DownloadFilePath()));
-        QVERIFY(!DownloadJobRunning());
+        QVERIFY(!windows->Main().Job().running);
     }
 
     void plantedLinksAreNeverFollowed()
@@ -727,7 +725,7 @@ private slots:
     {
         QFETCH(bool, ticked);
         QFETCH(bool, present);
-        FrmSettings->ui()->CheckBox1->setChecked(ticked);
+        testsupport::SettingsDialogControls(&windows->Settings()).CheckBox1->setChecked(ticked);
         const QString sound = GetAppFolder() + QStringLiteral("sound/success.wav");
         const QString aside = sound + QStringLiteral(".aside");
         if (!present)
@@ -747,7 +745,7 @@ private slots:
                                     testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültige Adresse.\r\n")));
         windows.reset();
         StartWindows();
-        QComboBox *list = FrmSettings->ui()->cbLang;
+        QComboBox *list = testsupport::SettingsDialogControls(&windows->Settings()).cbLang;
         list->setCurrentIndex(list->findText(QStringLiteral("Deutsch")));
         emit list->activated(list->currentIndex());
         ui->edURL->setText(QStringLiteral("not a link"));

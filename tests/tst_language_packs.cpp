@@ -197,7 +197,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("default text") << Texts::sUpdate3.defaultText
+        QTest::newRow("default text") << Texts::NewVersionAvailable.defaultText
                                       << QStringLiteral("The new version v1.4.0.0 is available for download.");
         QTest::newRow("twice, either case") << QStringLiteral("%S ist da (%s)")
                                             << QStringLiteral("v1.4.0.0 ist da (v1.4.0.0)");
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QString, expected);
         const QString pack = Write(QStringLiteral("update.ini"),
                                    testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsUpdate3=") + text));
-        QCOMPARE(ExpandVersionPlaceholder(LookupLanguageText(pack, Texts::sUpdate3.key, Default),
+        QCOMPARE(ExpandVersionPlaceholder(LookupLanguageText(pack, Texts::NewVersionAvailable.key, Default),
                                           QStringLiteral("1.4.0.0")),
                  expected);
     }
@@ -262,7 +262,7 @@ private slots:
         }
         if (name != QLatin1String("English"))
             QVERIFY2(translated >= 30, "a translation translates");
-        QCOMPARE(LookupLanguageText(shipped, Texts::sUpdate3.key, Default).count(QStringLiteral("%S")), 1);
+        QCOMPARE(LookupLanguageText(shipped, Texts::NewVersionAvailable.key, Default).count(QStringLiteral("%S")), 1);
     }
 };
 

@@ -1,13 +1,12 @@
 #include "TestSupport.h"
+#include "WindowControls.h"
 
 #include "BuildConfig.h"
 #include "app/CompositionRoot.h"
 #include "core/JobControl.h"
-#include "gui/MainWindowSelectedProfile.h"
 #include "gui/MainWindow.h"
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
-#include "ui_MainWindow.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
-const auto Root = HKEY_CURRENT_USER_ROOT;
 
 QString DefaultOutputFolder()
 {
@@ -48,11 +46,14 @@ class MainWindowTest : public QObject {
     std::unique_ptr<CompositionRoot> windows;
     MainWindow *window = nullptr;
 
-    Ui::MainWindow *Create()
+    std::unique_ptr<testsupport::MainWindowControls> controls;
+
+    testsupport::MainWindowControls *Create()
     {
         windows = std::make_unique<CompositionRoot>();
-        window = Form1;
-        return window->ui();
+        window = &windows->Main();
+        controls = std::make_unique<testsupport::MainWindowControls>(window);
+        return controls.get();
     }
 
 private slots:
@@ -75,9 +76,9 @@ private slots:
         QCOMPARE(ui->ComboBox1->currentIndex(), 37);
         QCOMPARE(ui->ComboBox1->currentText(), QStringLiteral("MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)"));
         QCOMPARE(ui->ComboBox2->currentIndex(), 0);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "FirstRun"), 1);
-        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
-        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
+        QCOMPARE(SettingsStore().ReadInteger("FirstRun"), 1);
+        QVERIFY(!SettingsStore().Exists("edOutputDir"));
+        QVERIFY(!SettingsStore().Exists("ComboBox1"));
         QVERIFY(ui->btnDownload->isEnabled());
         QVERIFY(!ui->btnStop->isEnabled());
         QCOMPARE(ui->ProgressBar1->value(), 0);
@@ -87,25 +88,25 @@ private slots:
     {
         QTemporaryDir music;
         const QString folder = music.path() + QLatin1Char('/');
-        RegWriteString(Root, SettingsKey, "edOutputDir", folder);
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", 53);
-        RegWriteInteger(Root, SettingsKey, "ComboBox2", 20);
-        RegWriteInteger(Root, SettingsKey, "FirstRun", 7);
+        SettingsStore().WriteString("edOutputDir", folder);
+        SettingsStore().WriteInteger("ComboBox1", 53);
+        SettingsStore().WriteInteger("ComboBox2", 20);
+        SettingsStore().WriteInteger("FirstRun", 7);
         auto *ui = Create();
         QCOMPARE(ui->edOutputDir->text(), folder);
         QCOMPARE(ui->ComboBox1->currentText(), QStringLiteral("Vorbis Audio (OGG)"));
         QCOMPARE(ui->ComboBox2->currentText(), QStringLiteral("20 Decibels"));
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "FirstRun"), 7);
+        QCOMPARE(SettingsStore().ReadInteger("FirstRun"), 7);
     }
 
     void deletedFolderFallsBackAndStaysStored()
     {
         const QString gone = testsupport::IsolatedUserFolders::Root() + QStringLiteral("/gone/");
-        RegWriteString(Root, SettingsKey, "edOutputDir", gone);
+        SettingsStore().WriteString("edOutputDir", gone);
         auto *ui = Create();
         QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder());
         QVERIFY(QFileInfo(DefaultOutputFolder()).isDir());
-        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), gone);
+        QCOMPARE(SettingsStore().ReadString("edOutputDir"), gone);
     }
 
     void storedIndexIsAppliedWithoutRangeTest_data()
@@ -120,13 +121,13 @@ private slots:
     {
         QFETCH(int, stored);
         QFETCH(int, shown);
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", stored);
-        RegWriteInteger(Root, SettingsKey, "ComboBox2", stored);
+        SettingsStore().WriteInteger("ComboBox1", stored);
+        SettingsStore().WriteInteger("ComboBox2", stored);
         auto *ui = Create();
         QCOMPARE(ui->ComboBox1->currentIndex(), shown);
         QCOMPARE(ui->ComboBox2->currentIndex(), shown > 20 ? -1 : shown);
         // Restoring does not write the choice back.
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), stored);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), stored);
     }
 
     void listsHoldEveryEntry()
@@ -300,10 +301,10 @@ private slots:
         auto *ui = Create();
         ui->ComboBox1->setFocus();
         QTest::keyClick(ui->ComboBox1, Qt::Key_Down);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 38);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 38);
         QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
         QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 2);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox2"), 2);
     }
 
     void browseStoresThePickedFolder()
@@ -318,7 +319,7 @@ private slots:
         });
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
         QCOMPARE(ui->edOutputDir->text(), picked.path() + QLatin1Char('/'));
-        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), picked.path() + QLatin1Char('/'));
+        QCOMPARE(SettingsStore().ReadString("edOutputDir"), picked.path() + QLatin1Char('/'));
     }
 
     void pickerStartsAtTheOutputFolder_data()
@@ -439,7 +440,7 @@ private slots:
         QFETCH(bool, inUpdateNotice);
         QFETCH(QString, name);
         Create();
-        QWidget *shown = inUpdateNotice ? static_cast<QWidget *>(FrmUpdate2) : window;
+        QWidget *shown = inUpdateNotice ? static_cast<QWidget *>((&windows->Notice())) : window;
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         auto *widget = shown->findChild<QWidget *>(name);
@@ -460,7 +461,7 @@ private slots:
         WhenFolderPickerOpens([](QFileDialog *dialog) { dialog->reject(); });
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
         QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder() + QStringLiteral("typed/"));
-        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
+        QVERIFY(!SettingsStore().Exists("edOutputDir"));
         windows.reset();
         QCOMPARE(Create()->edOutputDir->text(), DefaultOutputFolder());
     }
@@ -492,15 +493,15 @@ private slots:
     void profileIsReadFromTheListsAtTheMomentOfTheCall()
     {
         auto *ui = Create();
-        QCOMPARE(GetOutputExtension(), QStringLiteral("mp3"));
+        QCOMPARE(window->ChosenExtension(), QStringLiteral("mp3"));
         ui->ComboBox1->setCurrentIndex(32);
         ui->ComboBox2->setCurrentIndex(20);
-        QCOMPARE(GetOutputExtension(), QStringLiteral("mkv"));
-        QCOMPARE(BuildEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")),
+        QCOMPARE(window->ChosenExtension(), QStringLiteral("mkv"));
+        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")),
                  QStringLiteral("-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/a.mkv\""));
         ui->ComboBox1->setCurrentIndex(-1);
-        QCOMPARE(GetOutputExtension(), QString());
-        QCOMPARE(BuildEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QString());
+        QCOMPARE(window->ChosenExtension(), QString());
+        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QString());
     }
 
     void settingsErrorAtStartIsReportedOnce()
@@ -514,7 +515,7 @@ private slots:
         // The rest of start-up was skipped, the window still works.
         QCOMPARE(ui->ComboBox1->currentIndex(), 37);
         QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 1);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox2"), 1);
     }
 
     void settingsErrorInAHandlerReachesTheTopLevelReport()

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "WindowControls.h"
 
 #include "app/CompositionRoot.h"
 #include "gui/MainWindow.h"
@@ -6,8 +7,6 @@
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
-#include "ui_MainWindow.h"
-#include "ui_SettingsDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -23,7 +22,6 @@
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
-const auto Root = HKEY_CURRENT_USER_ROOT;
 
 QString LangsFolder()
 {
@@ -48,20 +46,20 @@ void WriteFullPack(const QString &fileName, const QString &prefix)
     WritePack(fileName, texts);
 }
 
-QWidget *WindowOf(const QString &key)
+QWidget *WindowOf(const CompositionRoot *windows, const QString &key)
 {
     const QString window = key.section(u'.', 0, 0);
     if (window == QLatin1String("Form1"))
-        return Form1;
+        return (&windows->Main());
     if (window == QLatin1String("FrmSettings"))
-        return FrmSettings;
-    return FrmUpdate2;
+        return (&windows->Settings());
+    return (&windows->Notice());
 }
 
 // The text that a person sees for a key: a title, a caption or a hint.
-QString ShownText(const QString &key)
+QString ShownText(const CompositionRoot *windows, const QString &key)
 {
-    QWidget *window = WindowOf(key);
+    QWidget *window = WindowOf(windows, key);
     const QStringList parts = key.split(u'.');
     if (parts.size() == 2)
         return window->windowTitle();
@@ -87,8 +85,8 @@ QString ShownText(const QString &key)
 
 QString StoredLanguage()
 {
-    return RegValueExists(Root, SettingsKey, QStringLiteral("cbLang"))
-        ? RegReadString(Root, SettingsKey, QStringLiteral("cbLang"))
+    return SettingsStore().Exists(QStringLiteral("cbLang"))
+        ? SettingsStore().ReadString(QStringLiteral("cbLang"))
         : QStringLiteral("<none>");
 }
 } // namespace
@@ -98,16 +96,19 @@ class SettingsDialogTest : public QObject {
 
     std::unique_ptr<CompositionRoot> windows;
 
-    Ui::SettingsDialog *Start()
+    std::unique_ptr<testsupport::SettingsDialogControls> controls;
+
+    testsupport::SettingsDialogControls *Start()
     {
         windows = std::make_unique<CompositionRoot>();
-        return FrmSettings->ui();
+        controls = std::make_unique<testsupport::SettingsDialogControls>(&windows->Settings());
+        return controls.get();
     }
 
     // As a person picks an entry from the list.
     void Pick(const QString &language)
     {
-        QComboBox *list = FrmSettings->ui()->cbLang;
+        QComboBox *list = testsupport::SettingsDialogControls(&windows->Settings()).cbLang;
         const int index = list->findText(language, Qt::MatchExactly | Qt::MatchCaseSensitive);
         QVERIFY(index >= 0);
         list->setCurrentIndex(index);
@@ -117,7 +118,7 @@ class SettingsDialogTest : public QObject {
     void VerifyEveryWindowText(const QString &prefix)
     {
         for (const LanguageText &text : WindowTexts())
-            QCOMPARE(ShownText(text.key), prefix + text.defaultText);
+            QCOMPARE(ShownText(windows.get(), text.key), prefix + text.defaultText);
     }
 
 private slots:
@@ -136,8 +137,8 @@ private slots:
         QCOMPARE(ui->cbLang->count(), 0);
         QCOMPARE(ui->cbLang->currentIndex(), -1);
         QCOMPARE(StoredLanguage(), QString());
-        QCOMPARE(LanguageFile, LangsFolder() + QStringLiteral(".ini"));
-        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), Texts::sMex2.defaultText);
+        QCOMPARE(windows->Texts().PackFile(), LangsFolder() + QStringLiteral(".ini"));
+        QCOMPARE(windows->Texts().Text(Texts::FolderMissing), Texts::FolderMissing.defaultText);
     }
 
     void englishIsChosenOnAFirstStart()
@@ -172,7 +173,7 @@ private slots:
             prompt = picker->windowTitle();
             picker->reject();
         });
-        QTest::mouseClick(Form1->ui()->btnBrowse, Qt::LeftButton);
+        QTest::mouseClick(testsupport::MainWindowControls(&windows->Main()).btnBrowse, Qt::LeftButton);
         QCOMPARE(prompt, QStringLiteral("DE Select a folder"));
     }
 
@@ -191,13 +192,13 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, cancel);
         WriteFullPack(language + QStringLiteral(".ini"), QStringLiteral("X "));
-        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), language);
+        SettingsStore().WriteString(QStringLiteral("cbLang"), language);
         Start();
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), cancel);
         // Back to none: Qt's texts are English again.
         WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
-        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), QStringLiteral("English"));
+        SettingsStore().WriteString(QStringLiteral("cbLang"), QStringLiteral("English"));
         windows.reset();
         Start();
         QDialogButtonBox again(QDialogButtonBox::Cancel);
@@ -208,7 +209,7 @@ private slots:
     {
         WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
         WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
-        RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), QStringLiteral("Deutsch"));
+        SettingsStore().WriteString(QStringLiteral("cbLang"), QStringLiteral("Deutsch"));
         auto *ui = Start();
         QCOMPARE(ui->cbLang->currentText(), QStringLiteral("Deutsch"));
         VerifyEveryWindowText(QStringLiteral("DE "));
@@ -228,7 +229,7 @@ private slots:
         QFETCH(QString, stored);
         WriteFullPack(pack, QStringLiteral("PACK "));
         if (!stored.isEmpty())
-            RegWriteString(Root, SettingsKey, QStringLiteral("cbLang"), stored);
+            SettingsStore().WriteString(QStringLiteral("cbLang"), stored);
         auto *ui = Start();
         QCOMPARE(ui->cbLang->count(), 1);
         QCOMPARE(ui->cbLang->itemText(0), FileNameWithoutExt(pack));
@@ -241,10 +242,10 @@ private slots:
     {
         WritePack(QStringLiteral("Brasil.pt.ini"), {{QStringLiteral("Form1.btnDownload.Caption"), QStringLiteral("Baixar")}});
         Start();
-        QCOMPARE(FrmSettings->ui()->cbLang->itemText(0), QStringLiteral("Brasil.pt"));
+        QCOMPARE(testsupport::SettingsDialogControls(&windows->Settings()).cbLang->itemText(0), QStringLiteral("Brasil.pt"));
         Pick(QStringLiteral("Brasil.pt"));
-        QCOMPARE(LanguageFile, LangsFolder() + QStringLiteral("Brasil.pt.ini"));
-        QCOMPARE(Form1->ui()->btnDownload->text(), QStringLiteral("Baixar"));
+        QCOMPARE(windows->Texts().PackFile(), LangsFolder() + QStringLiteral("Brasil.pt.ini"));
+        QCOMPARE(testsupport::MainWindowControls(&windows->Main()).btnDownload->text(), QStringLiteral("Baixar"));
         QCOMPARE(StoredLanguage(), QStringLiteral("Brasil.pt"));
     }
 
@@ -253,10 +254,10 @@ private slots:
         WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label1.Caption"), QStringLiteral("Adresse:")},
                                                  {QStringLiteral("Form1.btnStop.Caption"), QString()}});
         Start();
-        QCOMPARE(Form1->ui()->Label1->text(), QStringLiteral("Adresse:"));
-        QCOMPARE(Form1->ui()->btnStop->text(), QString());
-        QCOMPARE(Form1->ui()->btnOpen->text(), QStringLiteral("Open"));
-        QCOMPARE(FrmSettings->windowTitle(), QStringLiteral("Settings"));
+        QCOMPARE(testsupport::MainWindowControls(&windows->Main()).Label1->text(), QStringLiteral("Adresse:"));
+        QCOMPARE(testsupport::MainWindowControls(&windows->Main()).btnStop->text(), QString());
+        QCOMPARE(testsupport::MainWindowControls(&windows->Main()).btnOpen->text(), QStringLiteral("Open"));
+        QCOMPARE(windows->Settings().windowTitle(), QStringLiteral("Settings"));
     }
 
     void packTextsAreShownAsPlainText()
@@ -266,9 +267,9 @@ private slots:
                                                  {QStringLiteral("Form1.Image2.Hint"), markup},
                                                  {QStringLiteral("FrmUpdate2.Label3.Caption"), markup}});
         Start();
-        QCOMPARE(ShownText(QStringLiteral("Form1.Label1.Caption")), markup);
-        QCOMPARE(ShownText(QStringLiteral("Form1.Image2.Hint")), markup);
-        QCOMPARE(ShownText(QStringLiteral("FrmUpdate2.Label3.Caption")), markup);
+        QCOMPARE(ShownText(windows.get(), QStringLiteral("Form1.Label1.Caption")), markup);
+        QCOMPARE(ShownText(windows.get(), QStringLiteral("Form1.Image2.Hint")), markup);
+        QCOMPARE(ShownText(windows.get(), QStringLiteral("FrmUpdate2.Label3.Caption")), markup);
     }
 
     void longerTranslationsAreNotCut()
@@ -276,7 +277,7 @@ private slots:
         const QString longText = QStringLiteral("Speichern Sie die fertigen Ausgabedateien in diesem Ordner:");
         WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label2.Caption"), longText}});
         Start();
-        QLabel *label = Form1->ui()->Label2;
+        QLabel *label = testsupport::MainWindowControls(&windows->Main()).Label2;
         QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(longText));
     }
 
@@ -284,11 +285,11 @@ private slots:
     {
         WritePack(QStringLiteral("English.ini"), {{QStringLiteral("sMex2"), QStringLiteral("before")}});
         Start();
-        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), QStringLiteral("before"));
+        QCOMPARE(windows->Texts().Text(Texts::FolderMissing), QStringLiteral("before"));
         WritePack(QStringLiteral("English.ini"), {{QStringLiteral("sMex2"), QStringLiteral("after")}});
-        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), QStringLiteral("after"));
+        QCOMPARE(windows->Texts().Text(Texts::FolderMissing), QStringLiteral("after"));
         QFile::remove(LangsFolder() + QStringLiteral("English.ini"));
-        QCOMPARE(FrmSettings->SetLanguageVar(Texts::sMex2), Texts::sMex2.defaultText);
+        QCOMPARE(windows->Texts().Text(Texts::FolderMissing), Texts::FolderMissing.defaultText);
     }
 
     void boxesAreRestored_data()
@@ -315,16 +316,16 @@ private slots:
     void boxChangesAreStoredAtOnce()
     {
         auto *ui = Start();
-        FrmSettings->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FrmSettings));
-        QVERIFY(!RegValueExists(Root, SettingsKey, QStringLiteral("CheckBox1")));
+        windows->Settings().show();
+        QVERIFY(QTest::qWaitForWindowExposed((&windows->Settings())));
+        QVERIFY(!SettingsStore().Exists(QStringLiteral("CheckBox1")));
         QTest::mouseClick(ui->CheckBox1, Qt::LeftButton, {}, QPoint(8, 8));
-        QCOMPARE(RegReadInteger(Root, SettingsKey, QStringLiteral("CheckBox1")), 0);
+        QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("CheckBox1")), 0);
         QTest::mouseClick(ui->cbxNotifyOnNewVersion, Qt::LeftButton, {}, QPoint(8, 8));
-        QCOMPARE(RegReadInteger(Root, SettingsKey, QStringLiteral("cbxNotifyOnNewVersion")), 0);
+        QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("cbxNotifyOnNewVersion")), 0);
         ui->CheckBox1->setFocus();
         QTest::keyClick(ui->CheckBox1, Qt::Key_Space);
-        QCOMPARE(RegReadBool(Root, SettingsKey, QStringLiteral("CheckBox1")), true);
+        QCOMPARE(SettingsStore().ReadBool(QStringLiteral("CheckBox1")), true);
 
         windows.reset();
         ui = Start();
@@ -361,7 +362,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         Start();
-        auto *control = FrmSettings->findChild<QWidget *>(name);
+        auto *control = windows->Settings().findChild<QWidget *>(name);
         QVERIFY(control);
         QCOMPARE(control->geometry(), geometry);
     }
@@ -369,15 +370,15 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(FrmSettings->size(), QSize(476, 270));
-        QCOMPARE(FrmSettings->minimumSize(), FrmSettings->maximumSize());
-        const Qt::WindowFlags flags = FrmSettings->windowFlags();
+        QCOMPARE(windows->Settings().size(), QSize(476, 270));
+        QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
+        const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
         QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(FrmSettings->palette().color(QPalette::Window), QColor(252, 252, 252));
+        QCOMPARE(windows->Settings().palette().color(QPalette::Window), QColor(252, 252, 252));
         QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(238, 238, 238));
         QVERIFY(ui->Panel1->autoFillBackground());
-        QCOMPARE(FrmSettings->font().pixelSize(), 11);
+        QCOMPARE(windows->Settings().font().pixelSize(), 11);
         QCOMPARE(ui->Label1->pos(), QPoint(24, 120));
         QVERIFY(!ui->cbLang->isEditable());
         QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked());
@@ -393,26 +394,26 @@ private slots:
         WriteFullPack(QStringLiteral("Deutsch.ini"), QStringLiteral("DE "));
         WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
         auto *ui = Start();
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        windows->Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
 
         bool wasModal = false;
         QPoint offset;
         QTimer::singleShot(0, [&] {
-            wasModal = QApplication::activeModalWidget() == FrmSettings;
-            offset = FrmSettings->frameGeometry().center() - Form1->frameGeometry().center();
+            wasModal = QApplication::activeModalWidget() == (&windows->Settings());
+            offset = windows->Settings().frameGeometry().center() - windows->Main().frameGeometry().center();
             Pick(QStringLiteral("Deutsch"));
             QTest::mouseClick(ui->CheckBox1, Qt::LeftButton, {}, QPoint(8, 8));
             // The close box, as the window system sends it.
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                FrmSettings->windowHandle());
+                windows->Settings().windowHandle());
         });
-        Form1->ui()->Settings1->trigger();
+        testsupport::MainWindowControls(&windows->Main()).Settings1->trigger();
         QVERIFY(wasModal);
         QVERIFY2(qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1, "centred over the main window");
-        QVERIFY(!FrmSettings->isVisible());
+        QVERIFY(!windows->Settings().isVisible());
         QCOMPARE(StoredLanguage(), QStringLiteral("Deutsch"));
-        QVERIFY(!RegReadBool(Root, SettingsKey, QStringLiteral("CheckBox1")));
+        QVERIFY(!SettingsStore().ReadBool(QStringLiteral("CheckBox1")));
 
         // Opened again: as the person left it; OK closes.
         int entries = 0;
@@ -422,10 +423,10 @@ private slots:
             shownLanguage = ui->cbLang->currentText();
             QTest::mouseClick(ui->btnOK, Qt::LeftButton);
         });
-        Form1->ui()->Settings1->trigger();
+        testsupport::MainWindowControls(&windows->Main()).Settings1->trigger();
         QCOMPARE(entries, 2);
         QCOMPARE(shownLanguage, QStringLiteral("Deutsch"));
-        QVERIFY(!FrmSettings->isVisible());
+        QVERIFY(!windows->Settings().isVisible());
         QVERIFY(!ui->CheckBox1->isChecked());
     }
 };

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 namespace {
-const auto Root = HKEY_CURRENT_USER_ROOT;
 
 QByteArray SettingsFileContent()
 {
@@ -40,16 +39,16 @@ private slots:
     void firstCallCreatesTheKey()
     {
         QVERIFY(!QFile::exists(testsupport::SettingsFilePath()));
-        QVERIFY(!RegValueExists(Root, SettingsKey, "edOutputDir"));
+        QVERIFY(!SettingsStore().Exists("edOutputDir"));
         QVERIFY(QFile::exists(testsupport::SettingsFilePath()));
     }
 
     void missingValuesGiveTheirDefaults()
     {
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 1);
-        QCOMPARE(RegReadString(Root, SettingsKey, "cbLang"), QString());
-        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), false);
-        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 1);
+        QCOMPARE(SettingsStore().ReadString("cbLang"), QString());
+        QCOMPARE(SettingsStore().ReadBool("CheckBox1"), false);
+        QVERIFY(!SettingsStore().Exists("ComboBox1"));
     }
 
     void valuesRoundTrip_data()
@@ -64,50 +63,50 @@ private slots:
     void valuesRoundTrip()
     {
         QFETCH(QString, text);
-        RegWriteString(Root, SettingsKey, "edOutputDir", text);
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", -7);
-        RegWriteBool(Root, SettingsKey, "CheckBox1", true);
-        RegWriteBool(Root, SettingsKey, "cbxNotifyOnNewVersion", false);
-        QVERIFY(RegValueExists(Root, SettingsKey, "edOutputDir"));
-        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), text);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), -7);
-        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), true);
-        QCOMPARE(RegReadBool(Root, SettingsKey, "cbxNotifyOnNewVersion"), false);
+        SettingsStore().WriteString("edOutputDir", text);
+        SettingsStore().WriteInteger("ComboBox1", -7);
+        SettingsStore().WriteBool("CheckBox1", true);
+        SettingsStore().WriteBool("cbxNotifyOnNewVersion", false);
+        QVERIFY(SettingsStore().Exists("edOutputDir"));
+        QCOMPARE(SettingsStore().ReadString("edOutputDir"), text);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), -7);
+        QCOMPARE(SettingsStore().ReadBool("CheckBox1"), true);
+        QCOMPARE(SettingsStore().ReadBool("cbxNotifyOnNewVersion"), false);
     }
 
     void writeReplacesAValueOfAnotherType()
     {
-        RegWriteString(Root, SettingsKey, "ComboBox2", "five");
-        RegWriteInteger(Root, SettingsKey, "ComboBox2", 5);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 5);
+        SettingsStore().WriteString("ComboBox2", "five");
+        SettingsStore().WriteInteger("ComboBox2", 5);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox2"), 5);
     }
 
     void booleansAreStoredAsOneOrZero()
     {
-        RegWriteBool(Root, SettingsKey, "CheckBox1", true);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "CheckBox1"), 1);
-        RegWriteBool(Root, SettingsKey, "CheckBox1", false);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "CheckBox1"), 0);
+        SettingsStore().WriteBool("CheckBox1", true);
+        QCOMPARE(SettingsStore().ReadInteger("CheckBox1"), 1);
+        SettingsStore().WriteBool("CheckBox1", false);
+        QCOMPARE(SettingsStore().ReadInteger("CheckBox1"), 0);
     }
 
     void anyNonZeroNumberReadsTrue()
     {
         testsupport::WriteSettingsFile("CheckBox1=dword:5\ncbxNotifyOnNewVersion=dword:-1\nFirstRun=dword:0\n");
-        QVERIFY(RegReadBool(Root, SettingsKey, "CheckBox1"));
-        QVERIFY(RegReadBool(Root, SettingsKey, "cbxNotifyOnNewVersion"));
-        QVERIFY(!RegReadBool(Root, SettingsKey, "FirstRun"));
+        QVERIFY(SettingsStore().ReadBool("CheckBox1"));
+        QVERIFY(SettingsStore().ReadBool("cbxNotifyOnNewVersion"));
+        QVERIFY(!SettingsStore().ReadBool("FirstRun"));
     }
 
     void expandableTextIsReadUnexpanded()
     {
         testsupport::WriteSettingsFile("edOutputDir=expand_sz:%USERPROFILE%\\\\Music\\\\\n");
-        QCOMPARE(RegReadString(Root, SettingsKey, "edOutputDir"), QStringLiteral("%USERPROFILE%\\Music\\"));
+        QCOMPARE(SettingsStore().ReadString("edOutputDir"), QStringLiteral("%USERPROFILE%\\Music\\"));
     }
 
     void textEndsAtItsFirstZero()
     {
         testsupport::WriteSettingsFile("cbLang=sz:English\\x00Deutsch\n");
-        QCOMPARE(RegReadString(Root, SettingsKey, "cbLang"), QStringLiteral("English"));
+        QCOMPARE(SettingsStore().ReadString("cbLang"), QStringLiteral("English"));
     }
 
     void wrongTypeRaisesAnErrorNamingTheValue_data()
@@ -128,14 +127,14 @@ private slots:
         testsupport::WriteSettingsFile(file);
         const QString error = ErrorOf([reader] {
             if (reader == 0)
-                RegReadInteger(Root, SettingsKey, "ComboBox1");
+                SettingsStore().ReadInteger("ComboBox1");
             else if (reader == 1)
-                RegReadBool(Root, SettingsKey, "ComboBox1");
+                SettingsStore().ReadBool("ComboBox1");
             else
-                RegReadString(Root, SettingsKey, "ComboBox1");
+                SettingsStore().ReadString("ComboBox1");
         });
         QVERIFY2(error.contains(QStringLiteral("\"ComboBox1\"")), qPrintable(error));
-        QVERIFY(RegValueExists(Root, SettingsKey, "ComboBox1"));
+        QVERIFY(SettingsStore().Exists("ComboBox1"));
     }
 
     void damagedFileNeverCrashes_data()
@@ -156,40 +155,40 @@ private slots:
         QFETCH(QByteArray, file);
         testsupport::WriteSettingsFile(file);
         for (const char *name : {"ComboBox1", "ComboBox2", "cbLang", "edOutputDir", "CheckBox1", "FirstRun"}) {
-            ErrorOf([name] { RegReadString(Root, SettingsKey, name); });
-            ErrorOf([name] { RegReadInteger(Root, SettingsKey, name); });
+            ErrorOf([name] { SettingsStore().ReadString(name); });
+            ErrorOf([name] { SettingsStore().ReadInteger(name); });
         }
         // The store stays usable: a write succeeds and reads back.
-        RegWriteInteger(Root, SettingsKey, "ComboBox2", 4);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox2"), 4);
+        SettingsStore().WriteInteger("ComboBox2", 4);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox2"), 4);
     }
 
     void valuesOfUnknownTypeSurviveOtherWrites()
     {
         testsupport::WriteSettingsFile("Extra=binary:0102\nComboBox1=dword:3\n");
-        RegWriteInteger(Root, SettingsKey, "ComboBox2", 4);
+        SettingsStore().WriteInteger("ComboBox2", 4);
         QVERIFY(SettingsFileContent().contains("Extra=binary:0102\n"));
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 3);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 3);
     }
 
     void failedWriteRaisesAndKeepsTheOldFile()
     {
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
+        SettingsStore().WriteInteger("ComboBox1", 12);
         const QByteArray before = SettingsFileContent();
         // A folder where the new file has to be written makes the write fail.
         const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(::getpid());
         QVERIFY(QDir().mkpath(blocker));
-        const QString error = ErrorOf([] { RegWriteInteger(Root, SettingsKey, "ComboBox2", 9); });
+        const QString error = ErrorOf([] { SettingsStore().WriteInteger("ComboBox2", 9); });
         QDir(blocker).removeRecursively();
         QVERIFY2(error.contains(QStringLiteral("\"ComboBox2\"")), qPrintable(error));
         QCOMPARE(SettingsFileContent(), before);
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 12);
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 12);
     }
 
     void writesLeaveNoTemporaryFiles()
     {
         for (int i = 0; i < 20; ++i)
-            RegWriteInteger(Root, SettingsKey, "ComboBox1", i);
+            SettingsStore().WriteInteger("ComboBox1", i);
         const QDir folder(QFileInfo(testsupport::SettingsFilePath()).absolutePath());
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quarrivale.conf")});
     }
@@ -198,9 +197,9 @@ private slots:
     {
         if (::geteuid() == 0)
             QSKIP("the superuser reads every file");
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
+        SettingsStore().WriteInteger("ComboBox1", 12);
         QVERIFY(QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::Permissions()));
-        const QString error = ErrorOf([] { RegReadInteger(Root, SettingsKey, "ComboBox1"); });
+        const QString error = ErrorOf([] { SettingsStore().ReadInteger("ComboBox1"); });
         QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QVERIFY2(error.contains(QStringLiteral("\"ComboBox1\"")), qPrintable(error));
     }
@@ -209,10 +208,10 @@ private slots:
     {
         // A folder in place of the key's file: the key cannot be opened.
         QVERIFY(QDir().mkpath(testsupport::SettingsFilePath()));
-        RegWriteInteger(Root, SettingsKey, "ComboBox1", 12);
-        QVERIFY(!RegValueExists(Root, SettingsKey, "ComboBox1"));
-        QCOMPARE(RegReadInteger(Root, SettingsKey, "ComboBox1"), 1);
-        QCOMPARE(RegReadBool(Root, SettingsKey, "CheckBox1"), false);
+        SettingsStore().WriteInteger("ComboBox1", 12);
+        QVERIFY(!SettingsStore().Exists("ComboBox1"));
+        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 1);
+        QCOMPARE(SettingsStore().ReadBool("CheckBox1"), false);
         QDir(testsupport::SettingsFilePath()).removeRecursively();
     }
 

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
+#include "WindowControls.h"
 
 #include "BuildConfig.h"
 #include "app/CompositionRoot.h"
@@ -7,9 +8,6 @@
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
-#include "ui_MainWindow.h"
-#include "ui_SettingsDialog.h"
-#include "ui_UpdateNotice.h"
 #include "core/UpdateCheck.h"
 #include "core/UpdateWorker.h"
 #include "gui/UpdateNotice.h"
@@ -22,14 +20,13 @@
 using testsupport::TestHttpServer;
 
 namespace {
-const auto Root = HKEY_CURRENT_USER_ROOT;
 const QString InfoPath = QStringLiteral("/updates/quarrivale/version.ini");
 const QDateTime Now(QDate(2026, 12, 15), QTime(12, 0, 0));
 
 QString StoredStamp()
 {
-    return RegValueExists(Root, SettingsKey, QStringLiteral("LastUpdateCheck"))
-        ? RegReadString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"))
+    return SettingsStore().Exists(QStringLiteral("LastUpdateCheck"))
+        ? SettingsStore().ReadString(QStringLiteral("LastUpdateCheck"))
         : QStringLiteral("<none>");
 }
 
@@ -38,15 +35,15 @@ using testsupport::OpenedUrls;
 // What the update dialog showed while it was open; then a button closes it.
 class NoticeAnswer : public QObject {
 public:
-    explicit NoticeAnswer(bool yes)
+    NoticeAnswer(const CompositionRoot *windows, bool yes)
     {
-        connect(&poll_, &QTimer::timeout, this, [this, yes] {
-            if (QApplication::activeModalWidget() != FrmUpdate2 || !FrmUpdate2->isVisible())
+        connect(&poll_, &QTimer::timeout, this, [this, windows, yes] {
+            if (QApplication::activeModalWidget() != (&windows->Notice()) || !windows->Notice().isVisible())
                 return;
             ++times;
-            line = FrmUpdate2->ui()->Label2->text();
-            offset = FrmUpdate2->frameGeometry().center() - Form1->frameGeometry().center();
-            QTest::mouseClick(yes ? FrmUpdate2->ui()->btnYes : FrmUpdate2->ui()->btnNo, Qt::LeftButton);
+            line = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
+            offset = windows->Notice().frameGeometry().center() - windows->Main().frameGeometry().center();
+            QTest::mouseClick(yes ? testsupport::UpdateNoticeControls(&windows->Notice()).btnYes : testsupport::UpdateNoticeControls(&windows->Notice()).btnNo, Qt::LeftButton);
         });
         poll_.start(10);
     }
@@ -178,7 +175,7 @@ private slots:
         QFETCH(QString, result);
         QCOMPARE(GetFileVersionText(QCoreApplication::applicationFilePath()), QStringLiteral("1.3.0.0"));
         Serve(body, status);
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), result);
+        QCOMPARE(windows->Checker().Check(), result);
         const QByteArray request = server->Requests().value(0);
         QVERIFY(request.startsWith("GET " + QByteArray(BuildConfig::UpdateInfoUrl) + " HTTP/1.1"));
         QVERIFY(request.contains("User-Agent: Pellworth Update Check"));
@@ -189,14 +186,14 @@ private slots:
     {
         server->Route(QStringLiteral("/elsewhere"), {});
         Serve("moved", 302, 0, {"Location: " + server->Url(QStringLiteral("/elsewhere")).toUtf8()});
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), UpdateStatusNot200);
+        QCOMPARE(windows->Checker().Check(), UpdateStatusNot200);
         QCOMPARE(server->Requests().size(), 1);
     }
 
     void refusedConnection()
     {
         qputenv("http_proxy", "http://127.0.0.1:9");
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), UpdateRequestFailed);
+        QCOMPARE(windows->Checker().Check(), UpdateRequestFailed);
     }
 
     void silentServerRunsOutOfTime()
@@ -207,7 +204,7 @@ private slots:
         QTimer ticking;
         connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
         ticking.start(100);
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        QCOMPARE(windows->Checker().Check(), QString());
         // The windows went on meanwhile.
         QVERIFY(ticks >= 5);
         // The late worker is still out; closing the program ends it.
@@ -218,10 +215,10 @@ private slots:
     {
         UpdateCheckTimings().waitLimitSeconds = 1;
         Serve("Version=1.4.0.0", 200, 1500);
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        QCOMPARE(windows->Checker().Check(), QString());
         Serve("Version=1.3.0.0");
         QTest::qWait(1000);
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), QString());
+        QCOMPARE(windows->Checker().Check(), QString());
         QTRY_COMPARE(RunningUpdateWorkers(), 0);
     }
 
@@ -235,10 +232,10 @@ private slots:
                 return;
             poll.stop();
             Serve("Version=1.5.0.0");
-            second = FrmUpdate2->CheckForUpdates();
+            second = windows->Checker().Check();
         });
         poll.start(10);
-        QCOMPARE(FrmUpdate2->CheckForUpdates(), QStringLiteral("1.4.0.0"));
+        QCOMPARE(windows->Checker().Check(), QStringLiteral("1.4.0.0"));
         QCOMPARE(second, QStringLiteral("1.5.0.0"));
     }
 
@@ -249,12 +246,12 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
         QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << 200 << "Information"
-                                      << Texts::sUpdate2.defaultText;
+                                      << Texts::UpToDate.defaultText;
         QTest::newRow("no Version=") << QByteArray("<html>hello</html>") << 200 << "Information"
-                                     << Texts::sUpdate2.defaultText;
+                                     << Texts::UpToDate.defaultText;
         QTest::newRow("neither full stop nor error") << QByteArray("Version=1300000") << 200 << "Information"
-                                                     << Texts::sUpdate2.defaultText;
-        QTest::newRow("status 404") << QByteArray() << 404 << "Warning" << Texts::sUpdate1.defaultText;
+                                                     << Texts::UpToDate.defaultText;
+        QTest::newRow("status 404") << QByteArray() << 404 << "Warning" << Texts::UpdateCheckFailed.defaultText;
     }
     void menuCommand()
     {
@@ -263,9 +260,9 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, text);
         Serve(body, status);
-        RegWriteString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"), QStringLiteral("01/01/2020 00:00:00"));
-        FrmSettings->ui()->cbxNotifyOnNewVersion->setChecked(false);
-        Form1->ui()->Checkforupdates1->trigger();
+        SettingsStore().WriteString(QStringLiteral("LastUpdateCheck"), QStringLiteral("01/01/2020 00:00:00"));
+        testsupport::SettingsDialogControls(&windows->Settings()).cbxNotifyOnNewVersion->setChecked(false);
+        testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
         QCOMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages[0].caption, caption);
         QCOMPARE(recorder->messages[0].text, text);
@@ -278,14 +275,14 @@ private slots:
     void menuCommandAnnouncesAnotherVersion()
     {
         Serve("Version=1.2.0.0");
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
-        NoticeAnswer seen(false);
-        Form1->ui()->Checkforupdates1->trigger();
+        windows->Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
+        NoticeAnswer seen(windows.get(), false);
+        testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
         QCOMPARE(seen.times, 1);
         QCOMPARE(seen.line, QStringLiteral("The new version v1.2.0.0 is available for download."));
         QVERIFY2(qAbs(seen.offset.x()) <= 1 && qAbs(seen.offset.y()) <= 1, "centred over the main window");
-        QVERIFY(!FrmUpdate2->isVisible());
+        QVERIFY(!windows->Notice().isVisible());
         QVERIFY(recorder->messages.isEmpty());
     }
 
@@ -293,12 +290,12 @@ private slots:
     {
         Serve("Version=1.4.0.0");
         OpenedUrls opened;
-        NoticeAnswer seen(true);
-        Form1->ui()->Checkforupdates1->trigger();
+        NoticeAnswer seen(windows.get(), true);
+        testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
         QCOMPARE(seen.times, 1);
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl))});
         QVERIFY(QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl)).path() == QLatin1String("/quarrivale/"));
-        QVERIFY(!FrmUpdate2->isVisible());
+        QVERIFY(!windows->Notice().isVisible());
     }
 
     void noticeAlreadyOpen_data()
@@ -316,14 +313,14 @@ private slots:
         QTimer::singleShot(0, [&] {
             // While the notice for 1.4.0.0 is open, another check finds 1.5.0.0.
             if (daily)
-                FrmUpdate2->Timer1Timer();
+                windows->Notice().Timer1Timer();
             else
-                Form1->ui()->Checkforupdates1->trigger();
-            lineAfter = FrmUpdate2->ui()->Label2->text();
-            stillOpen = QApplication::activeModalWidget() == FrmUpdate2;
-            FrmUpdate2->btnNoClick();
+                testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
+            lineAfter = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
+            stillOpen = QApplication::activeModalWidget() == (&windows->Notice());
+            windows->Notice().btnNoClick();
         });
-        FrmUpdate2->ShowNotice(QStringLiteral("1.4.0.0"));
+        windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QVERIFY(stillOpen);
         QCOMPARE(lineAfter, daily ? QStringLiteral("The new version v1.5.0.0 is available for download.")
                                   : QStringLiteral("The new version v1.4.0.0 is available for download."));
@@ -337,10 +334,10 @@ private slots:
             testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsUpdate3=Neu: %S (%s)\r\n")));
         windows.reset();
         windows = std::make_unique<CompositionRoot>();
-        QTimer::singleShot(0, [] { FrmUpdate2->btnNoClick(); });
-        FrmUpdate2->ShowNotice(QStringLiteral("1.4.0.0"));
+        QTimer::singleShot(0, [this] { windows->Notice().btnNoClick(); });
+        windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QFile::remove(GetAppFolder() + QStringLiteral("Langs/English.ini"));
-        QCOMPARE(FrmUpdate2->ui()->Label2->text(), QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
+        QCOMPARE(testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text(), QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
     }
 
     void dailyCheck_data()
@@ -380,13 +377,13 @@ private slots:
         QFETCH(QString, storedAfter);
         QFETCH(bool, notice);
         if (stamp != QLatin1String("<none>"))
-            RegWriteString(Root, SettingsKey, QStringLiteral("LastUpdateCheck"), stamp);
-        FrmSettings->ui()->cbxNotifyOnNewVersion->setChecked(ticked);
+            SettingsStore().WriteString(QStringLiteral("LastUpdateCheck"), stamp);
+        testsupport::SettingsDialogControls(&windows->Settings()).cbxNotifyOnNewVersion->setChecked(ticked);
         Serve(body, status);
-        NoticeAnswer seen(false);
-        QVERIFY(FrmUpdate2->Timer1->isActive());
-        FrmUpdate2->Timer1Timer();
-        QVERIFY(!FrmUpdate2->Timer1->isActive());
+        NoticeAnswer seen(windows.get(), false);
+        QVERIFY(windows->Notice().Timer1->isActive());
+        windows->Notice().Timer1Timer();
+        QVERIFY(!windows->Notice().Timer1->isActive());
         QCOMPARE(InfoRequests(), checks ? 1 : 0);
         QCOMPARE(StoredStamp(), storedAfter);
         QCOMPARE(seen.times, notice ? 1 : 0);
@@ -401,7 +398,7 @@ private slots:
         UpdateCheckTimings().dailyCheckDelayMs = 200;
         windows = std::make_unique<CompositionRoot>();
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
-        QCOMPARE(FrmUpdate2->Timer1->interval(), 200);
+        QCOMPARE(windows->Notice().Timer1->interval(), 200);
         QTRY_COMPARE(InfoRequests(), 1);
         QTest::qWait(500);
         QCOMPARE(InfoRequests(), 1);
@@ -410,13 +407,13 @@ private slots:
 
     void layout()
     {
-        auto *ui = FrmUpdate2->ui();
+        auto ui = std::make_unique<testsupport::UpdateNoticeControls>(&windows->Notice());
         QCOMPARE(UpdateCheckTiming().dailyCheckDelayMs, 6000);
-        QCOMPARE(FrmUpdate2->size(), QSize(558, 222));
-        QCOMPARE(FrmUpdate2->minimumSize(), FrmUpdate2->maximumSize());
-        QCOMPARE(FrmUpdate2->windowTitle(), QStringLiteral("Quarrivale"));
-        QVERIFY(!(FrmUpdate2->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-        QCOMPARE(FrmUpdate2->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(windows->Notice().size(), QSize(558, 222));
+        QCOMPARE(windows->Notice().minimumSize(), windows->Notice().maximumSize());
+        QCOMPARE(windows->Notice().windowTitle(), QStringLiteral("Quarrivale"));
+        QVERIFY(!(windows->Notice().windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        QCOMPARE(windows->Notice().palette().color(QPalette::Window), QColor(Qt::white));
         QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(239, 239, 239));
         QCOMPARE(ui->Panel1->geometry(), QRect(0, 157, 558, 65));
         QCOMPARE(ui->Bevel1->geometry(), QRect(0, 155, 558, 2));
@@ -429,7 +426,7 @@ private slots:
         QCOMPARE(ui->Label1->text(), QStringLiteral("Quarrivale"));
         QVERIFY(ui->Label1->font().bold());
         QCOMPARE(ui->Label4->palette().color(QPalette::WindowText), QColor(210, 105, 0));
-        QCOMPARE(FrmUpdate2->font().pixelSize(), 11);
+        QCOMPARE(windows->Notice().font().pixelSize(), 11);
         QCOMPARE(ui->btnYes->nextInFocusChain(), ui->btnNo);
     }
 };

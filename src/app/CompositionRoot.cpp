@@ -6,20 +6,18 @@
 
 CompositionRoot::CompositionRoot()
 {
-    mainWindow_ = std::make_unique<MainWindow>();
-    Form1 = mainWindow_.get();
-    updateDialog_ = std::make_unique<UpdateNotice>();
-    FrmUpdate2 = updateDialog_.get();
-    settingsDialog_ = std::make_unique<SettingsDialog>();
-    FrmSettings = settingsDialog_.get();
+    mainWindow_ = std::make_unique<MainWindow>(store_, translator_);
+    updateNotice_ = std::make_unique<UpdateNotice>(store_, translator_, checker_);
+    settingsDialog_ = std::make_unique<SettingsDialog>(store_, translator_,
+                                                       QList<QWidget *>{mainWindow_.get(), updateNotice_.get()});
+    mainWindow_->Connect(*settingsDialog_, *updateNotice_, checker_);
+    updateNotice_->Connect(*mainWindow_, *settingsDialog_);
 }
 
+// The windows go first, the checker (which ends late update checks) last.
 CompositionRoot::~CompositionRoot()
 {
     settingsDialog_.reset();
-    FrmSettings = nullptr;
-    updateDialog_.reset();
-    FrmUpdate2 = nullptr;
+    updateNotice_.reset();
     mainWindow_.reset();
-    Form1 = nullptr;
 }

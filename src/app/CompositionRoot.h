@@ -1,23 +1,39 @@
 #pragma once
 
+#include "core/SettingsStore.h"
+#include "core/Translator.h"
+#include "core/UpdateChecker.h"
+
 #include <memory>
 
 class MainWindow;
 class SettingsDialog;
 class UpdateNotice;
 
-// The program's three windows, created in the order that start-up needs: the
-// main window, the update notice (its timer counts from here), and the
-// settings dialog, whose creation applies the language to all three.
+// Creates the program's parts and hands each what it needs: the settings
+// store, the translator, the update checker, and the three windows in the
+// order start-up needs (the main window; the update notice, whose timer
+// counts from here; the settings dialog, whose creation applies the chosen
+// language to all three).
 class CompositionRoot {
 public:
     CompositionRoot();
     ~CompositionRoot();
+    CompositionRoot(const CompositionRoot &) = delete;
+    CompositionRoot &operator=(const CompositionRoot &) = delete;
 
     MainWindow &Main() const { return *mainWindow_; }
+    UpdateNotice &Notice() const { return *updateNotice_; }
+    SettingsDialog &Settings() const { return *settingsDialog_; }
+    SettingsStore &Store() { return store_; }
+    Translator &Texts() { return translator_; }
+    UpdateChecker &Checker() { return checker_; }
 
 private:
+    SettingsStore store_;
+    Translator translator_;
+    UpdateChecker checker_;
     std::unique_ptr<MainWindow> mainWindow_;
-    std::unique_ptr<UpdateNotice> updateDialog_;
+    std::unique_ptr<UpdateNotice> updateNotice_;
     std::unique_ptr<SettingsDialog> settingsDialog_;
 };

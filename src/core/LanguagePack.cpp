@@ -5,8 +5,6 @@
 
 #include <QDir>
 
-QString LanguageFile;
-
 const QString LanguageSection = QStringLiteral("Language");
 
 const QList<LanguageText> &WindowTexts()
@@ -45,25 +43,25 @@ const QList<LanguageText> &WindowTexts()
 }
 
 namespace Texts {
-const LanguageText sMex1{QStringLiteral("sMex1"), QStringLiteral("Select a folder")};
-const LanguageText sMex2{QStringLiteral("sMex2"), QStringLiteral("The destination folder does not exist!")};
-const LanguageText sMex3{QStringLiteral("sMex3"), QStringLiteral("The URL format is not valid.")};
-const LanguageText sMex4{QStringLiteral("sMex4"), QStringLiteral("Cannot connect to Internet.")};
-const LanguageText sMex5{QStringLiteral("sMex5"), QStringLiteral("Cannot download this video")};
-const LanguageText sMex6{QStringLiteral("sMex6"), QStringLiteral("Error:")};
-const LanguageText sMex7{QStringLiteral("sMex7"), QStringLiteral("Converting video file... Please wait...")};
-const LanguageText sUpdate1{QStringLiteral("sUpdate1"),
+const LanguageText SelectFolderPrompt{QStringLiteral("sMex1"), QStringLiteral("Select a folder")};
+const LanguageText FolderMissing{QStringLiteral("sMex2"), QStringLiteral("The destination folder does not exist!")};
+const LanguageText InvalidLink{QStringLiteral("sMex3"), QStringLiteral("The URL format is not valid.")};
+const LanguageText NoConnection{QStringLiteral("sMex4"), QStringLiteral("Cannot connect to Internet.")};
+const LanguageText CannotDownload{QStringLiteral("sMex5"), QStringLiteral("Cannot download this video")};
+const LanguageText ErrorPrefix{QStringLiteral("sMex6"), QStringLiteral("Error:")};
+const LanguageText Converting{QStringLiteral("sMex7"), QStringLiteral("Converting video file... Please wait...")};
+const LanguageText UpdateCheckFailed{QStringLiteral("sUpdate1"),
                             QStringLiteral("Connection error: check your Internet connection or firewall.")};
-const LanguageText sUpdate2{QStringLiteral("sUpdate2"), QStringLiteral("You already have the latest version.")};
-const LanguageText sUpdate3{QStringLiteral("sUpdate3"),
+const LanguageText UpToDate{QStringLiteral("sUpdate2"), QStringLiteral("You already have the latest version.")};
+const LanguageText NewVersionAvailable{QStringLiteral("sUpdate3"),
                             QStringLiteral("The new version %S is available for download.")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
 {
     static const QList<LanguageText> texts = {
-        Texts::sMex1, Texts::sMex2, Texts::sMex3, Texts::sMex4, Texts::sMex5,
-        Texts::sMex6, Texts::sMex7, Texts::sUpdate1, Texts::sUpdate2, Texts::sUpdate3,
+        Texts::SelectFolderPrompt, Texts::FolderMissing, Texts::InvalidLink, Texts::NoConnection, Texts::CannotDownload,
+        Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
     };
     return texts;
 }

@@ -3,11 +3,6 @@
 #include <QList>
 #include <QString>
 
-// The full path of the selected language pack. Empty until the settings
-// dialog is created; a path that names no file means that every text is its
-// built-in default.
-extern QString LanguageFile;
-
 // One translatable text: where a pack holds it, and what is shown without one.
 struct LanguageText {
     QString key;
@@ -19,18 +14,19 @@ struct LanguageText {
 // "Hint".
 const QList<LanguageText> &WindowTexts();
 
-// The texts of messages, looked up at the moment they are shown.
+// The texts of messages, looked up at the moment they are shown; each reads
+// its pack key ("sMex1" ...).
 namespace Texts {
-extern const LanguageText sMex1;
-extern const LanguageText sMex2;
-extern const LanguageText sMex3;
-extern const LanguageText sMex4;
-extern const LanguageText sMex5;
-extern const LanguageText sMex6;
-extern const LanguageText sMex7;
-extern const LanguageText sUpdate1;
-extern const LanguageText sUpdate2;
-extern const LanguageText sUpdate3;
+extern const LanguageText SelectFolderPrompt;
+extern const LanguageText FolderMissing;
+extern const LanguageText InvalidLink;
+extern const LanguageText NoConnection;
+extern const LanguageText CannotDownload;
+extern const LanguageText ErrorPrefix;
+extern const LanguageText Converting;
+extern const LanguageText UpdateCheckFailed;
+extern const LanguageText UpToDate;
+extern const LanguageText NewVersionAvailable;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

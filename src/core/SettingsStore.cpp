@@ -3,14 +3,15 @@
 #include <QFile>
 #include <QStandardPaths>
 
-const QString SettingsKey = QStringLiteral("\\Software\\Pellworth\\Quarrivale\\");
+const QString SettingsStore::ProgramKey = QStringLiteral("\\Software\\Pellworth\\Quarrivale\\");
 
 namespace {
 
-std::unique_ptr<registry::Key> Open(RegistryRoot root, const QString &key)
+std::unique_ptr<registry::Key> Open()
 {
     const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return registry::OpenKey(root, key.toStdString(), QFile::encodeName(store).toStdString());
+    return registry::OpenKey(registry::Root::CurrentUser, SettingsStore::ProgramKey.toStdString(),
+                             QFile::encodeName(store).toStdString());
 }
 
 [[noreturn]] void WrongType(const QString &name, const char *expected)
@@ -18,24 +19,23 @@ std::unique_ptr<registry::Key> Open(RegistryRoot root, const QString &key)
     throw registry::Error("The setting \"" + name.toStdString() + "\" is not " + expected + ".");
 }
 
-std::optional<registry::Value> ReadValue(RegistryRoot root, const QString &key, const QString &name)
+std::optional<registry::Value> ReadValue(const QString &name)
 {
-    const auto opened = Open(root, key);
+    const auto opened = Open();
     if (!opened)
         return std::nullopt;
     return opened->Read(name.toStdString());
 }
 
-void WriteValue(RegistryRoot root, const QString &key, const QString &name, const registry::Value &value)
+void WriteValue(const QString &name, const registry::Value &value)
 {
-    if (const auto opened = Open(root, key))
+    if (const auto opened = Open())
         opened->Write(name.toStdString(), value);
 }
 
-std::int32_t ReadDWord(RegistryRoot root, const QString &key, const QString &name, std::int32_t missing,
-                       const char *expected)
+std::int32_t ReadDWord(const QString &name, std::int32_t missing, const char *expected)
 {
-    const auto value = ReadValue(root, key, name);
+    const auto value = ReadValue(name);
     if (!value)
         return missing;
     if (value->type != registry::ValueType::DWord)
@@ -45,49 +45,49 @@ std::int32_t ReadDWord(RegistryRoot root, const QString &key, const QString &nam
 
 } // namespace
 
-bool RegValueExists(RegistryRoot root, const QString &key, const QString &name)
+bool SettingsStore::Exists(const QString &name) const
 {
-    const auto opened = Open(root, key);
+    const auto opened = Open();
     return opened && opened->Exists(name.toStdString());
 }
 
-void RegWriteBool(RegistryRoot root, const QString &key, const QString &name, bool value)
+void SettingsStore::WriteBool(const QString &name, bool value)
 {
     registry::Value stored;
     stored.type = registry::ValueType::DWord;
     stored.number = value ? 1 : 0;
-    WriteValue(root, key, name, stored);
+    WriteValue(name, stored);
 }
 
-void RegWriteString(RegistryRoot root, const QString &key, const QString &name, const QString &value)
+void SettingsStore::WriteString(const QString &name, const QString &value)
 {
     registry::Value stored;
     stored.type = registry::ValueType::String;
     stored.text = value.toStdString();
-    WriteValue(root, key, name, stored);
+    WriteValue(name, stored);
 }
 
-void RegWriteInteger(RegistryRoot root, const QString &key, const QString &name, qint32 value)
+void SettingsStore::WriteInteger(const QString &name, qint32 value)
 {
     registry::Value stored;
     stored.type = registry::ValueType::DWord;
     stored.number = value;
-    WriteValue(root, key, name, stored);
+    WriteValue(name, stored);
 }
 
-qint32 RegReadInteger(RegistryRoot root, const QString &key, const QString &name)
+qint32 SettingsStore::ReadInteger(const QString &name) const
 {
-    return ReadDWord(root, key, name, 1, "a number");
+    return ReadDWord(name, 1, "a number");
 }
 
-bool RegReadBool(RegistryRoot root, const QString &key, const QString &name)
+bool SettingsStore::ReadBool(const QString &name) const
 {
-    return ReadDWord(root, key, name, 0, "a yes-or-no value") != 0;
+    return ReadDWord(name, 0, "a yes-or-no value") != 0;
 }
 
-QString RegReadString(RegistryRoot root, const QString &key, const QString &name)
+QString SettingsStore::ReadString(const QString &name) const
 {
-    const auto value = ReadValue(root, key, name);
+    const auto value = ReadValue(name);
     if (!value)
         return {};
     if (value->type != registry::ValueType::String && value->type != registry::ValueType::ExpandString)

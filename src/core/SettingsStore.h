@@ -4,20 +4,35 @@
 
 #include <QString>
 
-// The settings store. Each call opens the key (creating it when missing), does
-// its one operation and closes the key again. A value of the wrong type, or a
-// read or write that the store refuses, raises registry::Error naming the value.
+// The names under which the program keeps the user's choices. They are data:
+// files written by earlier versions use them.
+namespace StoredNames {
+inline const QString OutputFolder = QStringLiteral("edOutputDir");
+inline const QString Profile = QStringLiteral("ComboBox1");
+inline const QString Volume = QStringLiteral("ComboBox2");
+inline const QString FirstRun = QStringLiteral("FirstRun");
+inline const QString Language = QStringLiteral("cbLang");
+inline const QString PlaySound = QStringLiteral("CheckBox1");
+inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
+inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
+} // namespace StoredNames
 
-using RegistryRoot = registry::Root;
-inline constexpr RegistryRoot HKEY_CURRENT_USER_ROOT = registry::Root::CurrentUser;
+// The per-user settings of the program, under its own key. Each call opens
+// the key (creating it when missing), does its one operation and closes it
+// again. A value of the wrong type, or a read or write that the store
+// refuses, raises registry::Error naming the value; a key that cannot be
+// opened at all reads as empty and keeps no writes.
+class SettingsStore {
+public:
+    // The program's key below the current user's root.
+    static const QString ProgramKey;
 
-// The program's key below the current user's root.
-extern const QString SettingsKey;
-
-bool RegValueExists(RegistryRoot root, const QString &key, const QString &name);
-void RegWriteBool(RegistryRoot root, const QString &key, const QString &name, bool value);
-void RegWriteString(RegistryRoot root, const QString &key, const QString &name, const QString &value);
-void RegWriteInteger(RegistryRoot root, const QString &key, const QString &name, qint32 value);
-qint32 RegReadInteger(RegistryRoot root, const QString &key, const QString &name);
-QString RegReadString(RegistryRoot root, const QString &key, const QString &name);
-bool RegReadBool(RegistryRoot root, const QString &key, const QString &name);
+    bool Exists(const QString &name) const;
+    QString ReadString(const QString &name) const;
+    // A missing number reads as 1, a missing yes-or-no as no.
+    qint32 ReadInteger(const QString &name) const;
+    bool ReadBool(const QString &name) const;
+    void WriteString(const QString &name, const QString &value);
+    void WriteInteger(const QString &name, qint32 value);
+    void WriteBool(const QString &name, bool value);
+};

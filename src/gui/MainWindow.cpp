@@ -4,7 +4,6 @@
 
 #include "BuildConfig.h"
 #include "gui/DialogFrame.h"
-#include "gui/MainWindowDownloadJob.h"
 #include "gui/FormFont.h"
 #include "core/JobControl.h"
 #include "gui/MessageBox.h"
@@ -13,7 +12,9 @@
 #include "gui/QuietProgressBar.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
+#include "core/Translator.h"
 #include "core/UpdateCheck.h"
+#include "core/UpdateChecker.h"
 #include "gui/UpdateNotice.h"
 #include "core/Paths.h"
 #include "gui/DesktopShell.h"
@@ -24,27 +25,19 @@
 #include <QMouseEvent>
 #include <QUrl>
 
-MainWindow *Form1 = nullptr;
-
 // The pictures live in a static library, whose resources must be registered by hand.
 static void RegisterFormPictures()
 {
     Q_INIT_RESOURCE(forms);
 }
 
-namespace {
-const QString OutputDirValue = QStringLiteral("edOutputDir");
-const QString ProfileValue = QStringLiteral("ComboBox1");
-const QString VolumeValue = QStringLiteral("ComboBox2");
-const QString FirstRunValue = QStringLiteral("FirstRun");
-} // namespace
-
 QString HomePageHost()
 {
     return QUrl(QString::fromUtf8(BuildConfig::HomePageUrl)).host();
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>())
+MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidget *parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()), store_(store), translator_(translator)
 {
     RegisterFormPictures();
     ui_->setupUi(this);
@@ -59,6 +52,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui_(std::make_uni
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateChecker &checker)
+{
+    settings_ = &settings;
+    notice_ = &notice;
+    checker_ = &checker;
+}
 
 void MainWindow::ApplyLayoutSettings()
 {
@@ -100,8 +100,8 @@ void MainWindow::ConnectHandlers()
 void MainWindow::FormCreate()
 {
     QString outputFolder;
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue))
-        outputFolder = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue);
+    if (store_.Exists(StoredNames::OutputFolder))
+        outputFolder = store_.ReadString(StoredNames::OutputFolder);
     if (!DirectoryExists(outputFolder))
         outputFolder = GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("Quarrivale") + PathDelimiter();
     ui_->edOutputDir->setText(outputFolder);
@@ -110,20 +110,20 @@ void MainWindow::FormCreate()
         QDir().mkpath(outputFolder);
 
     // Stored indexes are applied as they are; one outside the list leaves no selection.
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue))
-        ui_->ComboBox1->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue));
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue))
-        ui_->ComboBox2->setCurrentIndex(RegReadInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue));
+    if (store_.Exists(StoredNames::Profile))
+        ui_->ComboBox1->setCurrentIndex(store_.ReadInteger(StoredNames::Profile));
+    if (store_.Exists(StoredNames::Volume))
+        ui_->ComboBox2->setCurrentIndex(store_.ReadInteger(StoredNames::Volume));
 
-    if (!RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue))
-        RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, FirstRunValue, 1);
+    if (!store_.Exists(StoredNames::FirstRun))
+        store_.WriteInteger(StoredNames::FirstRun, 1);
 
     PlaceLabelOnBar(ui_->ProgressBar1, ui_->stProgressInfo);
 }
 
 void MainWindow::btnDownloadClick()
 {
-    DownloadJob(*this);
+    RunDownloadJob();
 }
 
 void MainWindow::btnStopClick()
@@ -135,12 +135,12 @@ void MainWindow::btnStopClick()
 
 void MainWindow::btnBrowseClick()
 {
-    const QString title = FrmSettings->SetLanguageVar(Texts::sMex1);
+    const QString title = translator_.Text(Texts::SelectFolderPrompt);
     QString chosen;
     if (!BrowseForFolder(title, this, ui_->edOutputDir->text(), chosen))
         return;
     ui_->edOutputDir->setText(IncludeTrailingPathDelimiter(chosen));
-    RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, OutputDirValue, ui_->edOutputDir->text());
+    store_.WriteString(StoredNames::OutputFolder, ui_->edOutputDir->text());
 }
 
 void MainWindow::btnOpenClick()
@@ -150,18 +150,20 @@ void MainWindow::btnOpenClick()
 
 void MainWindow::ComboBox1Change()
 {
-    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, ProfileValue, ui_->ComboBox1->currentIndex());
+    store_.WriteInteger(StoredNames::Profile, ui_->ComboBox1->currentIndex());
 }
 
 void MainWindow::ComboBox2Change()
 {
-    RegWriteInteger(HKEY_CURRENT_USER_ROOT, SettingsKey, VolumeValue, ui_->ComboBox2->currentIndex());
+    store_.WriteInteger(StoredNames::Volume, ui_->ComboBox2->currentIndex());
 }
 
 void MainWindow::Settings1Click()
 {
-    CentreOverWindow(FrmSettings, this);
-    FrmSettings->exec();
+    if (!settings_)
+        return;
+    CentreOverWindow(settings_, this);
+    settings_->exec();
 }
 
 void MainWindow::Exit1Click()
@@ -172,14 +174,16 @@ void MainWindow::Exit1Click()
 
 void MainWindow::Checkforupdates1Click()
 {
-    const QString result = FrmUpdate2->CheckForUpdates();
+    if (!checker_ || !notice_)
+        return;
+    const QString result = checker_->Check();
     if (AnnouncesNewVersion(result)) {
-        if (!FrmUpdate2->isVisible())
-            FrmUpdate2->ShowNotice(result);
+        if (!notice_->isVisible())
+            notice_->ShowNotice(result);
     } else if (IsUpdateFailure(result)) {
-        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate1), QStringLiteral("Warning"), MessageIcon::Warning);
+        ShowMessageBox(translator_.Text(Texts::UpdateCheckFailed), QStringLiteral("Warning"), MessageIcon::Warning);
     } else {
-        ShowMessageBox(FrmSettings->SetLanguageVar(Texts::sUpdate2), QStringLiteral("Information"),
+        ShowMessageBox(translator_.Text(Texts::UpToDate), QStringLiteral("Information"),
                        MessageIcon::Information);
     }
 }

@@ -9,6 +9,11 @@
 class QAction;
 class QCloseEvent;
 class QShowEvent;
+class SettingsDialog;
+class SettingsStore;
+class Translator;
+class UpdateChecker;
+class UpdateNotice;
 namespace Ui { class MainWindow; }
 
 // The main window.
@@ -16,12 +21,20 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    MainWindow(SettingsStore &store, const Translator &translator, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    Ui::MainWindow *ui() const { return ui_.get(); }
+    // The other windows that its commands open, and the update check that
+    // Help > Check for updates runs.
+    void Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateChecker &checker);
+
     // The state that the download job shares with Stop and the close command.
     JobControl &Job() { return job_; }
+
+    // The output profile and volume boost chosen in the lists, read at the
+    // moment of the call: the extension, and FFmpeg's argument line.
+    QString ChosenExtension() const;
+    QString ChosenEncoderArguments(const QString &source, const QString &destination) const;
     QAction *N1 = nullptr;
 
 public slots:
@@ -49,13 +62,19 @@ private:
     void ApplyLayoutSettings();
     void ConnectHandlers();
 
+    // The download job, from the pasted link to the converted file (its own file).
+    void RunDownloadJob();
+
     std::unique_ptr<Ui::MainWindow> ui_;
+    SettingsStore &store_;
+    const Translator &translator_;
+    SettingsDialog *settings_ = nullptr;
+    UpdateNotice *notice_ = nullptr;
+    UpdateChecker *checker_ = nullptr;
     bool centred_ = false;
     JobControl job_;
 };
 
-// The three windows of the program, created at start-up.
-extern MainWindow *Form1;
 
 // The host shown on the banner: that of the home page address.
 QString HomePageHost();

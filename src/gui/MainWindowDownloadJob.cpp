@@ -1,4 +1,4 @@
-#include "gui/MainWindowDownloadJob.h"
+#include "gui/MainWindow.h"
 
 #include "ui_MainWindow.h"
 
@@ -8,13 +8,13 @@
 #include "core/JobFileNames.h"
 #include "core/JobControl.h"
 #include "gui/MessageBox.h"
+#include "gui/SettingsDialog.h"
 #include "gui/ProgressDisplay.h"
-#include "gui/MainWindowSelectedProfile.h"
+#include "core/OutputProfiles.h"
 #include "core/StreamAddress.h"
-#include "gui/MainWindow.h"
 #include "core/VideoLink.h"
 #include "gui/SettingsDialog.h"
-#include "ui_SettingsDialog.h"
+#include "core/Translator.h"
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
@@ -28,26 +28,22 @@
 
 namespace {
 
-bool jobRunning = false;
-
 // Marks the job as running for as long as it is in scope, also when a step
 // raises a failure that ends the handler.
 class RunningJob {
 public:
-    RunningJob() { jobRunning = true; }
-    ~RunningJob() { jobRunning = false; }
+    explicit RunningJob(JobControl &job) : job_(job) { job_.running = true; }
+    ~RunningJob() { job_.running = false; }
     RunningJob(const RunningJob &) = delete;
     RunningJob &operator=(const RunningJob &) = delete;
+
+private:
+    JobControl &job_;
 };
 
 void ShowJobMessage(const QString &text)
 {
     ShowMessageBox(text, QCoreApplication::applicationName(), MessageIcon::Warning);
-}
-
-QString Text(const LanguageText &text)
-{
-    return FrmSettings->SetLanguageVar(text);
 }
 
 void EndOwnEncoders()
@@ -120,7 +116,8 @@ QString MovePartialIntoPlace(const ConversionFiles &files)
 }
 
 // Decides how a finished conversion ended, tells the user, and cleans up.
-void FinishConversion(Ui::MainWindow *ui, const ConversionFiles &files, const JobControl &job)
+void FinishConversion(Ui::MainWindow *ui, const ConversionFiles &files, const JobControl &job,
+                      const Translator &translator, bool playSound)
 {
     // Closing the window ends the conversion half-way as Stop does; its
     // result is no finished file.
@@ -129,47 +126,47 @@ void FinishConversion(Ui::MainWindow *ui, const ConversionFiles &files, const Jo
         return;
     }
     if (!job.encoderError.isEmpty()) {
-        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + job.encoderError);
+        ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + job.encoderError);
         ConversionCleanUp(ui, files);
         return;
     }
     if (!FindEncoderError(LoadConversionLog()).isEmpty()) {
-        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + FindEncoderError(LoadConversionLog()));
+        ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + FindEncoderError(LoadConversionLog()));
         ConversionCleanUp(ui, files);
         return;
     }
     if (GetFileSize64(files.partial) <= SmallestResultBytes) {
-        ShowJobMessage(Text(Texts::sMex5));
+        ShowJobMessage(translator.Text(Texts::CannotDownload));
         ConversionCleanUp(ui, files);
         return;
     }
     if (QFileInfo::exists(files.partial)) {
         if (const QString failure = MovePartialIntoPlace(files); !failure.isEmpty()) {
-            ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + failure);
+            ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
             ConversionCleanUp(ui, files);
             return;
         }
-        SuccessFinish(ui, files, FrmSettings->ui()->CheckBox1->isChecked());
+        SuccessFinish(ui, files, playSound);
         return;
     }
-    ShowJobMessage(Text(Texts::sMex5));
+    ShowJobMessage(translator.Text(Texts::CannotDownload));
     ShortCleanUp(ui, files);
 }
 
 // What the user is told when youtube-dl gave no address.
-QString NoStreamAddressMessage(const QString &youtubeDlOutput)
+QString NoStreamAddressMessage(const QString &youtubeDlOutput, const Translator &translator)
 {
     const QString reason = YoutubeDlFailureReason(youtubeDlOutput);
-    return reason.isEmpty() ? Text(Texts::sMex5) : Text(Texts::sMex6) + QLatin1Char(' ') + reason;
+    return reason.isEmpty() ? translator.Text(Texts::CannotDownload) : translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason;
 }
 
 // From the stream address to the outcome: the steps that have files to
 // clean up and that Stop and the close command can end.
-void TransferAndConvert(Ui::MainWindow *ui, const QString &link, const QString &title, ConversionFiles &files,
-                        JobControl &job)
+void TransferAndConvert(const MainWindow &window, Ui::MainWindow *ui, const QString &link, const QString &title,
+                        ConversionFiles &files, JobControl &job, const Translator &translator, bool playSound)
 {
     if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
-        ShowJobMessage(Text(Texts::sMex6) + QLatin1Char(' ') + refusal);
+        ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
         TransferCleanUp(ui);
         return;
     }
@@ -180,7 +177,7 @@ void TransferAndConvert(Ui::MainWindow *ui, const QString &link, const QString &
         return;
     }
     if (!IsStreamAddress(streamAddress)) {
-        ShowJobMessage(NoStreamAddressMessage(streamAddress));
+        ShowJobMessage(NoStreamAddressMessage(streamAddress, translator));
         TransferCleanUp(ui);
         return;
     }
@@ -198,51 +195,57 @@ void TransferAndConvert(Ui::MainWindow *ui, const QString &link, const QString &
         TransferCleanUp(ui);
         return;
     case TransferOutcome::Failed:
-        ShowJobMessage(Text(Texts::sMex5));
+        ShowJobMessage(translator.Text(Texts::CannotDownload));
         TransferCleanUp(ui);
         return;
     }
 
     ui->ProgressBar1->setValue(0);
-    ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, Text(Texts::sMex7));
+    ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, translator.Text(Texts::Converting));
     // The folder, profile and volume count as they are now, after the transfer.
     const QString folder = IncludeTrailingPathDelimiter(ui->edOutputDir->text());
     const QString outputTitle = TitleThatFits(title, MaxFileNameBytes(folder));
-    const QString extension = GetOutputExtension();
+    const QString extension = window.ChosenExtension();
     files.output = folder + outputTitle + QLatin1Char('.') + extension;
     files.partial = PartialOutputPath(folder, outputTitle, extension);
     ForceDeleteFile(files.partial);
     ForceDeleteFile(GetConversionLogPath());
 
-    RunEncoder(GetEncoderProgram(), BuildEncoderArguments(files.download, files.partial), progress, job);
-    FinishConversion(ui, files, job);
+    RunEncoder(GetEncoderProgram(), window.ChosenEncoderArguments(files.download, files.partial), progress, job);
+    FinishConversion(ui, files, job, translator, playSound);
 }
 
 } // namespace
 
-bool DownloadJobRunning()
+QString MainWindow::ChosenExtension() const
 {
-    return jobRunning;
+    return OutputExtensionFor(ui_->ComboBox1->currentIndex());
 }
 
-void DownloadJob(MainWindow &form)
+QString MainWindow::ChosenEncoderArguments(const QString &source, const QString &destination) const
 {
-    if (jobRunning)
+    return EncoderArgumentsFor(ui_->ComboBox1->currentIndex(), ui_->ComboBox2->currentIndex(), source, destination);
+}
+
+void MainWindow::RunDownloadJob()
+{
+    JobControl &job = job_;
+    if (job.running)
         return;
-    const RunningJob running;
-    Ui::MainWindow *ui = form.ui();
-    JobControl &job = form.Job();
+    const RunningJob running(job);
+    Ui::MainWindow *ui = ui_.get();
+    const Translator &translator = translator_;
 
     ui->btnDownload->setEnabled(false);
     QString link = ui->edURL->text();
     if (!DirectoryExists(ui->edOutputDir->text())) {
-        ShowJobMessage(Text(Texts::sMex2));
+        ShowJobMessage(translator.Text(Texts::FolderMissing));
         ui->btnDownload->setEnabled(true);
         return;
     }
     link = NormaliseVideoLink(link);
     if (!IsAcceptedVideoLink(link)) {
-        ShowJobMessage(Text(Texts::sMex3));
+        ShowJobMessage(translator.Text(Texts::InvalidLink));
         ui->btnDownload->setEnabled(true);
         return;
     }
@@ -253,7 +256,7 @@ void DownloadJob(MainWindow &form)
         return;
     }
     if (title == NoConnectionTitle) {
-        ShowJobMessage(Text(Texts::sMex4));
+        ShowJobMessage(translator.Text(Texts::NoConnection));
         ui->btnDownload->setEnabled(true);
         return;
     }
@@ -267,7 +270,7 @@ void DownloadJob(MainWindow &form)
 
     ConversionFiles files;
     try {
-        TransferAndConvert(ui, link, title, files, job);
+        TransferAndConvert(*this, ui, link, title, files, job, translator, settings_ && settings_->PlaySoundWhenDone());
     } catch (const std::exception &error) {
         // Reported here, not through Qt's frames, and the window is left idle.
         ReportUnhandledError(error);

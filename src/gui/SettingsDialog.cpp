@@ -5,35 +5,31 @@
 #include "gui/DialogFrame.h"
 #include "gui/MessageBox.h"
 #include "gui/QtTranslations.h"
-#include "gui/MainWindow.h"
 #include "gui/WindowTextTarget.h"
 #include "core/SettingsStore.h"
-#include "gui/UpdateNotice.h"
-
-SettingsDialog *FrmSettings = nullptr;
+#include "core/Translator.h"
 
 namespace {
-const QString LanguageValue = QStringLiteral("cbLang");
-const QString SoundValue = QStringLiteral("CheckBox1");
-const QString NoticeValue = QStringLiteral("cbxNotifyOnNewVersion");
 const QString DefaultLanguage = QStringLiteral("English");
 
-// The settings dialog itself is passed in: at start-up its texts are set
-// while it is still being created.
-QWidget *WindowNamed(const QString &name, QWidget *settingsDialog)
+// A pack key's window by the object name it uses: "Form1", "FrmSettings",
+// "FrmUpdate2".
+QWidget *WindowNamed(const QString &name, const QList<QWidget *> &windows)
 {
-    if (name == QLatin1String("Form1"))
-        return Form1;
-    if (name == QLatin1String("FrmSettings"))
-        return settingsDialog;
-    if (name == QLatin1String("FrmUpdate2"))
-        return FrmUpdate2;
+    for (QWidget *window : windows) {
+        if (window->objectName() == name)
+            return window;
+    }
     return nullptr;
 }
 } // namespace
 
-SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::SettingsDialog>())
+SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QList<QWidget *> translatedWindows,
+                               QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::SettingsDialog>()), store_(store), translator_(translator),
+      translatedWindows_(std::move(translatedWindows))
 {
+    translatedWindows_ << this;
     ui_->setupUi(this);
     MakeFixedDialog(this, QSize(476, 270), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
@@ -55,10 +51,10 @@ SettingsDialog::~SettingsDialog() = default;
 void SettingsDialog::FormCreate()
 {
     InitializeLanguage();
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, SoundValue))
-        ui_->CheckBox1->setChecked(RegReadBool(HKEY_CURRENT_USER_ROOT, SettingsKey, SoundValue));
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, NoticeValue))
-        ui_->cbxNotifyOnNewVersion->setChecked(RegReadBool(HKEY_CURRENT_USER_ROOT, SettingsKey, NoticeValue));
+    if (store_.Exists(StoredNames::PlaySound))
+        ui_->CheckBox1->setChecked(store_.ReadBool(StoredNames::PlaySound));
+    if (store_.Exists(StoredNames::NotifyNewVersion))
+        ui_->cbxNotifyOnNewVersion->setChecked(store_.ReadBool(StoredNames::NotifyNewVersion));
 }
 
 void SettingsDialog::InitializeLanguage()
@@ -66,8 +62,8 @@ void SettingsDialog::InitializeLanguage()
     FillLanguageList(LanguageFolder());
 
     QString wanted = DefaultLanguage;
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, LanguageValue)) {
-        const QString stored = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, LanguageValue);
+    if (store_.Exists(StoredNames::Language)) {
+        const QString stored = store_.ReadString(StoredNames::Language);
         if (!stored.isEmpty())
             wanted = stored;
     }
@@ -88,41 +84,41 @@ void SettingsDialog::FillLanguageList(const QString &folder)
     ui_->cbLang->setCurrentIndex(selected);
 }
 
-QString SettingsDialog::SetLanguageVar(const QString &sKeyName, const QString &sDefault) const
+bool SettingsDialog::PlaySoundWhenDone() const
 {
-    return LookupLanguageText(LanguageFile, sKeyName, sDefault);
+    return ui_->CheckBox1->isChecked();
 }
 
-QString SettingsDialog::SetLanguageVar(const LanguageText &text) const
+bool SettingsDialog::NotifyOnNewVersion() const
 {
-    return SetLanguageVar(text.key, text.defaultText);
+    return ui_->cbxNotifyOnNewVersion->isChecked();
 }
 
 void SettingsDialog::SetLanguage()
 {
     for (const LanguageText &text : WindowTexts()) {
         const qsizetype dot = text.key.indexOf(u'.');
-        ApplyWindowText(WindowNamed(text.key.left(dot), this), text.key.mid(dot + 1), SetLanguageVar(text));
+        ApplyWindowText(WindowNamed(text.key.left(dot), translatedWindows_), text.key.mid(dot + 1), translator_.Text(text));
     }
 }
 
 void SettingsDialog::cbLangChange()
 {
     const QString language = ui_->cbLang->currentIndex() < 0 ? QString() : ui_->cbLang->currentText();
-    RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, LanguageValue, language);
-    LanguageFile = LanguageFolder() + language + QStringLiteral(".ini");
+    store_.WriteString(StoredNames::Language, language);
+    translator_.UsePackFile(LanguageFolder() + language + QStringLiteral(".ini"));
     UseQtTranslationsFor(language);
     SetLanguage();
 }
 
 void SettingsDialog::CheckBox1Click()
 {
-    RegWriteBool(HKEY_CURRENT_USER_ROOT, SettingsKey, SoundValue, ui_->CheckBox1->isChecked());
+    store_.WriteBool(StoredNames::PlaySound, ui_->CheckBox1->isChecked());
 }
 
 void SettingsDialog::cbxNotifyOnNewVersionClick()
 {
-    RegWriteBool(HKEY_CURRENT_USER_ROOT, SettingsKey, NoticeValue, ui_->cbxNotifyOnNewVersion->isChecked());
+    store_.WriteBool(StoredNames::NotifyNewVersion, ui_->cbxNotifyOnNewVersion->isChecked());
 }
 
 void SettingsDialog::btnOKClick()

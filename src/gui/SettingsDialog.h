@@ -6,25 +6,28 @@
 
 #include <memory>
 
+class SettingsStore;
+class Translator;
 namespace Ui { class SettingsDialog; }
 
 // The settings dialog: the completion sound, the daily update notice and the
-// language. Every change is stored the moment it is made. It also looks up
-// the texts of the chosen language pack for the whole program.
+// language. Every change is stored the moment it is made. Its creation, and
+// every language picked, applies the chosen pack's texts to the given windows
+// and to itself.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(QWidget *parent = nullptr);
+    SettingsDialog(SettingsStore &store, Translator &translator, QList<QWidget *> translatedWindows,
+                   QWidget *parent = nullptr);
     ~SettingsDialog() override;
 
-    Ui::SettingsDialog *ui() const { return ui_.get(); }
+    bool PlaySoundWhenDone() const;
+    bool NotifyOnNewVersion() const;
 
     void InitializeLanguage();
     void FillLanguageList(const QString &folder);
 
-    QString SetLanguageVar(const QString &sKeyName, const QString &sDefault) const;
-    QString SetLanguageVar(const LanguageText &text) const;
     void SetLanguage();
 
 public slots:
@@ -36,6 +39,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::SettingsDialog> ui_;
+    SettingsStore &store_;
+    Translator &translator_;
+    QList<QWidget *> translatedWindows_;
 };
-
-extern SettingsDialog *FrmSettings;

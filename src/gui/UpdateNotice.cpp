@@ -1,34 +1,28 @@
 #include "gui/UpdateNotice.h"
 
 #include "ui_UpdateNotice.h"
-#include "ui_SettingsDialog.h"
 
 #include "BuildConfig.h"
 #include "gui/DialogFrame.h"
-#include "gui/MainWindow.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
 #include "core/UpdateCheck.h"
-#include "core/UpdateWorker.h"
-#include "core/Files.h"
+#include "core/UpdateChecker.h"
+#include "core/Translator.h"
 #include "gui/DesktopShell.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
-UpdateNotice *FrmUpdate2 = nullptr;
-
 namespace {
-const QString LastCheckValue = QStringLiteral("LastUpdateCheck");
-
 QString NowStamp()
 {
     return FormatCheckStamp(UpdateCheckTimings().now());
 }
 } // namespace
 
-UpdateNotice::UpdateNotice(QWidget *parent) : QDialog(parent), ui_(std::make_unique<Ui::UpdateNotice>())
+UpdateNotice::UpdateNotice(SettingsStore &store, const Translator &translator, UpdateChecker &checker, QWidget *parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::UpdateNotice>()), store_(store), translator_(translator),
+      checker_(checker)
 {
     ui_->setupUi(this);
     MakeFixedDialog(this, QSize(558, 222), Qt::white);
@@ -46,55 +40,35 @@ UpdateNotice::UpdateNotice(QWidget *parent) : QDialog(parent), ui_(std::make_uni
     Timer1->start();
 }
 
-UpdateNotice::~UpdateNotice()
-{
-    EndUpdateWorkers();
-}
+UpdateNotice::~UpdateNotice() = default;
 
-QString UpdateNotice::CheckForUpdates()
+void UpdateNotice::Connect(const QWidget &mainWindow, const SettingsDialog &settings)
 {
-    const auto slot = std::make_shared<UpdateResultSlot>();
-    try {
-        const QString localVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
-        if (!StartUpdateWorker(slot, QUrl(QString::fromUtf8(BuildConfig::UpdateInfoUrl)), localVersion))
-            return {};
-        // The worker's end wakes the wait; the tick makes sure the clock is looked at.
-        QTimer tick;
-        tick.start(50);
-        QElapsedTimer clock;
-        clock.start();
-        while (!slot->Delivered()) {
-            const qint64 elapsed = clock.elapsed();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (elapsed / 1000 >= UpdateCheckTimings().waitLimitSeconds)
-                break;
-        }
-    } catch (...) {
-        // Whatever the worker has delivered by now is the answer.
-    }
-    return slot->Delivered() ? slot->Result() : QString();
+    mainWindow_ = &mainWindow;
+    settings_ = &settings;
 }
 
 void UpdateNotice::ShowNotice(const QString &version)
 {
-    ui_->Label2->setText(ExpandVersionPlaceholder(FrmSettings->SetLanguageVar(Texts::sUpdate3), version));
+    ui_->Label2->setText(ExpandVersionPlaceholder(translator_.Text(Texts::NewVersionAvailable), version));
     if (isVisible())
         return;
-    CentreOverWindow(this, Form1);
+    if (mainWindow_)
+        CentreOverWindow(this, mainWindow_);
     exec();
 }
 
 void UpdateNotice::Timer1Timer()
 {
     Timer1->stop();
-    if (!FrmSettings->ui()->cbxNotifyOnNewVersion->isChecked())
+    if (settings_ && !settings_->NotifyOnNewVersion())
         return;
-    if (RegValueExists(HKEY_CURRENT_USER_ROOT, SettingsKey, LastCheckValue)) {
-        const QString stamp = RegReadString(HKEY_CURRENT_USER_ROOT, SettingsKey, LastCheckValue);
+    if (store_.Exists(StoredNames::LastUpdateCheck)) {
+        const QString stamp = store_.ReadString(StoredNames::LastUpdateCheck);
         if (!stamp.isEmpty()) {
             const QDateTime lastCheck = ParseCheckStamp(stamp);
             if (!lastCheck.isValid()) {
-                RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, LastCheckValue, NowStamp());
+                store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
                 return;
             }
             if (!MoreThanADayApart(lastCheck, ParseCheckStamp(NowStamp())))
@@ -102,12 +76,12 @@ void UpdateNotice::Timer1Timer()
         }
     }
 
-    const QString result = CheckForUpdates();
+    const QString result = checker_.Check();
     if (AnnouncesNewVersion(result)) {
-        RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, LastCheckValue, NowStamp());
+        store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
         ShowNotice(result);
     } else if (result.isEmpty()) {
-        RegWriteString(HKEY_CURRENT_USER_ROOT, SettingsKey, LastCheckValue, NowStamp());
+        store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
     }
 }
 

@@ -5,6 +5,10 @@
 #include <memory>
 
 class QTimer;
+class SettingsDialog;
+class SettingsStore;
+class Translator;
+class UpdateChecker;
 namespace Ui { class UpdateNotice; }
 
 // The notice that another version exists, hidden until a check finds one.
@@ -13,15 +17,14 @@ class UpdateNotice : public QDialog {
     Q_OBJECT
 
 public:
-    explicit UpdateNotice(QWidget *parent = nullptr);
+    UpdateNotice(SettingsStore &store, const Translator &translator, UpdateChecker &checker, QWidget *parent = nullptr);
     ~UpdateNotice() override;
 
-    Ui::UpdateNotice *ui() const { return ui_.get(); }
-    QTimer *Timer1 = nullptr;
+    // The window it is shown over, and the dialog whose box asks for the
+    // daily check.
+    void Connect(const QWidget &mainWindow, const SettingsDialog &settings);
 
-    // One whole check, waiting a few seconds at most while the windows stay
-    // responsive: empty, "error1", "error2" or the other version.
-    QString CheckForUpdates();
+    QTimer *Timer1 = nullptr;
 
     // Sets the notice line for the version and, unless it is showing already,
     // shows the dialog modally over the main window.
@@ -34,6 +37,9 @@ public slots:
 
 private:
     std::unique_ptr<Ui::UpdateNotice> ui_;
+    SettingsStore &store_;
+    const Translator &translator_;
+    UpdateChecker &checker_;
+    const QWidget *mainWindow_ = nullptr;
+    const SettingsDialog *settings_ = nullptr;
 };
-
-extern UpdateNotice *FrmUpdate2;
