@@ -1,5 +1,5 @@
 #include "TestHttpServer.h"
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/HttpDownload.h"
 #include "core/JobControl.h"
@@ -7,9 +7,7 @@
 #include "core/VideoLink.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QLocale>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -287,5 +285,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(HttpDownloadTest)
+QUARRIVALE_CORE_TEST_MAIN(HttpDownloadTest)
 #include "tst_http_download.moc"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/IniReader.h"
 #include "core/LanguagePack.h"
@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(LanguagePacksTest)
+QUARRIVALE_CORE_TEST_MAIN(LanguagePacksTest)
 #include "tst_language_packs.moc"

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "gui/MessageBox.h"
 #include "core/ProgressSink.h"
-#include "gui/QuarrivaleApplication.h"
 
+#include <QCoreApplication>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTest>
-#include <QUrl>
 
-class QWidget;
+#include <string>
 
 namespace testsupport {
 
@@ -36,31 +35,6 @@ QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
 
-// Receives the addresses that the program asks the desktop to open
-// (http, https and file), instead of the desktop.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    OpenedUrls();
-    ~OpenedUrls() override;
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
-
-// Records every message box instead of showing it.
-class MessageRecorder {
-public:
-    struct Message {
-        QString text;
-        QString caption;
-        MessageIcon icon;
-    };
-    MessageRecorder();
-    ~MessageRecorder();
-    QList<Message> messages;
-};
-
 // A progress that keeps what it is told, as a bar would: its maximum, its
 // position, the texts shown in order, and every maximum it was given.
 class RecordedProgress : public ProgressSink {
@@ -81,18 +55,15 @@ public:
     void ShowText(const QString &text) override { texts << text; }
 };
 
-// How much a widget's text changes its picture: the difference between the
-// widget drawn with its text and drawn without it, summed over all pixels.
-// Heavier strokes give more.
-double InkOfText(QWidget *widget);
-
 } // namespace testsupport
 
-#define QUARRIVALE_TEST_MAIN(TestObject)                   \
-    int main(int argc, char *argv[])                       \
-    {                                                      \
-        testsupport::IsolatedUserFolders isolated;         \
-        QuarrivaleApplication application(argc, argv);     \
-        TestObject test;                                   \
-        return QTest::qExec(&test, argc, argv);            \
+// A test program of the layers below the windows: no QApplication.
+#define QUARRIVALE_CORE_TEST_MAIN(TestObject)                 \
+    int main(int argc, char *argv[])                          \
+    {                                                         \
+        testsupport::IsolatedUserFolders isolated;            \
+        QCoreApplication application(argc, argv);             \
+        application.setApplicationName(QStringLiteral("Quarrivale")); \
+        TestObject test;                                      \
+        return QTest::qExec(&test, argc, argv);               \
     }

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/JobControl.h"
 #include "core/StreamAddress.h"
@@ -156,5 +156,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(StreamAddressTest)
+QUARRIVALE_CORE_TEST_MAIN(StreamAddressTest)
 #include "tst_stream_address.moc"

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/Files.h"
 
@@ -77,5 +77,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(AppFolderTest)
+QUARRIVALE_CORE_TEST_MAIN(AppFolderTest)
 #include "tst_app_folder.moc"

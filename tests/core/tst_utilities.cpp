@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/Paths.h"
 #include "core/Files.h"
@@ -306,5 +306,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(UtilitiesTest)
+QUARRIVALE_CORE_TEST_MAIN(UtilitiesTest)
 #include "tst_utilities.moc"

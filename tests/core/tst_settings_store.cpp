@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "platform/RegistryStoreFormat.h"
 #include "core/SettingsStore.h"
@@ -230,5 +230,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(SettingsStoreTest)
+QUARRIVALE_CORE_TEST_MAIN(SettingsStoreTest)
 #include "tst_settings_store.moc"

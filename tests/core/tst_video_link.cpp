@@ -1,5 +1,5 @@
 #include "TestHttpServer.h"
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/HttpGetText.h"
 #include "core/VideoLink.h"
@@ -206,5 +206,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(VideoLinkTest)
+QUARRIVALE_CORE_TEST_MAIN(VideoLinkTest)
 #include "tst_video_link.moc"

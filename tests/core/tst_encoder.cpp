@@ -1,5 +1,5 @@
 #include "MediaSupport.h"
-#include "TestSupport.h"
+#include "CoreTestSupport.h"
 
 #include "core/EncoderCommandLine.h"
 #include "core/EncoderRun.h"
@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -337,5 +336,5 @@ private slots:
     }
 };
 
-QUARRIVALE_TEST_MAIN(EncoderTest)
+QUARRIVALE_CORE_TEST_MAIN(EncoderTest)
 #include "tst_encoder.moc"

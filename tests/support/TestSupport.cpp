@@ -1,0 +1,48 @@
+#include "TestSupport.h"
+
+#include <QDesktopServices>
+#include <QImage>
+#include <QWidget>
+
+namespace testsupport {
+
+OpenedUrls::OpenedUrls()
+{
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+}
+
+OpenedUrls::~OpenedUrls()
+{
+    for (const char *scheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+MessageRecorder::MessageRecorder()
+{
+    SetMessageBoxInterceptor([this](const QString &text, const QString &caption, MessageIcon icon) {
+        messages.append({text, caption, icon});
+    });
+}
+
+MessageRecorder::~MessageRecorder()
+{
+    SetMessageBoxInterceptor({});
+}
+
+double InkOfText(QWidget *widget)
+{
+    const QString text = widget->property("text").toString();
+    const QImage with = widget->grab().toImage();
+    widget->setProperty("text", QString());
+    const QImage without = widget->grab().toImage();
+    widget->setProperty("text", text);
+    double ink = 0;
+    for (int y = 0; y < with.height() && y < without.height(); ++y) {
+        for (int x = 0; x < with.width() && x < without.width(); ++x)
+            ink += std::abs(qGray(with.pixel(x, y)) - qGray(without.pixel(x, y))) / 255.0;
+    }
+    return ink;
+}
+
+} // namespace testsupport

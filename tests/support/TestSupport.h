@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CoreTestSupport.h"
+
+#include "gui/MessageBox.h"
+#include "gui/QuarrivaleApplication.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QUrl>
+
+class QWidget;
+
+namespace testsupport {
+
+// Receives the addresses that the program asks the desktop to open
+// (http, https and file), instead of the desktop.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls();
+    ~OpenedUrls() override;
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// Records every message box instead of showing it.
+class MessageRecorder {
+public:
+    struct Message {
+        QString text;
+        QString caption;
+        MessageIcon icon;
+    };
+    MessageRecorder();
+    ~MessageRecorder();
+    QList<Message> messages;
+};
+
+// How much a widget's text changes its picture: the difference between the
+// widget drawn with its text and drawn without it, summed over all pixels.
+// Heavier strokes give more.
+double InkOfText(QWidget *widget);
+
+} // namespace testsupport
+
+#define QUARRIVALE_TEST_MAIN(TestObject)                   \
+    int main(int argc, char *argv[])                       \
+    {                                                      \
+        testsupport::IsolatedUserFolders isolated;         \
+        QuarrivaleApplication application(argc, argv);     \
+        TestObject test;                                   \
+        return QTest::qExec(&test, argc, argv);            \
+    }
