@@ -5,6 +5,7 @@
 #include "app/CompositionRoot.h"
 #include "core/JobControl.h"
 #include "gui/MainWindow.h"
+#include "gui/ProgressDisplay.h"
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
 
@@ -341,6 +342,17 @@ private slots:
         });
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
         QCOMPARE(shown, exists ? QDir(folder.path()).absolutePath() : QDir::homePath());
+    }
+
+    void progressTextIsCentredOnTheBar()
+    {
+        auto *ui = Create();
+        BarProgress progress(ui->ProgressBar1, ui->stProgressInfo);
+        progress.ShowText(QStringLiteral("33% [ 1 bytes / 3 bytes ]"));
+        QCOMPARE(ui->stProgressInfo->text(), QStringLiteral("33% [ 1 bytes / 3 bytes ]"));
+        QCOMPARE(ui->stProgressInfo->parentWidget(), ui->ProgressBar1);
+        QCOMPARE(ui->stProgressInfo->x(), ui->ProgressBar1->width() / 2 - ui->stProgressInfo->width() / 2);
+        QCOMPARE(ui->stProgressInfo->y(), ui->ProgressBar1->height() / 2 - ui->stProgressInfo->height() / 2);
     }
 
     void barWithoutRangeIsDrawnEmpty()
