@@ -74,7 +74,8 @@ bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        WaitWithMessages(EncoderTimings().progressPollMs);
+        // FFmpeg names its input within moments; its end or Stop cuts the wait short.
+        WaitUntil(EncoderTimings().inputPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
         if (job.StopOrCloseRequested())
             return false;
         const QString log = LoadConversionLog();
@@ -170,7 +171,6 @@ void UpdateConversionProgress(ProgressSink &progress, const JobControl &job)
 {
     if (job.StopOrCloseRequested())
         return;
-    WaitWithMessages(EncoderTimings().progressPollMs);
     const QString lastLines = LastLines(LoadConversionLog(), 3);
     if (lastLines.isEmpty())
         return;
@@ -206,10 +206,10 @@ void RunEncoder(const QString &program, const QString &argumentLine, ProgressSin
             encoder.kill();
             break;
         }
-        QCoreApplication::processEvents();
-        const bool stillRunning = isRunning();
+        // The tick, FFmpeg's end or Stop, whichever comes first.
+        WaitUntil(EncoderTimings().progressPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
         UpdateConversionProgress(progress, job);
-        if (!stillRunning)
+        if (!isRunning())
             break;
     }
     encoder.waitForFinished(5000);

@@ -25,7 +25,7 @@ void RunEncoder(const QString &program, const QString &argumentLine, ProgressSin
 // isRunning tells whether FFmpeg is still going.
 void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning, JobControl &job);
 
-// About a second later, moves the bar to the newest time in the log.
+// Moves the progress to the newest time in the log.
 void UpdateConversionProgress(ProgressSink &progress, const JobControl &job);
 
 // The tidied message of the first known failure found in the log, or empty.
@@ -41,6 +41,7 @@ struct EncoderTiming {
     int logWaitLimitSeconds = 30;
     int inputWaitLimitSeconds = 60;
     int logPollMs = 500;
+    int inputPollMs = 100;
     int progressPollMs = 1000;
 };
 EncoderTiming &EncoderTimings();

@@ -17,12 +17,19 @@
 
 namespace {
 
-constexpr qint64 ReadSize = 2050;
-constexpr quint32 RefreshEvery = 4000;
-// Bounded, so memory stays flat whatever the stream's size.
-constexpr qint64 NetworkBufferSize = 256 * 1024;
+// The label's rule was made for reads of 2050 bytes: after each, a total
+// that is a multiple of 4000 refreshes it. The real reads are far larger, so
+// the rule runs over logical 2050-byte steps.
+constexpr qint64 LogicalReadSize = 2050;
+constexpr qint64 RefreshEvery = 4000;
+// Both multiples at once, the only refresh points while data keeps coming.
+constexpr qint64 RefreshStep = 164000;
+// One read from the network, and the reply's bounded buffer: memory stays
+// flat whatever the stream's size.
+constexpr qint64 BlockSize = 256 * 1024;
+constexpr qint64 NetworkBufferSize = 1024 * 1024;
 // Window events are handled at least this often while data keeps coming.
-constexpr qint64 EventIntervalMs = 1;
+constexpr qint64 EventIntervalMs = 15;
 
 // Handles window events until something happens (news from the reply among
 // them) or a short while has passed. Sleeps meanwhile, also while the
@@ -67,37 +74,75 @@ TransferOutcome WaitUntilOpened(QNetworkReply *reply, const JobControl &job)
     throw error;
 }
 
-class ChunkReader {
+// Reads the body in large blocks, keeping the window alive meanwhile.
+class BlockReader {
 public:
-    ChunkReader(QNetworkReply *reply, const JobControl &job) : reply_(reply), job_(job) { sinceEvents_.start(); }
+    BlockReader(QNetworkReply *reply, const JobControl &job) : reply_(reply), job_(job), block_(BlockSize, Qt::Uninitialized)
+    {
+        sinceEvents_.start();
+    }
 
-    // Up to 2050 bytes: waits until that many are there or the body has
-    // ended. Empty at the end, or when Stop or close came while waiting.
-    QByteArray Next()
+    // What has come in, up to one block; waits while nothing has. Empty at
+    // the body's end, or when Stop or close came while waiting.
+    QByteArrayView Next()
     {
         if (sinceEvents_.elapsed() >= EventIntervalMs) {
             QCoreApplication::processEvents();
             sinceEvents_.restart();
         }
-        QByteArray chunk = reply_->read(ReadSize);
-        while (chunk.size() < ReadSize && !(reply_->isFinished() && reply_->bytesAvailable() == 0)) {
-            if (job_.StopOrCloseRequested())
-                return {};
+        for (;;) {
             // Taking what is there frees the reply's bounded buffer; Qt only
             // fetches more from the network once that has happened.
-            if (reply_->bytesAvailable() == 0) {
-                WaitForNews();
-                sinceEvents_.restart();
-            }
-            chunk += reply_->read(ReadSize - chunk.size());
+            const qint64 got = reply_->read(block_.data(), BlockSize);
+            if (got > 0)
+                return QByteArrayView(block_.constData(), got);
+            if (reply_->isFinished() || job_.StopOrCloseRequested())
+                return {};
+            WaitForNews();
+            sinceEvents_.restart();
         }
-        return chunk;
     }
 
 private:
     QNetworkReply *reply_;
     const JobControl &job_;
+    QByteArray block_;
     QElapsedTimer sinceEvents_;
+};
+
+// Shows the percent text at every count where the 2050-byte rule refreshes it.
+class PercentLabel {
+public:
+    PercentLabel(ProgressSink &progress, qint64 announcedLength) : progress_(progress), length_(announcedLength) {}
+
+    // The total went from before to after in the middle of the body.
+    void Received(qint64 before, qint64 after)
+    {
+        for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= after; count += RefreshStep)
+            Show(count);
+    }
+
+    // The body has ended at this total: a short last read, then the read
+    // that finds nothing more.
+    void Ended(qint64 total)
+    {
+        if (total % LogicalReadSize != 0 && total % RefreshEvery == 0)
+            Show(total);
+        if (total % RefreshEvery == 0)
+            Show(total);
+    }
+
+private:
+    void Show(qint64 count)
+    {
+        // The bar stood at the count then, kept within its maximum.
+        const int position = static_cast<int>(std::min<qint64>(count, progress_.Maximum()));
+        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), static_cast<qint32>(count),
+                                               static_cast<qint32>(length_)));
+    }
+
+    ProgressSink &progress_;
+    qint64 length_;
 };
 
 } // namespace
@@ -128,36 +173,37 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
     if (const TransferOutcome opened = WaitUntilOpened(reply, job); opened != TransferOutcome::Complete)
         return opened;
 
-    quint32 length = 0;
     qint64 announcedBytes = -1;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid()) {
         announcedBytes = announced.toLongLong();
-        length = static_cast<quint32>(announcedBytes);
         // A length of 2^31 or more does not fit the bar; its maximum stays.
         if (announcedBytes >= 0 && announcedBytes <= std::numeric_limits<int>::max())
             progress.SetMaximum(static_cast<int>(announcedBytes));
     }
 
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         RaiseFileError(file, "create");
 
-    ChunkReader reader(reply, job);
-    quint32 received = 0;
-    qint64 receivedBytes = 0;
+    // The label shows the length as the 32 bits it was read into.
+    PercentLabel label(progress, static_cast<qint32>(static_cast<quint32>(std::max<qint64>(announcedBytes, 0))));
+    BlockReader reader(reply, job);
+    qint64 received = 0;
     for (;;) {
-        const QByteArray chunk = reader.Next();
-        if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
+        const QByteArrayView block = reader.Next();
+        if (!block.isEmpty() && file.write(block.data(), block.size()) != block.size())
             RaiseFileError(file, "write");
-        const qint64 position = qint64(std::max(progress.Position(), 0)) + chunk.size();
-        progress.SetPosition(static_cast<int>(std::min<qint64>(position, progress.Maximum())));
-        received += static_cast<quint32>(chunk.size());
-        receivedBytes += chunk.size();
-        if (received % RefreshEvery == 0)
-            progress.ShowText(ProgressPercentText(progress.Position(), progress.Maximum(), static_cast<qint32>(received),
-                                                  static_cast<qint32>(length)));
-        if (job.StopOrCloseRequested() || chunk.isEmpty())
+        const qint64 before = received;
+        received += block.size();
+        progress.SetPosition(static_cast<int>(std::min<qint64>(received, progress.Maximum())));
+        if (block.isEmpty()) {
+            if (!job.StopOrCloseRequested())
+                label.Ended(received);
+            break;
+        }
+        label.Received(before, received);
+        if (job.StopOrCloseRequested())
             break;
     }
     if (!file.flush())
@@ -168,7 +214,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         return TransferOutcome::Stopped;
     }
     // A connection that ends before the announced length is a cut, not the end.
-    if (announcedBytes >= 0 && receivedBytes < announcedBytes) {
+    if (announcedBytes >= 0 && received < announcedBytes) {
         file.remove();
         return TransferOutcome::Failed;
     }

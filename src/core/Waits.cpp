@@ -25,3 +25,18 @@ void WaitWithMessages(int milliseconds)
     for (qint64 left = milliseconds - clock.elapsed(); left > 0; left = milliseconds - clock.elapsed())
         WaitForEvents(static_cast<int>(left));
 }
+
+bool WaitUntil(int milliseconds, const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (;;) {
+        if (done())
+            return true;
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left <= 0)
+            return false;
+        WaitForEvents(static_cast<int>(left));
+    }
+}

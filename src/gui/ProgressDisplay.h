@@ -2,6 +2,7 @@
 
 #include "core/ProgressSink.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class QLabel;
@@ -16,9 +17,12 @@ void ShowProgressText(QProgressBar *bar, QLabel *label, const QString &text);
 
 
 // The bar and its label as the place where a long step shows its progress.
+// The bar is redrawn no more often than a person can see: when the position
+// moves it by a pixel or a percent, reaches either end, or a thirtieth of a
+// second has passed; the position it is told is kept all the same.
 class BarProgress : public ProgressSink {
 public:
-    BarProgress(QProgressBar *bar, QLabel *label) : bar_(bar), label_(label) {}
+    BarProgress(QProgressBar *bar, QLabel *label);
     int Maximum() const override;
     void SetMaximum(int maximum) override;
     int Position() const override;
@@ -26,6 +30,12 @@ public:
     void ShowText(const QString &text) override;
 
 private:
+    bool WorthShowing(int position) const;
+    void Show(int position);
+
     QProgressBar *bar_;
     QLabel *label_;
+    int position_ = 0;
+    int shown_ = 0;
+    QElapsedTimer sinceShown_;
 };

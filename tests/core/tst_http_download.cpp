@@ -235,6 +235,79 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
+    // The label refreshes where reads of 2050 bytes would have refreshed it,
+    // whatever the sizes of the real reads.
+    void labelFollowsTheRuleOverLogicalReads_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("piece");
+        QTest::addColumn<bool>("lengthAnnounced");
+        QTest::newRow("4000 bytes as 2050 + 1950") << qint64(4000) << qint64(2050) << true;
+        QTest::newRow("500000 bytes in pieces of 7777") << qint64(500000) << qint64(7777) << true;
+        QTest::newRow("a multiple of 164000 in one piece") << qint64(328000) << qint64(328000) << true;
+        QTest::newRow("1000000 bytes in pieces of 300000") << qint64(1000000) << qint64(300000) << true;
+        QTest::newRow("no length, pieces of 50000") << qint64(500000) << qint64(50000) << false;
+        QTest::newRow("2050 * 4000 bytes in pieces of 65536") << qint64(2050 * 4000) << qint64(65536) << true;
+    }
+    void labelFollowsTheRuleOverLogicalReads()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, piece);
+        QFETCH(bool, lengthAnnounced);
+        TestHttpServer::Response stream;
+        stream.generatedSize = size;
+        stream.sendContentLength = lengthAnnounced;
+        for (qint64 sent = 0; sent < size; sent += piece)
+            stream.pieces.push_back(std::min(piece, size - sent));
+        stream.pauseBetweenPiecesMs = 5;
+        server->Route(QStringLiteral("/pieces"), stream);
+        QCOMPARE(Download(server->Url(QStringLiteral("/pieces"))), Complete);
+
+        // The rule itself, read by read, as the bar would stand.
+        const int maximum = lengthAnnounced ? static_cast<int>(size) : 0;
+        QStringList expected;
+        for (qint64 received = 0;;) {
+            const qint64 got = std::min<qint64>(2050, size - received);
+            received += got;
+            if (received % 4000 == 0)
+                expected << ProgressPercentText(static_cast<int>(std::min<qint64>(received, maximum)), maximum,
+                                                static_cast<qint32>(received), lengthAnnounced ? static_cast<qint32>(size) : 0);
+            if (got == 0)
+                break;
+        }
+        QCOMPARE(progress.texts, expected);
+        QCOMPARE(progress.position, maximum);
+    }
+
+    void stopEndsTheTransferWithinOneRead()
+    {
+        // Stop arrives while the first read is handled, as a click would.
+        class StopOnFirstBytes : public testsupport::RecordedProgress {
+        public:
+            explicit StopOnFirstBytes(JobControl &job) : job_(job) {}
+            void SetPosition(int value) override
+            {
+                RecordedProgress::SetPosition(value);
+                if (value > 0 && firstPosition == 0) {
+                    firstPosition = value;
+                    job_.stopRequested = true;
+                }
+            }
+            int firstPosition = 0;
+
+        private:
+            JobControl &job_;
+        };
+        TestHttpServer::Response stream;
+        stream.generatedSize = 64 * 1024 * 1024;
+        server->Route(QStringLiteral("/long"), stream);
+        StopOnFirstBytes stopping(job);
+        QCOMPARE(DownloadFile(server->Url(QStringLiteral("/long")), target, stopping, job), Stopped);
+        QVERIFY(stopping.firstPosition > 0);
+        QCOMPARE(stopping.position, stopping.firstPosition);
+        QVERIFY(!QFile::exists(target));
+    }
+
     void stopEndsAfterTheChunkInHand()
     {
         TestHttpServer::Response stream;

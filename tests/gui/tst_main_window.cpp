@@ -355,6 +355,31 @@ private slots:
         QCOMPARE(ui->stProgressInfo->y(), ui->ProgressBar1->height() / 2 - ui->stProgressInfo->height() / 2);
     }
 
+    void barIsRedrawnOnlyWhenAPersonCouldSeeIt()
+    {
+        auto *ui = Create();
+        QProgressBar *bar = ui->ProgressBar1;
+        bar->setRange(0, 0);
+        bar->setValue(0);
+        BarProgress progress(bar, ui->stProgressInfo);
+        progress.SetMaximum(10000000);
+        int redraws = 0;
+        connect(bar, &QProgressBar::valueChanged, [&redraws] { ++redraws; });
+        for (int position = 100; position <= 5000000; position += 100) {
+            progress.SetPosition(position);
+            QCOMPARE(progress.Position(), position);
+        }
+        // Half the bar: at most one redraw a pixel and a percent, and one for
+        // each thirtieth of a second the loop took.
+        QVERIFY2(redraws <= bar->width() / 2 + 50 + 100, qPrintable(QString::number(redraws)));
+        QVERIFY(redraws >= 50);
+        progress.SetPosition(10000000);
+        QCOMPARE(bar->value(), 10000000);
+        // Whoever moves the bar itself is seen.
+        bar->setValue(0);
+        QCOMPARE(progress.Position(), 0);
+    }
+
     void barWithoutRangeIsDrawnEmpty()
     {
         auto *ui = Create();
