@@ -1,74 +1,126 @@
-// Times the whole download job, from the click on Download to its end, against
-// the same work done by hand (curl, then FFmpeg with the same arguments), and
-// reports the longest time the window's event loop was held during the job and
-// the peak memory.
-//   bench_job <stream address> <scratch folder>
+// One whole download job, from the click on Download to its end, in the real
+// windows; the benchmark driver (job-bench) runs it against the same work by
+// hand and against yt-dlp. Prints one line:
+//   job <seconds> <FFmpeg exit to job end, ms> <longest event-loop block, ms>
+//       <window thread CPU while FFmpeg ran, % of a core> <peak KiB>
+//   bench_job <scratch folder>
 // The program's own folder must hold ytdl/youtube-dl (naming the stream) and
 // ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
 #include "WindowControls.h"
 #include "app/CompositionRoot.h"
-#include "core/EncoderCommandLine.h"
-#include "gui/MessageBox.h"
-#include "core/OutputProfiles.h"
-#include "gui/QuarrivaleApplication.h"
+#include "core/EncoderRun.h"
+#include "core/UpdateCheck.h"
 #include "gui/MainWindow.h"
+#include "gui/MessageBox.h"
+#include "gui/QuarrivaleApplication.h"
 #include "gui/SettingsDialog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTimer>
 
-#include "BenchTools.h"
-
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
+#include <thread>
 
 namespace {
-using bench::PeakKiB;
-using bench::RunTool;
 
-// The longest pause between two turns of the event loop.
+// The window thread's CPU: the watch thread's own polling stays out of it.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Whether a process runs from the program's own FFmpeg, by its /proc entry.
+bool EncoderRunning(const std::string &program)
+{
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString &entry : proc.entryList(QDir::Dirs)) {
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget().toStdString() == program)
+            return true;
+    }
+    return false;
+}
+
+// Notes, from a thread of its own, when FFmpeg starts and when it is gone.
+class EncoderWatch {
+public:
+    explicit EncoderWatch(std::string program)
+        : thread_([this, program] {
+              while (!stop_) {
+                  const bool running = EncoderRunning(program);
+                  const auto now = std::chrono::steady_clock::now();
+                  if (running && !started_)
+                      startedAt_ = now, started_ = true;
+                  if (!running && started_ && !ended_)
+                      endedAt_ = now, ended_ = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~EncoderWatch()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    std::atomic<bool> started_{false}, ended_{false}, stop_{false};
+    std::chrono::steady_clock::time_point startedAt_, endedAt_;
+
+private:
+    std::thread thread_;
+};
+
+// The longest pause between two turns of the event loop, and the own CPU
+// spent while FFmpeg ran (the watch's 5 ms tick included).
 class LoopWatch : public QObject {
 public:
-    explicit LoopWatch(QLabel *progressLabel)
+    explicit LoopWatch(const EncoderWatch &encoder) : encoder_(encoder)
     {
-        connect(&timer_, &QTimer::timeout, this, [this, progressLabel] {
-            const qint64 gap = sinceLastTurn_.restart();
-            if (gap > longestMs_) {
-                longestMs_ = gap;
-                endedAtMs_ = sinceStart_.elapsed();
-                phase_ = progressLabel->isVisible() ? progressLabel->text() : QStringLiteral("(no progress shown)");
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            longestMs_ = std::max(longestMs_, sinceLastTurn_.restart());
+            if (encoder_.started_ && cpuAtStart_ < 0) {
+                cpuAtStart_ = CpuSeconds();
+                conversionClock_.start();
+            }
+            if (encoder_.ended_ && cpuAtEnd_ < 0) {
+                cpuAtEnd_ = CpuSeconds();
+                conversionMs_ = conversionClock_.elapsed();
             }
         });
         timer_.setTimerType(Qt::PreciseTimer);
-    }
-    void Start()
-    {
         sinceLastTurn_.start();
-        sinceStart_.start();
-        timer_.start(1);
+        timer_.start(5);
     }
     qint64 Stop()
     {
         timer_.stop();
-        if (sinceLastTurn_.elapsed() > longestMs_) {
-            longestMs_ = sinceLastTurn_.elapsed();
-            endedAtMs_ = sinceStart_.elapsed();
-            phase_ = QStringLiteral("(the job's last steps, after its last turn of the loop)");
-        }
-        return longestMs_;
+        return std::max(longestMs_, sinceLastTurn_.elapsed());
+    }
+    double ConversionCpuPercent() const
+    {
+        return cpuAtStart_ < 0 || cpuAtEnd_ < 0 || conversionMs_ <= 0 ? -1
+                                                                     : 100.0 * (cpuAtEnd_ - cpuAtStart_) * 1000 / conversionMs_;
     }
 
-    // What the progress label said when the longest pause ended.
-    QString Phase() const { return QStringLiteral("%1 ms after the click, progress \"%2\"").arg(endedAtMs_).arg(phase_); }
-
 private:
+    const EncoderWatch &encoder_;
     QTimer timer_;
-    QString phase_;
-    QElapsedTimer sinceLastTurn_;
-    QElapsedTimer sinceStart_;
-    qint64 endedAtMs_ = 0;
-    qint64 longestMs_ = 0;
+    QElapsedTimer sinceLastTurn_, conversionClock_;
+    qint64 longestMs_ = 0, conversionMs_ = 0;
+    double cpuAtStart_ = -1, cpuAtEnd_ = -1;
 };
 
 } // namespace
@@ -76,18 +128,16 @@ private:
 int main(int argc, char *argv[])
 {
     QuarrivaleApplication application(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: bench_job <stream address> <scratch folder>\n");
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench_job <scratch folder>\n");
         return 2;
     }
-    const QString address = QString::fromLocal8Bit(argv[1]);
-    const QString scratch = QString::fromLocal8Bit(argv[2]);
-    const QString outputFolder = scratch + QStringLiteral("/out/");
+    const QString outputFolder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/out/");
+    QDir(outputFolder).removeRecursively();
     QDir().mkpath(outputFolder);
-
     QStringList messages;
     SetMessageBoxInterceptor([&messages](const QString &text, const QString &, MessageIcon) { messages << text; });
+    UpdateCheckTimings().dailyCheckDelayMs = 24 * 3600 * 1000;
 
     CompositionRoot windows;
     // The sound would only add its own length.
@@ -95,35 +145,25 @@ int main(int argc, char *argv[])
     const testsupport::MainWindowControls controls(&windows.Main());
     controls.edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));
     controls.edOutputDir->setText(outputFolder);
+    windows.Main().show();
 
-    LoopWatch watch(controls.stProgressInfo);
+    EncoderWatch encoder(QFileInfo(GetEncoderProgram()).absoluteFilePath().toStdString());
+    LoopWatch loop(encoder);
     QElapsedTimer clock;
-    watch.Start();
     clock.start();
     windows.Main().btnDownloadClick();
-    const double job = clock.elapsed() / 1000.0;
-    const qint64 longestBlockMs = watch.Stop();
-    const long peak = PeakKiB(RUSAGE_SELF);
-    const QStringList results = QDir(outputFolder).entryList(QDir::Files);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    const auto jobEnd = std::chrono::steady_clock::now();
+    const qint64 longestBlockMs = loop.Stop();
     for (const QString &message : messages)
-        std::printf("job message: %s\n", qPrintable(message));
-    if (results.isEmpty())
-        std::printf("job left no result\n");
-
-    const QString handStream = scratch + QStringLiteral("/hand.flv");
-    const QString handResult = scratch + QStringLiteral("/hand.mp3");
-    const double fetch = RunTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), handStream, address});
-    const double convert = RunTool(QStringLiteral("ffmpeg"),
-                                   SplitCommandLine(EncoderArgumentsFor(DefaultProfileIndex, 0, handStream, handResult)));
-    const double hand = fetch + convert;
-
-    std::printf("%-28s %9s\n", "", "seconds");
-    std::printf("%-28s %9.2f\n", "job, click to end", job);
-    std::printf("%-28s %9.2f  (curl %.2f + ffmpeg %.2f)\n", "by hand", hand, fetch, convert);
-    std::printf("job overhead:       %+.2f s (target <= +2.5 s)  %s\n", job - hand, job - hand <= 2.5 ? "met" : "MISSED");
-    std::printf("longest loop block: %lld ms (target <= 50 ms)  %s, ending %s\n",
-                static_cast<long long>(longestBlockMs), longestBlockMs <= 50 ? "met" : "MISSED",
-                qPrintable(watch.Phase()));
-    std::printf("peak memory:        %.1f MiB (target < 64 MiB)  %s\n", peak / 1024.0, peak < 64 * 1024 ? "met" : "MISSED");
-    return results.isEmpty() ? 1 : 0;
+        std::fprintf(stderr, "job message: %s\n", qPrintable(message));
+    if (QDir(outputFolder).entryList(QDir::Files).isEmpty() || !encoder.ended_) {
+        std::fprintf(stderr, "the job left no result\n");
+        return 1;
+    }
+    const double afterEncoderMs =
+        std::chrono::duration<double, std::milli>(jobEnd - encoder.endedAt_).count();
+    std::printf("job %.3f %.1f %lld %.2f %ld\n", seconds, afterEncoderMs, static_cast<long long>(longestBlockMs),
+                loop.ConversionCpuPercent(), PeakKiB());
+    return 0;
 }

@@ -66,8 +66,10 @@ bool BarProgress::WorthShowing(int position) const
     const int maximum = bar_->maximum();
     if (position == shown_)
         return false;
-    if (position <= 0 || position >= maximum || sinceShown_.elapsed() >= RedrawIntervalMs)
+    if (position <= 0 || position >= maximum)
         return true;
+    if (sinceShown_.elapsed() < RedrawIntervalMs)
+        return false;
     const auto scaled = [maximum](int value, qint64 scale) { return qint64(value) * scale / maximum; };
     return scaled(position, bar_->width()) != scaled(shown_, bar_->width())
         || scaled(position, 100) != scaled(shown_, 100);

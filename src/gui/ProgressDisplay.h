@@ -17,9 +17,9 @@ void ShowProgressText(QProgressBar *bar, QLabel *label, const QString &text);
 
 
 // The bar and its label as the place where a long step shows its progress.
-// The bar is redrawn no more often than a person can see: when the position
-// moves it by a pixel or a percent, reaches either end, or a thirtieth of a
-// second has passed; the position it is told is kept all the same.
+// The bar is redrawn no more often than a person can see: at most about 30
+// times a second, and only when the position has moved it by a pixel or a
+// percent, or reached either end; the position it is told is kept all the same.
 class BarProgress : public ProgressSink {
 public:
     BarProgress(QProgressBar *bar, QLabel *label);

@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
@@ -365,14 +366,19 @@ private slots:
         progress.SetMaximum(10000000);
         int redraws = 0;
         connect(bar, &QProgressBar::valueChanged, [&redraws] { ++redraws; });
+        QElapsedTimer clock;
+        clock.start();
         for (int position = 100; position <= 5000000; position += 100) {
             progress.SetPosition(position);
             QCOMPARE(progress.Position(), position);
+            if (position % 500000 == 0)
+                QTest::qWait(40);
         }
-        // Half the bar: at most one redraw a pixel and a percent, and one for
-        // each thirtieth of a second the loop took.
-        QVERIFY2(redraws <= bar->width() / 2 + 50 + 100, qPrintable(QString::number(redraws)));
-        QVERIFY(redraws >= 50);
+        // About 30 redraws a second at most, and one whenever it moved visibly
+        // after a pause.
+        QVERIFY2(redraws <= clock.elapsed() / 33 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(redraws).arg(clock.elapsed())));
+        QVERIFY(redraws >= 9);
+        QVERIFY(bar->value() > 0 && bar->value() <= 5000000);
         progress.SetPosition(10000000);
         QCOMPARE(bar->value(), 10000000);
         // Whoever moves the bar itself is seen.
