@@ -97,14 +97,6 @@ QStringList FilesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
-
-bool ProcessAlive(const QString &pidFile)
-{
-    QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()));
-}
 } // namespace
 
 class DownloadJobTest : public QObject {
@@ -186,11 +178,8 @@ private slots:
     {
         QVERIFY(work.isValid());
         QVERIFY(testsupport::InstallRealEncoder());
-        const QString clipPath = work.filePath(QStringLiteral("clip.mp4"));
-        QVERIFY(testsupport::MakeClip(clipPath, 3, QStringLiteral("160x120")));
-        QFile clipFile(clipPath);
-        QVERIFY(clipFile.open(QIODevice::ReadOnly));
-        clip = clipFile.readAll();
+        clip = testsupport::SmallClip(work.path());
+        QVERIFY(!clip.isEmpty());
         QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
         QFile::remove(GetAppFolder() + QStringLiteral("sound/success.wav"));
         QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
@@ -387,7 +376,7 @@ private slots:
         During stop([&] { return QFileInfo::exists(pidFile); }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
-        QVERIFY(!ProcessAlive(pidFile));
+        QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
         QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(!QFileInfo::exists(DownloadFilePath()));
         QCOMPARE(FilesIn(outputFolder), QStringList());

@@ -39,14 +39,6 @@ qint64 ResidentKiB(qint64 pid)
     return 0;
 }
 
-bool YoutubeDlAlive()
-{
-    QFile file(PidFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()));
-}
-
 } // namespace
 
 // Closing the program while its job runs, through the real event loop of a
@@ -63,11 +55,8 @@ private slots:
     {
         QVERIFY(work.isValid());
         QVERIFY(testsupport::InstallRealEncoder());
-        const QString clipPath = work.filePath(QStringLiteral("clip.mp4"));
-        QVERIFY(testsupport::MakeClip(clipPath, 3, QStringLiteral("160x120")));
-        QFile clipFile(clipPath);
-        QVERIFY(clipFile.open(QIODevice::ReadOnly));
-        clip = clipFile.readAll();
+        clip = testsupport::SmallClip(work.path());
+        QVERIFY(!clip.isEmpty());
     }
 
     void quits_data()
@@ -137,7 +126,7 @@ private slots:
         QVERIFY(program.readAllStandardOutput().contains("closing"));
         QVERIFY2(peakKiB < MemoryBoundKiB, qPrintable(QString::number(peakKiB)));
 
-        QVERIFY(!YoutubeDlAlive());
+        QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
         QVERIFY(!testsupport::EncoderRunning());
         if (phase == QLatin1String("title"))
             QVERIFY(!QFileInfo::exists(PidFile()));

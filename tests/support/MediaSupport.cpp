@@ -63,4 +63,21 @@ bool InstallRealEncoder()
                        GetEncoderProgram());
 }
 
+QByteArray SmallClip(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/clip.mp4");
+    QFile clip(path);
+    if (!MakeClip(path, 3, QStringLiteral("160x120")) || !clip.open(QIODevice::ReadOnly))
+        return {};
+    return clip.readAll();
+}
+
+bool ProcessInFileAlive(const QString &pidFile)
+{
+    QFile file(pidFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()));
+}
+
 } // namespace testsupport

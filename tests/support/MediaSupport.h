@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,12 @@ QStringList StreamKinds(const QString &path);
 
 // Whether any process runs from the application's own FFmpeg.
 bool EncoderRunning();
+
+// The bytes of a 3-second 160x120 clip made in the folder; empty when FFmpeg failed.
+QByteArray SmallClip(const QString &folder);
+
+// Whether the process whose id the file holds is still running.
+bool ProcessInFileAlive(const QString &pidFile);
 
 // Puts a copy of the real FFmpeg of the build into this program's encoder folder.
 bool InstallRealEncoder();
