@@ -5,11 +5,17 @@
 // Ending a started child together with everything it starts. Plain C++.
 namespace platform {
 
-// Called in a new child before it runs its program: the child becomes the
-// leader of a group that its own children join.
+// Called in a new child before it runs its program, where the system allows
+// that (POSIX): the child becomes the leader of a group that its own
+// children join.
 void LeadOwnProcessGroup();
 
-// Ends at once every process of the group that the child leads.
-void EndProcessGroup(std::int64_t leaderId);
+// Called by the parent once the child has started: on Windows the child is
+// put into a job object, which every process it starts later joins; on POSIX
+// the child already leads its group.
+void AdoptIntoGroup(std::int64_t childId);
+
+// Ends at once every process of the child's group (or job).
+void EndProcessGroup(std::int64_t childId);
 
 } // namespace platform

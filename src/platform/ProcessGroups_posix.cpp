@@ -10,6 +10,10 @@ void LeadOwnProcessGroup()
     ::setpgid(0, 0);
 }
 
+void AdoptIntoGroup(std::int64_t)
+{
+}
+
 void EndProcessGroup(std::int64_t leaderId)
 {
     // Only a real child's group: 0 or a negative id would signal our own

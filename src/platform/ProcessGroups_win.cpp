@@ -1,0 +1,76 @@
+#include "platform/ProcessGroups.h"
+#include "platform/WideText_win.h"
+
+#include <map>
+#include <mutex>
+
+// A job object per adopted child: everything the child starts joins its job,
+// and ending the job ends them all.
+namespace platform {
+
+namespace {
+
+std::mutex jobsLock;
+std::map<std::int64_t, HANDLE> &Jobs()
+{
+    static std::map<std::int64_t, HANDLE> jobs;
+    return jobs;
+}
+
+} // namespace
+
+void LeadOwnProcessGroup()
+{
+}
+
+void AdoptIntoGroup(std::int64_t childId)
+{
+    if (childId <= 0)
+        return;
+    const HANDLE job = ::CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return;
+    // Closing the job's last handle ends what is left in it, also when this
+    // program ends first.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    const HANDLE child = ::OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, static_cast<DWORD>(childId));
+    if (!child || !::AssignProcessToJobObject(job, child)) {
+        if (child)
+            ::CloseHandle(child);
+        ::CloseHandle(job);
+        return;
+    }
+    ::CloseHandle(child);
+    const std::lock_guard<std::mutex> locked(jobsLock);
+    if (const auto earlier = Jobs().find(childId); earlier != Jobs().end())
+        ::CloseHandle(earlier->second);
+    Jobs()[childId] = job;
+}
+
+void EndProcessGroup(std::int64_t childId)
+{
+    if (childId <= 0)
+        return;
+    HANDLE job = nullptr;
+    {
+        const std::lock_guard<std::mutex> locked(jobsLock);
+        if (const auto found = Jobs().find(childId); found != Jobs().end()) {
+            job = found->second;
+            Jobs().erase(found);
+        }
+    }
+    if (job) {
+        ::TerminateJobObject(job, 1);
+        ::CloseHandle(job);
+        return;
+    }
+    // Not adopted: the child alone.
+    if (const HANDLE child = ::OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(childId))) {
+        ::TerminateProcess(child, 1);
+        ::CloseHandle(child);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,296 @@
+// The platform layer's behaviours, one table for both backends: built natively
+// against the _posix files, and with MinGW against the _win files to run
+// under Wine.
+#include "ChildProcess.h"
+
+#include "platform/PlatformFiles.h"
+#include "platform/PlatformProcesses.h"
+#include "platform/ProcessGroups.h"
+#include "platform/RegistryBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths as UTF-8 texts, as the layer takes them.
+std::string Utf8Of(const fs::path &path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+fs::path PathOf(const std::string &utf8)
+{
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// A fresh folder of the test's own, removed afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("quarrivale-platform-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    std::string File(const std::string &name) const { return Utf8Of((path_ / PathOf(name))); }
+    const fs::path &Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// A key of its own for every test, so no run sees another's values.
+std::string TestKey()
+{
+    std::random_device random;
+    return "\\Software\\Pellworth\\QuarrivalePlatformTest" + std::to_string(random()) + "\\";
+}
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(PathOf(path), std::ios::binary) << bytes;
+}
+
+std::string HelperProgram()
+{
+    const fs::path own = PathOf(childprocess::OwnProgram());
+#ifdef _WIN32
+    return Utf8Of((own.parent_path() / "platform_helper.exe"));
+#else
+    return Utf8Of((own.parent_path() / "platform_helper"));
+#endif
+}
+
+std::int64_t ReadPid(const std::string &file)
+{
+    for (int waited = 0; waited < 10000; waited += 20) {
+        std::ifstream in(PathOf(file));
+        std::int64_t pid = 0;
+        if (in >> pid && pid > 0)
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+} // namespace
+
+// ---- settings ------------------------------------------------------------
+
+class SettingsRoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SettingsRoundTrip, TextComesBackUnchanged)
+{
+    ScratchFolder store;
+    const std::string key = TestKey();
+    auto opened = registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path()));
+    ASSERT_TRUE(opened);
+    registry::Value value;
+    value.type = registry::ValueType::String;
+    value.text = GetParam();
+    opened->Write("name with blanks", value);
+    // A new opening reads what is stored, not what is cached.
+    auto again = registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path()));
+    const auto read = again->Read("name with blanks");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->type, registry::ValueType::String);
+    EXPECT_EQ(read->text, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsRoundTrip,
+                         ::testing::Values(std::string(), std::string("plain"), std::string("Ärger mit Öl, naïve café"),
+                                           std::string("日本語のタイトル"), std::string("emoji \xF0\x9F\x98\x80 end"),
+                                           std::string("C:\\Users\\x\\Documents\\Quarrivale\\"),
+                                           std::string(2048, 'k'), std::string("line\nbreak = and \"quotes\"")));
+
+TEST(Settings, TypesAreKeptAndAMissingValueIsNone)
+{
+    ScratchFolder store;
+    const std::string key = TestKey();
+    auto opened = registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path()));
+    ASSERT_TRUE(opened);
+    registry::Value number;
+    number.type = registry::ValueType::DWord;
+    number.number = -7;
+    opened->Write("number", number);
+    registry::Value expandable;
+    expandable.type = registry::ValueType::ExpandString;
+    expandable.text = "%TEMP%\\x";
+    opened->Write("expandable", expandable);
+
+    auto again = registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path()));
+    EXPECT_TRUE(again->Exists("number"));
+    EXPECT_FALSE(again->Exists("missing"));
+    EXPECT_FALSE(again->Read("missing").has_value());
+    const auto readNumber = again->Read("number");
+    ASSERT_TRUE(readNumber.has_value());
+    EXPECT_EQ(readNumber->type, registry::ValueType::DWord);
+    EXPECT_EQ(readNumber->number, -7);
+    const auto readExpandable = again->Read("expandable");
+    ASSERT_TRUE(readExpandable.has_value());
+    EXPECT_EQ(readExpandable->type, registry::ValueType::ExpandString);
+    EXPECT_EQ(readExpandable->text, "%TEMP%\\x");
+    // A text written over a number takes the text's type.
+    registry::Value text;
+    text.type = registry::ValueType::String;
+    text.text = "now a text";
+    again->Write("number", text);
+    EXPECT_EQ(again->Read("number")->type, registry::ValueType::String);
+}
+
+TEST(Settings, AValueOfAnotherTypeReadsAsOther)
+{
+    ScratchFolder store;
+    const std::string key = TestKey();
+    ASSERT_TRUE(registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path())));
+#ifdef _WIN32
+    HKEY opened = nullptr;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_CURRENT_USER, PathOf(key.substr(1, key.size() - 2)).wstring().c_str(), 0,
+                              KEY_SET_VALUE, &opened),
+              ERROR_SUCCESS);
+    const BYTE bytes[] = {1, 2, 3};
+    ::RegSetValueExW(opened, L"binary", 0, REG_BINARY, bytes, sizeof bytes);
+    ::RegCloseKey(opened);
+#else
+    // The file that stands for the key, with a value of a type it does not know.
+    fs::path file = store.Path() / "Pellworth";
+    const std::string product = key.substr(std::string("\\Software\\Pellworth\\").size());
+    file /= product.substr(0, product.size() - 1) + ".conf";
+    WriteFile(Utf8Of(file), "binary=hex:010203\n");
+#endif
+    auto again = registry::OpenKey(registry::Root::CurrentUser, key, Utf8Of(store.Path()));
+    const auto read = again->Read("binary");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->type, registry::ValueType::Other);
+}
+
+// ---- files ---------------------------------------------------------------
+
+TEST(Files, ReadOnlyFileIsDeleted)
+{
+    ScratchFolder folder;
+    const std::string file = folder.File("read-only ü.txt");
+    WriteFile(file, "data");
+    fs::permissions(PathOf(file), fs::perms::owner_read, fs::perm_options::replace);
+#ifdef _WIN32
+    ::SetFileAttributesW(PathOf(file).wstring().c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+#endif
+    EXPECT_TRUE(platform::ForceDelete(file));
+    EXPECT_FALSE(fs::exists(PathOf(file)));
+    EXPECT_TRUE(platform::ForceDelete(folder.File("never there")));
+}
+
+TEST(Files, SizeOfALargeSparseFile)
+{
+    ScratchFolder folder;
+    const std::string file = folder.File("sparse.bin");
+    const std::int64_t size = 5LL * 1024 * 1024 * 1024 + 17;
+    {
+        std::ofstream(PathOf(file), std::ios::binary).put('x');
+    }
+    fs::resize_file(PathOf(file), static_cast<std::uintmax_t>(size));
+    EXPECT_EQ(platform::FileSize(file), size);
+    EXPECT_EQ(platform::FileSize(folder.File("missing")), -1);
+}
+
+TEST(Files, FileIsReadWhileAnotherProcessAppends)
+{
+    ScratchFolder folder;
+    const std::string file = folder.File("log.txt");
+    WriteFile(file, "");
+    const std::int64_t writer = childprocess::Start(HelperProgram(), {"append", file}, false);
+    ASSERT_GT(writer, 0);
+    std::string seen;
+    for (int tries = 0; tries < 200 && seen.size() < 100; ++tries) {
+        seen = platform::ReadWhileShared(file);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(childprocess::WaitForEnd(writer, 10000));
+    const std::string all = platform::ReadWhileShared(file);
+    EXPECT_GE(seen.size(), 9u);
+    EXPECT_EQ(all.size(), 900u);
+    // What was read midway is the beginning of the whole.
+    EXPECT_EQ(all.substr(0, seen.size()), seen);
+    EXPECT_EQ(platform::ReadWhileShared(folder.File("missing")), "");
+}
+
+TEST(Files, StampedVersionAndAFileWithoutOne)
+{
+    ScratchFolder folder;
+    EXPECT_EQ(platform::FileVersion(HelperProgram()), "1.3.0.0");
+    const std::string plain = folder.File("plain.txt");
+    WriteFile(plain, "no version here");
+    EXPECT_EQ(platform::FileVersion(plain), "");
+    EXPECT_EQ(platform::FileVersion(folder.File("missing")), "");
+}
+
+// ---- processes -----------------------------------------------------------
+
+TEST(Processes, OnlyTheCopyFromOurPathIsEnded)
+{
+    ScratchFolder folder;
+    fs::create_directories(folder.Path() / "ours");
+    fs::create_directories(folder.Path() / "theirs");
+    const fs::path name = PathOf(HelperProgram()).filename();
+    const std::string ours = Utf8Of((folder.Path() / "ours" / name));
+    const std::string theirs = Utf8Of((folder.Path() / "theirs" / name));
+    fs::copy_file(PathOf(HelperProgram()), PathOf(ours));
+    fs::copy_file(PathOf(HelperProgram()), PathOf(theirs));
+    const std::int64_t ourCopy = childprocess::Start(ours, {"sleep", "60"}, false);
+    const std::int64_t theirCopy = childprocess::Start(theirs, {"sleep", "60"}, false);
+    ASSERT_GT(ourCopy, 0);
+    ASSERT_GT(theirCopy, 0);
+    std::vector<platform::ProcessId> found;
+    for (int tries = 0; tries < 100 && found.empty(); ++tries) {
+        found = platform::ProcessesRunningImage(ours);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(found, std::vector<platform::ProcessId>{ourCopy});
+    for (platform::ProcessId id : found)
+        EXPECT_TRUE(platform::TerminateProcess(id));
+    EXPECT_TRUE(childprocess::WaitForEnd(ourCopy, 5000));
+    EXPECT_TRUE(childprocess::Alive(theirCopy));
+    platform::TerminateProcess(theirCopy);
+    EXPECT_TRUE(childprocess::WaitForEnd(theirCopy, 5000));
+}
+
+TEST(Processes, IdsThatAreNoProcessAreRefused)
+{
+    EXPECT_FALSE(platform::TerminateProcess(0));
+    EXPECT_FALSE(platform::TerminateProcess(-1));
+}
+
+TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
+{
+    ScratchFolder folder;
+    const std::string pidFile = folder.File("grandchild.pid");
+    const std::int64_t child = childprocess::Start(HelperProgram(), {"spawn", pidFile}, true);
+    ASSERT_GT(child, 0);
+    const std::int64_t grandchild = ReadPid(pidFile);
+    ASSERT_GT(grandchild, 0);
+    EXPECT_TRUE(childprocess::Alive(child));
+    EXPECT_TRUE(childprocess::Alive(grandchild));
+    platform::EndProcessGroup(child);
+    EXPECT_TRUE(childprocess::WaitForEnd(child, 5000));
+    EXPECT_TRUE(childprocess::WaitForEnd(grandchild, 5000));
+}
