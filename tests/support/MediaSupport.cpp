@@ -77,7 +77,15 @@ bool ProcessInFileAlive(const QString &pidFile)
     QFile file(pidFile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()));
+    // An ended process that nobody has reaped yet (its parent gone, this
+    // sandbox's first process not reaping) runs no more.
+    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()) + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    const qsizetype nameEnd = fields.lastIndexOf(')');
+    const char state = nameEnd >= 0 && nameEnd + 2 < fields.size() ? fields.at(nameEnd + 2) : '?';
+    return state != 'Z' && state != 'X';
 }
 
 } // namespace testsupport
