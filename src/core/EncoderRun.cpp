@@ -122,7 +122,7 @@ QString GetEncoderFolder()
 
 QString GetEncoderProgram()
 {
-    return GetEncoderFolder() + QStringLiteral("ffmpeg");
+    return GetEncoderFolder() + ProgramFileName(QStringLiteral("ffmpeg"));
 }
 
 QString GetConversionLogPath()

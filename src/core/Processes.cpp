@@ -16,3 +16,8 @@ void KillProcessesByPath(const QString &executablePath)
     for (platform::ProcessId id : platform::ProcessesRunningImage(path))
         KillProcess(id);
 }
+
+QString ProgramFileName(const QString &baseName)
+{
+    return baseName + QString::fromLatin1(platform::ExecutableSuffix());
+}

@@ -1,6 +1,7 @@
 #include "core/StreamAddress.h"
 
 #include "core/JobControl.h"
+#include "core/Processes.h"
 #include "core/ProcessTree.h"
 #include "core/Paths.h"
 #include "core/Waits.h"
@@ -76,7 +77,7 @@ QStringList StreamAddressArguments(const QString &link)
 QString ResolveStreamAddress(const QString &link, const JobControl &job)
 {
     const QString folder = GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
-    const QString program = folder + QStringLiteral("youtube-dl");
+    const QString program = folder + ProgramFileName(QStringLiteral("youtube-dl"));
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(folder);
     if (!QFileInfo(program).isExecutable())

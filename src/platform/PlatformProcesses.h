@@ -9,6 +9,9 @@ namespace platform {
 
 using ProcessId = std::int64_t;
 
+// What the system's program files end with: ".exe" on Windows, nothing on POSIX.
+const char *ExecutableSuffix();
+
 // Ends the process at once; true when it was ended.
 bool TerminateProcess(ProcessId id);
 

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+const char *ExecutableSuffix()
+{
+    return "";
+}
+
 bool TerminateProcess(ProcessId id)
 {
     if (id <= 0)

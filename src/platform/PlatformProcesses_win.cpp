@@ -5,6 +5,11 @@
 
 namespace platform {
 
+const char *ExecutableSuffix()
+{
+    return ".exe";
+}
+
 namespace {
 
 std::wstring ImagePath(DWORD id)
