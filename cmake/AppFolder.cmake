@@ -1,10 +1,12 @@
 # Lays out the runnable application folder beside the executable:
 #   Langs/            language packs we ship, as UTF-16 with a byte-order mark
 #   sound/success.wav the completion sound
-#   ytdl/youtube-dl   a link to the system's yt-dlp
+#   ytdl/youtube-dl   runs the first yt-dlp on the PATH (data/youtube-dl)
 #   ffmpeg/ffmpeg     a copy of the system's FFmpeg, so that ending our
 #                     encoder by its path never touches another FFmpeg
-# "cmake --install" produces the same layout.
+# "cmake --install" puts the same folder into <prefix>/lib/quarrivale, with
+# <prefix>/bin/quarrivale, the desktop entry, icons, AppStream data and a man
+# page beside it (cmake/Install.cmake).
 
 find_program(QUARRIVALE_YTDLP yt-dlp REQUIRED)
 find_program(QUARRIVALE_FFMPEG ffmpeg REQUIRED)
@@ -35,17 +37,11 @@ add_custom_target(quarrivale_app_folder ALL
             "${QUARRIVALE_APP_DIR}/ytdl" "${QUARRIVALE_APP_DIR}/ffmpeg"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_DATA_DIR}/sound/success.wav"
             "${QUARRIVALE_APP_DIR}/sound/success.wav"
-    COMMAND ${CMAKE_COMMAND} -E create_symlink "${QUARRIVALE_YTDLP}" "${QUARRIVALE_APP_DIR}/ytdl/youtube-dl"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_DATA_DIR}/youtube-dl"
+            "${QUARRIVALE_APP_DIR}/ytdl/youtube-dl"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_FFMPEG_REAL}" "${QUARRIVALE_APP_DIR}/ffmpeg/ffmpeg"
     COMMENT "Laying out the application folder in ${QUARRIVALE_APP_DIR}"
     VERBATIM)
 add_dependencies(quarrivale_app_folder quarrivale_language_packs)
 
-install(FILES ${QUARRIVALE_PACKS} DESTINATION Langs)
-install(FILES "${QUARRIVALE_DATA_DIR}/sound/success.wav" DESTINATION sound)
-install(PROGRAMS "${QUARRIVALE_FFMPEG_REAL}" DESTINATION ffmpeg RENAME ffmpeg)
-install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/ytdl\")
-    file(CREATE_LINK \"${QUARRIVALE_YTDLP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/ytdl/youtube-dl\" SYMBOLIC)
-    message(STATUS \"Linked: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/ytdl/youtube-dl\")
-")
+include(${CMAKE_SOURCE_DIR}/cmake/Install.cmake)

@@ -7,7 +7,7 @@ QuarrivaleApplication::QuarrivaleApplication(int &argc, char **argv) : QApplicat
 {
     setApplicationName(QStringLiteral("Quarrivale"));
     // Task bars match the window to the desktop entry of that name.
-    setDesktopFileName(QStringLiteral("quarrivale"));
+    setDesktopFileName(QStringLiteral("example.quarrivale.Quarrivale"));
     setWindowIcon(ApplicationIcon());
 }
 
