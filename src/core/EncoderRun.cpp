@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 const QString CannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
@@ -78,7 +79,7 @@ bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
         WaitUntil(EncoderTimings().inputPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
         if (job.StopOrCloseRequested())
             return false;
-        const QString log = LoadConversionLog();
+        const QString log = WithoutMetadata(LoadConversionLog());
         if (log.contains(QStringLiteral("Duration:")) || !FindEncoderError(log).isEmpty())
             return true;
         if (!isRunning() || clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
@@ -90,7 +91,7 @@ bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
 
 void ReadMediaLength(ProgressSink &progress, JobControl &job)
 {
-    const QString log = LoadConversionLog();
+    const QString log = WithoutMetadata(LoadConversionLog());
     job.mediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
     const QString failure = FindEncoderError(log);
     if (job.mediaDuration == QStringLiteral("N/A")) {
@@ -144,10 +145,23 @@ QString TidyEncoderMessage(const QString &entry)
     return message;
 }
 
+QString WithoutMetadata(const QString &log)
+{
+    // FFmpeg prints a stream's tags indented, as "    key : value" (and
+    // "                    : more" for further lines); its own messages never
+    // look like that. A title may hold any text, "Duration: N/A" included.
+    static const QRegularExpression metadataLine(QStringLiteral("^ {4,}[^:\\n]*: .*$"),
+                                                 QRegularExpression::MultilineOption);
+    QString own = log;
+    own.remove(metadataLine);
+    return own;
+}
+
 QString FindEncoderError(const QString &log)
 {
+    const QString own = WithoutMetadata(log);
     for (const QString &entry : KnownErrors) {
-        if (log.contains(entry, Qt::CaseSensitive))
+        if (own.contains(entry, Qt::CaseSensitive))
             return TidyEncoderMessage(entry);
     }
     return {};

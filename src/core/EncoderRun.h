@@ -28,7 +28,12 @@ void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &is
 // Moves the progress to the newest time in the log.
 void UpdateConversionProgress(ProgressSink &progress, const JobControl &job);
 
-// The tidied message of the first known failure found in the log, or empty.
+// The log without the stream's own tags (metadata), which FFmpeg prints
+// indented as "key : value" and which may hold any text.
+QString WithoutMetadata(const QString &log);
+
+// The tidied message of the first known failure found in FFmpeg's own lines
+// of the log, or empty.
 QString FindEncoderError(const QString &log);
 QString TidyEncoderMessage(const QString &entry);
 QString ExtractEncoderTime(const QString &text);

@@ -3,7 +3,9 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 int TimeToSeconds(const QString &time)
 {
@@ -11,10 +13,18 @@ int TimeToSeconds(const QString &time)
         return 0;
     const QStringList fields = time.split(QLatin1Char(':'));
     const auto field = [&fields](int i) { return i < fields.size() ? fields[i].trimmed() : QString(); };
-    const int hours = field(0).toInt();
-    const int minutes = field(1).toInt();
-    const int seconds = static_cast<int>(std::trunc(field(2).toDouble()));
-    return hours * 3600 + minutes * 60 + seconds;
+    // In 64 bits and saturated: a stream's own text can hold any number.
+    constexpr qint64 Most = std::numeric_limits<int>::max();
+    const auto bounded = [](double value) -> qint64 {
+        if (std::isnan(value))
+            return 0;
+        return static_cast<qint64>(std::clamp(std::trunc(value), -double(Most), double(Most)));
+    };
+    const qint64 hours = std::clamp(field(0).toLongLong(), -Most, Most);
+    const qint64 minutes = std::clamp(field(1).toLongLong(), -Most, Most);
+    const qint64 seconds = bounded(field(2).toDouble());
+    const qint64 total = hours * 3600 + minutes * 60 + seconds;
+    return static_cast<int>(std::clamp(total, -Most, Most));
 }
 
 QString ExtractBetween(const QString &text, const QString &startMarker, const QString &endMarker)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <limits.h>
+#include <limits>
 #include <unistd.h>
 
 namespace platform {
@@ -16,7 +17,9 @@ const char *ExecutableSuffix()
 
 bool TerminateProcess(ProcessId id)
 {
-    if (id <= 0)
+    // 0 and negative ids signal whole groups, -1 every process; an id beyond
+    // pid_t would wrap into one of those.
+    if (id <= 0 || id > std::numeric_limits<pid_t>::max() || id == ::getpid())
         return false;
     return ::kill(static_cast<pid_t>(id), SIGKILL) == 0;
 }

@@ -164,6 +164,11 @@ private slots:
         QTest::newRow("invalid data") << "/t/a.flv: Invalid data found when processing input" << "Invalid data found when processing input";
         QTest::newRow("case-sensitive") << "unknown ENCODER" << "";
         QTest::newRow("403") << "HTTP error 403 Forbidden" << "HTTP error 403 Forbidden";
+        QTest::newRow("a failure's words in the stream's tags")
+            << "  Metadata:\n    title           : Unknown encoder\n    comment         : x: No such file or directory\n"
+               "                    : Invalid argument\n  Duration: 00:00:03.00, start" << "";
+        QTest::newRow("FFmpeg's own failure after such tags")
+            << "    title           : harmless\n[aac @ 0x1] Unknown encoder 'x'" << "Unknown encoder";
     }
     void findEncoderError()
     {
@@ -183,6 +188,11 @@ private slots:
         QTest::newRow("no comma after the length") << QByteArray("  Duration: 00:00:05.00\n") << "" << 0 << "DURATION_EMPTY";
         QTest::newRow("known error before any length") << QByteArray("a.flv: Invalid data found when processing input\n")
                                                        << "" << 0 << "Invalid data found when processing input";
+        QTest::newRow("a title holding a length and a failure")
+            << QByteArray("  Metadata:\n    title           : Duration: N/A, Unknown encoder\n"
+                          "    compatible_brands: Duration: 99999999:00:00, x\n"
+                          "  Duration: 00:00:07.50, start: 0.0, bitrate: 1 kb/s\n")
+            << "00:00:07" << 7 << "";
     }
     void startWatch()
     {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +124,13 @@ private slots:
         QTest::newRow("further fields ignored") << "00:00:05:99" << 5;
         QTest::newRow("too few fields") << "00:07" << 420;
         QTest::newRow("not numbers") << "N/A" << 0;
+        // Saturated, never overflowing: a stream's own text can hold anything.
+        QTest::newRow("hours beyond int") << "99999999:00:00" << std::numeric_limits<int>::max();
+        QTest::newRow("hours beyond 64 bits") << "99999999999999999999999:00:00" << 0;
+        QTest::newRow("seconds 1e10") << "00:00:1e10" << std::numeric_limits<int>::max();
+        QTest::newRow("seconds -1e300") << "00:00:-1e300" << std::numeric_limits<int>::min() + 1;
+        QTest::newRow("seconds nan") << "00:00:nan" << 0;
+        QTest::newRow("seconds inf") << "00:00:inf" << std::numeric_limits<int>::max();
     }
     void timeToSeconds()
     {

@@ -19,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -278,6 +280,17 @@ TEST(Processes, IdsThatAreNoProcessAreRefused)
 {
     EXPECT_FALSE(platform::TerminateProcess(0));
     EXPECT_FALSE(platform::TerminateProcess(-1));
+    // Beyond the system's range: cut to 32 bits it would be this very test.
+#ifdef _WIN32
+    const std::int64_t own = ::GetCurrentProcessId();
+#else
+    const std::int64_t own = ::getpid();
+#endif
+    EXPECT_FALSE(platform::TerminateProcess((std::int64_t(1) << 32) + own));
+    EXPECT_FALSE(platform::TerminateProcess(own));
+    platform::EndProcessGroup(0);
+    platform::EndProcessGroup(-1);
+    SUCCEED() << "still running";
 }
 
 TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
