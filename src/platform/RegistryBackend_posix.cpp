@@ -2,6 +2,8 @@
 #include "platform/RegistryStoreFormat.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -67,9 +69,18 @@ bool WriteAll(int fd, const std::string &bytes)
     return true;
 }
 
-// Writes the new content beside the file and renames it into place.
-bool ReplaceFile(const std::string &path, const std::string &bytes)
+// The file a write must replace: a settings file that is a link (to a
+// dotfiles folder, say) stays a link, and its target gets the new content.
+std::string WriteTarget(const std::string &path)
 {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Writes the new content beside the file and renames it into place.
+bool ReplaceFile(const std::string &linkOrFile, const std::string &bytes)
+{
+    const std::string path = WriteTarget(linkOrFile);
     const std::string temporary = path + ".new-" + std::to_string(::getpid());
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)

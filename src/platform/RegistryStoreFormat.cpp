@@ -137,7 +137,9 @@ std::string FormatStore(const ValueMap &values)
 {
     std::string out = Header;
     for (const auto &[name, value] : values) {
-        out += Escape(name);
+        // A line that starts with "#" is a comment; such a name starts escaped.
+        const std::string escapedName = Escape(name);
+        out += escapedName.starts_with('#') ? "\\x23" + escapedName.substr(1) : escapedName;
         out += '=';
         out += value.type == ValueType::Other ? value.otherType : TypeName(value.type);
         out += ':';

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -72,6 +74,35 @@ private slots:
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), -7);
         QCOMPARE(SettingsStore().ReadBool("CheckBox1"), true);
         QCOMPARE(SettingsStore().ReadBool("cbxNotifyOnNewVersion"), false);
+    }
+
+    void settingsFileThatIsALinkStaysALink()
+    {
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("Quarrivale.conf"));
+        testsupport::WriteWholeFile(target, "edOutputDir=sz:/old/\n");
+        QDir().mkpath(QFileInfo(testsupport::SettingsFilePath()).path());
+        QVERIFY(QFile::link(target, testsupport::SettingsFilePath()));
+        QCOMPARE(SettingsStore().ReadString(QStringLiteral("edOutputDir")), QStringLiteral("/old/"));
+        SettingsStore().WriteString(QStringLiteral("edOutputDir"), QStringLiteral("/new/"));
+        QVERIFY(QFileInfo(testsupport::SettingsFilePath()).isSymLink());
+        QCOMPARE(SettingsStore().ReadString(QStringLiteral("edOutputDir")), QStringLiteral("/new/"));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains("edOutputDir=sz:/new/"));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quarrivale.conf")});
+        QFile::remove(testsupport::SettingsFilePath());
+    }
+
+    void nameStartingWithAHashSurvives()
+    {
+        SettingsStore().WriteString(QStringLiteral("#tag"), QStringLiteral("kept"));
+        SettingsStore().WriteInteger(QStringLiteral("# spaced"), 3);
+        QVERIFY(SettingsStore().Exists(QStringLiteral("#tag")));
+        QCOMPARE(SettingsStore().ReadString(QStringLiteral("#tag")), QStringLiteral("kept"));
+        QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("# spaced")), 3);
+        // The file's own comment line is still a comment.
+        QVERIFY(SettingsFileContent().startsWith("# Quarrivale settings"));
     }
 
     void writeReplacesAValueOfAnotherType()
