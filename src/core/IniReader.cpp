@@ -34,23 +34,68 @@ QString WithoutEnclosingQuotes(QStringView text)
     return text.toString();
 }
 
-QStringDecoder DecoderFor(const QByteArray &start, qsizetype &bomLength)
+// Windows-1252, the 8-bit code page packs were written in: Latin-1 but for
+// the printable characters Windows puts at 0x80 to 0x9F.
+QString FromWindows1252(const QByteArray &bytes)
 {
-    if (start.startsWith("\xFF\xFE")) {
-        bomLength = 2;
-        return QStringDecoder(QStringDecoder::Utf16LE);
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    };
+    QString text(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        text[i] = byte >= 0x80 && byte < 0xA0 ? QChar(high[byte - 0x80]) : QChar(byte);
     }
-    if (start.startsWith("\xFE\xFF")) {
-        bomLength = 2;
-        return QStringDecoder(QStringDecoder::Utf16BE);
-    }
-    if (start.startsWith("\xEF\xBB\xBF")) {
-        bomLength = 3;
-        return QStringDecoder(QStringDecoder::Utf8);
-    }
-    bomLength = 0;
-    return QStringDecoder(QStringDecoder::System);
+    return text;
 }
+
+// Whether the rest of the file, from here, is UTF-8 throughout.
+bool RestIsUtf8(QFile &file, QByteArray first)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    for (QByteArray block = std::move(first); !block.isEmpty(); block = file.read(ReadBlockSize)) {
+        // Decoding happens when the result is taken.
+        const QString ignored = utf8.decode(block);
+        if (utf8.hasError())
+            return false;
+    }
+    return !utf8.hasError();
+}
+
+// Turns the file's blocks into text: by its byte-order mark, else as UTF-8
+// when all of it is, else as Windows-1252.
+class PackDecoder {
+public:
+    PackDecoder(QFile &file, QByteArray &start)
+    {
+        qsizetype bomLength = 0;
+        if (start.startsWith("\xFF\xFE")) {
+            bomLength = 2;
+            decoder_ = QStringDecoder(QStringDecoder::Utf16LE);
+        } else if (start.startsWith("\xFE\xFF")) {
+            bomLength = 2;
+            decoder_ = QStringDecoder(QStringDecoder::Utf16BE);
+        } else if (start.startsWith("\xEF\xBB\xBF")) {
+            bomLength = 3;
+            decoder_ = QStringDecoder(QStringDecoder::Utf8);
+        } else {
+            const qint64 here = file.pos();
+            windows1252_ = !RestIsUtf8(file, start);
+            file.seek(here);
+            if (!windows1252_)
+                decoder_ = QStringDecoder(QStringDecoder::Utf8);
+        }
+        start.remove(0, bomLength);
+    }
+
+    QString Decode(const QByteArray &block) { return windows1252_ ? FromWindows1252(block) : decoder_.decode(block); }
+
+private:
+    QStringDecoder decoder_;
+    bool windows1252_ = false;
+};
 
 // Follows the file line by line and remembers the first matching key of the
 // first matching section.
@@ -104,9 +149,7 @@ QString ReadIniString(const QString &filePath, const QString &section, const QSt
 
     IniSearch search(section, key);
     QByteArray block = file.read(ReadBlockSize);
-    qsizetype bomLength = 0;
-    QStringDecoder decoder = DecoderFor(block, bomLength);
-    block.remove(0, bomLength);
+    PackDecoder decoder(file, block);
 
     // The unfinished line; only the newly decoded part is scanned for a line end,
     // so a file that is one huge line still takes linear time.
@@ -114,7 +157,7 @@ QString ReadIniString(const QString &filePath, const QString &section, const QSt
     bool searching = true;
     while (searching && !block.isEmpty()) {
         qsizetype scanFrom = pending.size();
-        pending += decoder.decode(block);
+        pending += decoder.Decode(block);
         qsizetype lineStart = 0;
         for (qsizetype i = scanFrom; searching && i < pending.size(); ++i) {
             if (pending[i] == u'\n' || pending[i] == u'\r') {

@@ -67,6 +67,10 @@ private slots:
             << testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex1=Ordner wählen ✓\r\n")) << sMex1
             << QStringLiteral("Ordner wählen ✓");
         QTest::newRow("8-bit text") << QByteArray("[Language]\nsMex1=Choose\n") << sMex1 << QStringLiteral("Choose");
+        QTest::newRow("Windows-1252 pack") << QByteArray("[Language]\nsMex1=\xC4rger \x96 \x84M\xFCll\x93 \x80 \x85\n")
+                                           << sMex1 << QStringLiteral("Ärger – „Müll“ € …");
+        QTest::newRow("UTF-8 without a byte-order mark") << QByteArray("[Language]\nsMex1=\xC3\x84rger \xE2\x82\xAC\n")
+                                                         << sMex1 << QStringLiteral("Ärger €");
         QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF[Language]\nsMex1=\xC3\xA9t\xC3\xA9\n")
                                                    << sMex1 << QStringLiteral("été");
         QTest::newRow("lower-case section and key")
