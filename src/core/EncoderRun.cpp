@@ -42,6 +42,16 @@ const QStringList KnownErrors = {
     QStringLiteral("HTTP error 403 Forbidden"),
 };
 
+// The first known failure in a log already rid of the stream's tags.
+QString FindOwnEncoderError(const QString &ownLines)
+{
+    for (const QString &entry : KnownErrors) {
+        if (ownLines.contains(entry, Qt::CaseSensitive))
+            return TidyEncoderMessage(entry);
+    }
+    return {};
+}
+
 void EndEncoder()
 {
     KillProcessesByPath(GetEncoderProgram());
@@ -80,7 +90,7 @@ bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
         if (job.StopOrCloseRequested())
             return false;
         const QString log = WithoutMetadata(LoadConversionLog());
-        if (log.contains(QStringLiteral("Duration:")) || !FindEncoderError(log).isEmpty())
+        if (log.contains(QStringLiteral("Duration:")) || !FindOwnEncoderError(log).isEmpty())
             return true;
         if (!isRunning() || clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
             job.encoderError = InputNotReported;
@@ -93,7 +103,7 @@ void ReadMediaLength(ProgressSink &progress, JobControl &job)
 {
     const QString log = WithoutMetadata(LoadConversionLog());
     job.mediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
-    const QString failure = FindEncoderError(log);
+    const QString failure = FindOwnEncoderError(log);
     if (job.mediaDuration == QStringLiteral("N/A")) {
         job.encoderError = DurationUnknown;
         EndEncoder();
@@ -159,12 +169,7 @@ QString WithoutMetadata(const QString &log)
 
 QString FindEncoderError(const QString &log)
 {
-    const QString own = WithoutMetadata(log);
-    for (const QString &entry : KnownErrors) {
-        if (own.contains(entry, Qt::CaseSensitive))
-            return TidyEncoderMessage(entry);
-    }
-    return {};
+    return FindOwnEncoderError(WithoutMetadata(log));
 }
 
 QString ExtractEncoderTime(const QString &text)

@@ -74,6 +74,15 @@ TransferOutcome WaitUntilOpened(QNetworkReply *reply, const JobControl &job)
     throw error;
 }
 
+// The address as one http(s) URL with a host; empty when it is not one.
+QUrl StreamUrl(const QString &address)
+{
+    const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
+    const bool usable = url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
+    return usable ? url : QUrl();
+}
+
 // Reads the body in large blocks, keeping the window alive meanwhile.
 class BlockReader {
 public:
@@ -158,8 +167,8 @@ QString WithoutTrailingLineBreaks(const QString &address)
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
                              const JobControl &job)
 {
-    const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
-    if (!IsStreamAddress(address))
+    const QUrl url = StreamUrl(address);
+    if (url.isEmpty())
         return TransferOutcome::Failed;
 
     UseSystemProxy();
@@ -223,7 +232,5 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
 
 bool IsStreamAddress(const QString &address)
 {
-    const QUrl url(WithoutTrailingLineBreaks(address), QUrl::StrictMode);
-    return url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"));
+    return !StreamUrl(address).isEmpty();
 }
