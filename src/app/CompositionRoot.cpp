@@ -1,11 +1,18 @@
 #include "app/CompositionRoot.h"
 
 #include "gui/MainWindow.h"
+#include "gui/MessageBox.h"
 #include "gui/SettingsDialog.h"
 #include "gui/UpdateNotice.h"
 
+#include <QTimer>
+
 CompositionRoot::CompositionRoot()
 {
+    // Told once the windows are up, not in the middle of building them.
+    store_.SetProblemListener([](const QString &message) {
+        QTimer::singleShot(0, [message] { ShowMessageBox(message, QStringLiteral("Warning"), MessageIcon::Warning); });
+    });
     mainWindow_ = std::make_unique<MainWindow>(store_, translator_);
     updateNotice_ = std::make_unique<UpdateNotice>(store_, translator_, checker_);
     settingsDialog_ = std::make_unique<SettingsDialog>(store_, translator_,

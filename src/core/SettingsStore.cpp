@@ -19,21 +19,64 @@ std::unique_ptr<registry::Key> Open()
     throw registry::Error("The setting \"" + name.toStdString() + "\" is not " + expected + ".");
 }
 
-std::optional<registry::Value> ReadValue(const QString &name)
+QString ProblemSentence(const registry::StoreError &error)
 {
-    const auto opened = Open();
-    if (!opened)
+    const QString where = QString::fromStdString(error.where);
+    const QString reason = QString::fromStdString(error.reason);
+    switch (error.operation) {
+    case registry::StoreError::Operation::Read:
+        return QStringLiteral("The settings in %1 cannot be read: %2. Quarrivale works on its default settings, "
+                              "and the choices you make will not be kept.")
+            .arg(where, reason);
+    case registry::StoreError::Operation::Open:
+        return QStringLiteral("The settings in %1 cannot be created: %2. Quarrivale works on its default settings, "
+                              "and the choices you make will not be kept.")
+            .arg(where, reason);
+    case registry::StoreError::Operation::Write:
+        break;
+    }
+    return QStringLiteral("The settings in %1 cannot be written: %2. The choices you make will not be kept.")
+        .arg(where, reason);
+}
+
+} // namespace
+
+void SettingsStore::SetProblemListener(ProblemListener listener)
+{
+    listener_ = std::move(listener);
+    if (listener_ && !problem_.isEmpty())
+        listener_(problem_);
+}
+
+void SettingsStore::Report(const registry::StoreError &error) const
+{
+    if (!problem_.isEmpty())
+        return;
+    problem_ = ProblemSentence(error);
+    if (listener_)
+        listener_(problem_);
+}
+
+std::optional<registry::Value> SettingsStore::ReadValue(const QString &name) const
+{
+    try {
+        return Open()->Read(name.toStdString());
+    } catch (const registry::StoreError &error) {
+        Report(error);
         return std::nullopt;
-    return opened->Read(name.toStdString());
+    }
 }
 
-void WriteValue(const QString &name, const registry::Value &value)
+void SettingsStore::WriteValue(const QString &name, const registry::Value &value)
 {
-    if (const auto opened = Open())
-        opened->Write(name.toStdString(), value);
+    try {
+        Open()->Write(name.toStdString(), value);
+    } catch (const registry::StoreError &error) {
+        Report(error);
+    }
 }
 
-std::int32_t ReadDWord(const QString &name, std::int32_t missing, const char *expected)
+std::int32_t SettingsStore::ReadDWord(const QString &name, std::int32_t missing, const char *expected) const
 {
     const auto value = ReadValue(name);
     if (!value)
@@ -43,12 +86,14 @@ std::int32_t ReadDWord(const QString &name, std::int32_t missing, const char *ex
     return value->number;
 }
 
-} // namespace
-
 bool SettingsStore::Exists(const QString &name) const
 {
-    const auto opened = Open();
-    return opened && opened->Exists(name.toStdString());
+    try {
+        return Open()->Exists(name.toStdString());
+    } catch (const registry::StoreError &error) {
+        Report(error);
+        return false;
+    }
 }
 
 void SettingsStore::WriteBool(const QString &name, bool value)

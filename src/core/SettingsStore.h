@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // The names under which the program keeps the user's choices. They are data:
 // files written by earlier versions use them.
 namespace StoredNames {
@@ -19,11 +22,19 @@ inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
 
 // The per-user settings of the program, under its own key. Each call opens
 // the key (creating it when missing), does its one operation and closes it
-// again. A value of the wrong type, or a read or write that the store
-// refuses, raises registry::Error naming the value; a key that cannot be
-// opened at all reads as empty and keeps no writes.
+// again. A value of the wrong type raises registry::Error naming the value.
+// A store that cannot be opened, read or written never stops the program:
+// reads give the defaults, writes are not kept, and the problem is told once.
 class SettingsStore {
 public:
+    // Gets a sentence for a person: which settings cannot be used, why, and
+    // that their choices will not be kept. Called once per store, at the first
+    // problem (at once when one is already known).
+    using ProblemListener = std::function<void(const QString &message)>;
+    void SetProblemListener(ProblemListener listener);
+    // The first problem's sentence; empty while there was none.
+    QString Problem() const { return problem_; }
+
     // The program's key below the current user's root.
     static const QString ProgramKey;
 
@@ -35,4 +46,13 @@ public:
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, qint32 value);
     void WriteBool(const QString &name, bool value);
+
+private:
+    std::optional<registry::Value> ReadValue(const QString &name) const;
+    void WriteValue(const QString &name, const registry::Value &value);
+    std::int32_t ReadDWord(const QString &name, std::int32_t missing, const char *expected) const;
+    void Report(const registry::StoreError &error) const;
+
+    ProblemListener listener_;
+    mutable QString problem_;
 };

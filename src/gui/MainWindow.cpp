@@ -4,6 +4,7 @@
 
 #include "BuildConfig.h"
 #include "gui/DialogFrame.h"
+#include "gui/ReportedHandler.h"
 #include "gui/FormFont.h"
 #include "core/JobControl.h"
 #include "gui/MessageBox.h"
@@ -84,17 +85,17 @@ void MainWindow::ApplyLayoutSettings()
 
 void MainWindow::ConnectHandlers()
 {
-    connect(ui_->btnDownload, &QPushButton::clicked, this, &MainWindow::btnDownloadClick);
-    connect(ui_->btnStop, &QPushButton::clicked, this, &MainWindow::btnStopClick);
-    connect(ui_->btnBrowse, &QPushButton::clicked, this, &MainWindow::btnBrowseClick);
-    connect(ui_->btnOpen, &QPushButton::clicked, this, &MainWindow::btnOpenClick);
-    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, &MainWindow::ComboBox1Change);
-    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, &MainWindow::ComboBox2Change);
-    connect(ui_->Settings1, &QAction::triggered, this, &MainWindow::Settings1Click);
-    connect(ui_->Exit1, &QAction::triggered, this, &MainWindow::Exit1Click);
-    connect(ui_->Checkforupdates1, &QAction::triggered, this, &MainWindow::Checkforupdates1Click);
-    connect(ui_->Facebook1, &QAction::triggered, this, &MainWindow::Facebook1Click);
-    connect(ui_->Homepage1, &QAction::triggered, this, &MainWindow::Homepage1Click);
+    connect(ui_->btnDownload, &QPushButton::clicked, this, Reported(this, &MainWindow::btnDownloadClick));
+    connect(ui_->btnStop, &QPushButton::clicked, this, Reported(this, &MainWindow::btnStopClick));
+    connect(ui_->btnBrowse, &QPushButton::clicked, this, Reported(this, &MainWindow::btnBrowseClick));
+    connect(ui_->btnOpen, &QPushButton::clicked, this, Reported(this, &MainWindow::btnOpenClick));
+    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ComboBox1Change));
+    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ComboBox2Change));
+    connect(ui_->Settings1, &QAction::triggered, this, Reported(this, &MainWindow::Settings1Click));
+    connect(ui_->Exit1, &QAction::triggered, this, Reported(this, &MainWindow::Exit1Click));
+    connect(ui_->Checkforupdates1, &QAction::triggered, this, Reported(this, &MainWindow::Checkforupdates1Click));
+    connect(ui_->Facebook1, &QAction::triggered, this, Reported(this, &MainWindow::Facebook1Click));
+    connect(ui_->Homepage1, &QAction::triggered, this, Reported(this, &MainWindow::Homepage1Click));
 }
 
 void MainWindow::FormCreate()

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-// Failures that a handler raises end that handler only: they are reported in
-// one message box and the program goes on.
+// The windows' handlers report their own failures (ReportedHandler.h); a
+// failure that still reaches the event loop gets the same one report here,
+// and the program goes on.
 class QuarrivaleApplication : public QApplication {
 public:
     QuarrivaleApplication(int &argc, char **argv);

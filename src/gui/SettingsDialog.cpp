@@ -3,6 +3,7 @@
 #include "ui_SettingsDialog.h"
 
 #include "gui/DialogFrame.h"
+#include "gui/ReportedHandler.h"
 #include "gui/MessageBox.h"
 #include "gui/QtTranslations.h"
 #include "gui/WindowTextTarget.h"
@@ -40,10 +41,10 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QLi
     } catch (const std::exception &error) {
         ReportUnhandledError(error);
     }
-    connect(ui_->cbLang, &QComboBox::activated, this, &SettingsDialog::cbLangChange);
-    connect(ui_->CheckBox1, &QCheckBox::clicked, this, &SettingsDialog::CheckBox1Click);
-    connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, &SettingsDialog::cbxNotifyOnNewVersionClick);
-    connect(ui_->btnOK, &QPushButton::clicked, this, &SettingsDialog::btnOKClick);
+    connect(ui_->cbLang, &QComboBox::activated, this, Reported(this, &SettingsDialog::cbLangChange));
+    connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::CheckBox1Click));
+    connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::cbxNotifyOnNewVersionClick));
+    connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnOKClick));
 }
 
 SettingsDialog::~SettingsDialog() = default;

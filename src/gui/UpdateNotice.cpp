@@ -4,6 +4,7 @@
 
 #include "BuildConfig.h"
 #include "gui/DialogFrame.h"
+#include "gui/ReportedHandler.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
 #include "core/UpdateCheck.h"
@@ -30,13 +31,13 @@ UpdateNotice::UpdateNotice(SettingsStore &store, const Translator &translator, U
     SetTextColour(ui_->Label4, QColor(210, 105, 0));
     for (QLabel *label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
         label->setTextFormat(Qt::PlainText);
-    connect(ui_->btnYes, &QPushButton::clicked, this, &UpdateNotice::btnYesClick);
-    connect(ui_->btnNo, &QPushButton::clicked, this, &UpdateNotice::btnNoClick);
+    connect(ui_->btnYes, &QPushButton::clicked, this, Reported(this, &UpdateNotice::btnYesClick));
+    connect(ui_->btnNo, &QPushButton::clicked, this, Reported(this, &UpdateNotice::btnNoClick));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(UpdateCheckTimings().dailyCheckDelayMs);
-    connect(Timer1, &QTimer::timeout, this, &UpdateNotice::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, Reported(this, &UpdateNotice::Timer1Timer));
     Timer1->start();
 }
 

@@ -47,7 +47,11 @@ bool MakeFolders(const std::string &path)
         }
     }
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode))
+        errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 std::string SystemError()
@@ -103,12 +107,12 @@ public:
 
     bool Exists(const std::string &name) override
     {
-        return Load(name).count(name) != 0;
+        return Load().count(name) != 0;
     }
 
     std::optional<Value> Read(const std::string &name) override
     {
-        ValueMap values = Load(name);
+        ValueMap values = Load();
         const auto found = values.find(name);
         if (found == values.end())
             return std::nullopt;
@@ -117,20 +121,20 @@ public:
 
     void Write(const std::string &name, const Value &value) override
     {
-        ValueMap values = Load(name);
+        ValueMap values = Load();
         values[name] = value;
         if (!ReplaceFile(path_, FormatStore(values)))
-            throw Error("Cannot write the setting \"" + name + "\" to " + path_ + ": " + SystemError());
+            throw StoreError(StoreError::Operation::Write, path_, SystemError());
     }
 
 private:
-    ValueMap Load(const std::string &name) const
+    ValueMap Load() const
     {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT)
                 return {};
-            throw Error("Cannot read the setting \"" + name + "\" from " + path_ + ": " + SystemError());
+            throw StoreError(StoreError::Operation::Read, path_, SystemError());
         }
         std::string bytes;
         char buffer[8192];
@@ -141,7 +145,7 @@ private:
             if (got < 0) {
                 const std::string reason = SystemError();
                 ::close(fd);
-                throw Error("Cannot read the setting \"" + name + "\" from " + path_ + ": " + reason);
+                throw StoreError(StoreError::Operation::Read, path_, reason);
             }
             if (got == 0)
                 break;
@@ -160,19 +164,19 @@ std::unique_ptr<Key> OpenKey(Root, const std::string &keyPath, const std::string
 {
     const std::vector<std::string> parts = PathComponents(keyPath);
     if (parts.empty() || storeFolder.empty())
-        return nullptr;
+        throw StoreError(StoreError::Operation::Open, keyPath, "no folder for the settings");
     std::string folder = storeFolder;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i)
         folder += "/" + parts[i];
-    if (!MakeFolders(folder))
-        return nullptr;
     const std::string path = folder + "/" + parts.back() + ".conf";
+    if (!MakeFolders(folder))
+        throw StoreError(StoreError::Operation::Open, path, SystemError());
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT || !ReplaceFile(path, FormatStore({})))
-            return nullptr;
+            throw StoreError(StoreError::Operation::Open, path, SystemError());
     } else if (!S_ISREG(info.st_mode)) {
-        return nullptr;
+        throw StoreError(StoreError::Operation::Open, path, "it is not a file");
     }
     return std::make_unique<FileKey>(path);
 }

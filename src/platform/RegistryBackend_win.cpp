@@ -20,17 +20,24 @@ std::wstring KeyPath(const std::string &keyPath)
     return path;
 }
 
+std::string ShownKeyPath(const std::string &keyPath)
+{
+    return "HKEY_CURRENT_USER\\" + platform::Utf8(KeyPath(keyPath));
+}
+
 class RegistryKey : public Key {
 public:
-    explicit RegistryKey(HKEY key) : key_(key) {}
+    RegistryKey(HKEY key, std::string where) : key_(key), where_(std::move(where)) {}
     ~RegistryKey() override { ::RegCloseKey(key_); }
     RegistryKey(const RegistryKey &) = delete;
     RegistryKey &operator=(const RegistryKey &) = delete;
 
     bool Exists(const std::string &name) override
     {
-        return ::RegQueryValueExW(key_, platform::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr)
-            == ERROR_SUCCESS;
+        const LSTATUS status = ::RegQueryValueExW(key_, platform::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+            throw StoreError(StoreError::Operation::Read, where_, platform::ErrorText(status));
+        return status == ERROR_SUCCESS;
     }
 
     std::optional<Value> Read(const std::string &name) override
@@ -44,7 +51,7 @@ public:
         if (status == ERROR_SUCCESS)
             status = ::RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, data.data(), &size);
         if (status != ERROR_SUCCESS)
-            throw Error("Cannot read the setting \"" + name + "\": " + platform::ErrorText(status));
+            throw StoreError(StoreError::Operation::Read, where_, platform::ErrorText(status));
         Value value;
         if (type == REG_SZ || type == REG_EXPAND_SZ) {
             value.type = type == REG_SZ ? ValueType::String : ValueType::ExpandString;
@@ -80,25 +87,28 @@ public:
                                       sizeof number);
         }
         if (status != ERROR_SUCCESS)
-            throw Error("Cannot write the setting \"" + name + "\": " + platform::ErrorText(status));
+            throw StoreError(StoreError::Operation::Write, where_, platform::ErrorText(status));
     }
 
 private:
     HKEY key_;
+    std::string where_;
 };
 
 } // namespace
 
 std::unique_ptr<Key> OpenKey(Root root, const std::string &keyPath, const std::string & /*storeFolder*/)
 {
+    const std::string where = ShownKeyPath(keyPath);
     if (root != Root::CurrentUser)
-        return nullptr;
+        throw StoreError(StoreError::Operation::Open, where, "not a key of the current user");
     HKEY key = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr)
-        != ERROR_SUCCESS)
-        return nullptr;
-    return std::make_unique<RegistryKey>(key);
+    const LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath(keyPath).c_str(), 0, nullptr,
+                                             REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                                             &key, nullptr);
+    if (status != ERROR_SUCCESS)
+        throw StoreError(StoreError::Operation::Open, where, platform::ErrorText(status));
+    return std::make_unique<RegistryKey>(key, where);
 }
 
 } // namespace registry

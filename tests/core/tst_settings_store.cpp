@@ -202,16 +202,17 @@ private slots:
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 3);
     }
 
-    void failedWriteRaisesAndKeepsTheOldFile()
+    void failedWriteIsToldAndKeepsTheOldFile()
     {
         SettingsStore().WriteInteger("ComboBox1", 12);
         const QByteArray before = SettingsFileContent();
         // A folder where the new file has to be written makes the write fail.
         const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(::getpid());
         QVERIFY(QDir().mkpath(blocker));
-        const QString error = ErrorOf([] { SettingsStore().WriteInteger("ComboBox2", 9); });
+        SettingsStore store;
+        store.WriteInteger("ComboBox2", 9);
         QDir(blocker).removeRecursively();
-        QVERIFY2(error.contains(QStringLiteral("\"ComboBox2\"")), qPrintable(error));
+        QVERIFY2(store.Problem().contains(QStringLiteral("cannot be written")), qPrintable(store.Problem()));
         QCOMPARE(SettingsFileContent(), before);
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 12);
     }
@@ -224,26 +225,100 @@ private slots:
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quarrivale.conf")});
     }
 
-    void unreadableFileRaisesAnErrorNamingTheValue()
+    // A store that cannot be used never stops the program: reads give the
+    // defaults, writes are not kept (and never replace a file that could not
+    // be read), and a person is told once, with the file and the reason.
+    void unusableStoreGivesDefaultsAndIsToldOnce_data()
     {
-        if (::geteuid() == 0)
-            QSKIP("the superuser reads every file");
-        SettingsStore().WriteInteger("ComboBox1", 12);
-        QVERIFY(QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::Permissions()));
-        const QString error = ErrorOf([] { SettingsStore().ReadInteger("ComboBox1"); });
-        QFile::setPermissions(testsupport::SettingsFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        QVERIFY2(error.contains(QStringLiteral("\"ComboBox1\"")), qPrintable(error));
+        QTest::addColumn<QString>("blocked");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file that cannot be read") << "file" << "cannot be read: Permission denied";
+        QTest::newRow("folder in place of the file") << "folder as file" << "cannot be created: it is not a file";
+        QTest::newRow("file in place of the folder") << "file as folder" << "cannot be created: Not a directory";
     }
 
-    void keyThatCannotBeOpenedGivesDefaultsAndLosesWrites()
+    void unusableStoreGivesDefaultsAndIsToldOnce()
     {
-        // A folder in place of the key's file: the key cannot be opened.
-        QVERIFY(QDir().mkpath(testsupport::SettingsFilePath()));
+        QFETCH(QString, blocked);
+        QFETCH(QString, told);
+        const QString file = testsupport::SettingsFilePath();
+        const QString folder = QFileInfo(file).absolutePath();
         SettingsStore().WriteInteger("ComboBox1", 12);
-        QVERIFY(!SettingsStore().Exists("ComboBox1"));
-        QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 1);
-        QCOMPARE(SettingsStore().ReadBool("CheckBox1"), false);
+        SettingsStore().WriteString("edOutputDir", "/kept/");
+        const QByteArray before = SettingsFileContent();
+        if (blocked == "file") {
+            QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+        } else if (blocked == "folder as file") {
+            testsupport::RemoveSettings();
+            QVERIFY(QDir().mkpath(file));
+        } else {
+            QVERIFY(QDir(folder).removeRecursively());
+            testsupport::WriteWholeFile(folder, "not a folder");
+        }
+
+        QStringList messages;
+        {
+            testsupport::FilePermissionsEnforced enforced;
+            SettingsStore store;
+            store.SetProblemListener([&messages](const QString &message) { messages << message; });
+            QVERIFY(!store.Exists("ComboBox1"));
+            QCOMPARE(store.ReadInteger("ComboBox1"), 1);
+            QCOMPARE(store.ReadBool("CheckBox1"), false);
+            QCOMPARE(store.ReadString("edOutputDir"), QString());
+            store.WriteInteger("ComboBox1", 3);
+            store.WriteString("edOutputDir", "/lost/");
+            QCOMPARE(store.ReadInteger("ComboBox1"), 1);
+            QCOMPARE(store.Problem(), messages.value(0));
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(file) && messages[0].contains(told)
+                     && messages[0].contains(QStringLiteral("will not be kept")),
+                 qPrintable(messages[0]));
+
+        if (blocked == "file") {
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QCOMPARE(SettingsFileContent(), before);
+        } else if (blocked == "folder as file") {
+            QVERIFY(QDir(file).removeRecursively());
+        } else {
+            QVERIFY(QFile::remove(folder));
+        }
+    }
+
+    // A folder that cannot be written still gives what its file holds.
+    void readOnlyFolderReadsButToldAtTheFirstWrite()
+    {
+        SettingsStore().WriteInteger("ComboBox1", 12);
+        const QString folder = QFileInfo(testsupport::SettingsFilePath()).absolutePath();
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QStringList messages;
+        {
+            testsupport::FilePermissionsEnforced enforced;
+            SettingsStore store;
+            store.SetProblemListener([&messages](const QString &message) { messages << message; });
+            QCOMPARE(store.ReadInteger("ComboBox1"), 12);
+            QVERIFY(messages.isEmpty());
+            store.WriteInteger("ComboBox1", 3);
+            store.WriteInteger("ComboBox2", 4);
+            QCOMPARE(store.ReadInteger("ComboBox1"), 12);
+        }
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(testsupport::SettingsFilePath())
+                     && messages[0].contains(QStringLiteral("cannot be written: Permission denied")),
+                 qPrintable(messages[0]));
+    }
+
+    void listenerSetLateHearsTheProblemAtOnce()
+    {
+        QVERIFY(QDir().mkpath(testsupport::SettingsFilePath()));
+        SettingsStore store;
+        QCOMPARE(store.ReadInteger("ComboBox1"), 1);
+        QStringList messages;
+        store.SetProblemListener([&messages](const QString &message) { messages << message; });
         QDir(testsupport::SettingsFilePath()).removeRecursively();
+        QCOMPARE(messages, QStringList{store.Problem()});
+        QVERIFY(!store.Problem().isEmpty());
     }
 
     void storeFormatRoundTripsEveryByte()

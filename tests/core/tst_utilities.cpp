@@ -238,14 +238,15 @@ private slots:
 
     void forceDeleteFileReportsAFileThatStays()
     {
-        if (::geteuid() == 0)
-            QSKIP("the superuser may delete in a read-only folder");
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("locked"));
         const QString file = dir.filePath("locked/file");
         WriteFile(file, "data");
         QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        QVERIFY(!ForceDeleteFile(file));
+        {
+            testsupport::FilePermissionsEnforced enforced;
+            QVERIFY(!ForceDeleteFile(file));
+        }
         QVERIFY(QFile::exists(file));
         QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

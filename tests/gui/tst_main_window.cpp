@@ -4,8 +4,10 @@
 #include "BuildConfig.h"
 #include "app/CompositionRoot.h"
 #include "core/JobControl.h"
+#include "core/Paths.h"
 #include "gui/MainWindow.h"
 #include "gui/ProgressDisplay.h"
+#include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
 
@@ -561,7 +563,7 @@ private slots:
         QCOMPARE(SettingsStore().ReadInteger("ComboBox2"), 1);
     }
 
-    void settingsErrorInAHandlerReachesTheTopLevelReport()
+    void unwritableSettingsAreToldOncePerRun()
     {
         auto *ui = Create();
         testsupport::MessageRecorder recorder;
@@ -570,11 +572,56 @@ private slots:
         QVERIFY(QDir().mkpath(blocker));
         ui->ComboBox2->setFocus();
         QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+        ui->ComboBox1->setCurrentIndex(3);
+        QCoreApplication::processEvents();
         QDir(blocker).removeRecursively();
         QCOMPARE(recorder.messages.size(), 1);
-        QVERIFY(recorder.messages[0].text.contains(QStringLiteral("\"ComboBox2\"")));
-        QCOMPARE(recorder.messages[0].icon, MessageIcon::Error);
-        QCOMPARE(ui->ComboBox2->currentIndex(), 1);
+        QVERIFY2(recorder.messages[0].text.contains(testsupport::SettingsFilePath() + QStringLiteral(" cannot be written")),
+                 qPrintable(recorder.messages[0].text));
+        QCOMPARE(recorder.messages[0].icon, MessageIcon::Warning);
+        QCOMPARE(ui->ComboBox2->currentIndex(), 2);
+        QVERIFY(!SettingsStore().Exists("ComboBox2"));
+    }
+
+    // Settings that cannot be read: the program starts on its defaults, as on
+    // a first start, says so once, and leaves the file as it was.
+    void unreadableSettingsStartOnDefaults()
+    {
+        QTemporaryDir music;
+        SettingsStore().WriteString("edOutputDir", music.path() + QLatin1Char('/'));
+        SettingsStore().WriteInteger("ComboBox1", 53);
+        SettingsStore().WriteString("cbLang", "Deutsch");
+        const QString pack = GetAppFolder() + QStringLiteral("Langs/Deutsch.ini");
+        testsupport::WriteWholeFile(pack, testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültig.\r\n")));
+        const QString file = testsupport::SettingsFilePath();
+        QFile stored(file);
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        const QByteArray before = stored.readAll();
+        stored.close();
+        QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
+        testsupport::MessageRecorder recorder;
+        {
+            testsupport::FilePermissionsEnforced enforced;
+            auto *ui = Create();
+            QCoreApplication::processEvents();
+            QCOMPARE(ui->edOutputDir->text(), DefaultOutputFolder());
+            QVERIFY(QFileInfo(DefaultOutputFolder()).isDir());
+            QCOMPARE(ui->ComboBox1->currentIndex(), 37);
+            QCOMPARE(testsupport::SettingsDialogControls(&windows->Settings()).cbLang->findText("Deutsch"), 0);
+            QVERIFY(testsupport::SettingsDialogControls(&windows->Settings()).cbLang->currentText() != "Deutsch");
+            QVERIFY(!windows->Texts().PackFile().endsWith(QStringLiteral("Deutsch.ini")));
+            QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
+            QCoreApplication::processEvents();
+        }
+        QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(pack);
+        QCOMPARE(recorder.messages.size(), 1);
+        QVERIFY2(recorder.messages[0].text.contains(file + QStringLiteral(" cannot be read: Permission denied")),
+                 qPrintable(recorder.messages[0].text));
+        QVERIFY(QFile::exists(file));
+        QVERIFY(stored.open(QIODevice::ReadOnly));
+        QCOMPARE(stored.readAll(), before);
     }
 };
 

@@ -392,6 +392,19 @@ private slots:
         QVERIFY(recorder->messages.isEmpty());
     }
 
+    // The timer's handler reports its own failure: nothing unwinds through
+    // the toolkit's frames (a direct emission would carry it to this test).
+    void failureInTheTimersHandlerIsReportedThere()
+    {
+        SettingsStore().WriteInteger(QStringLiteral("LastUpdateCheck"), 5);
+        QVERIFY(QMetaObject::invokeMethod(windows->Notice().Timer1, "timeout", Qt::DirectConnection));
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].text, QStringLiteral("The setting \"LastUpdateCheck\" is not a text."));
+        QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
+        QCOMPARE(InfoRequests(), 0);
+        recorder->messages.clear();
+    }
+
     void timerFiresOnceAfterItsDelay()
     {
         windows.reset();

@@ -186,6 +186,33 @@ TEST(Settings, AValueOfAnotherTypeReadsAsOther)
     EXPECT_EQ(read->type, registry::ValueType::Other);
 }
 
+// A key that cannot be made is a StoreError that says where, never a crash
+// or a key that silently forgets.
+TEST(Settings, AKeyThatCannotBeMadeRaisesAStoreErrorSayingWhere)
+{
+    ScratchFolder store;
+#ifdef _WIN32
+    // Registry key names are limited to 255 characters.
+    const std::string key = "\\Software\\Pellworth\\" + std::string(300, 'k') + "\\";
+    const std::string where = "HKEY_CURRENT_USER\\Software\\Pellworth\\";
+    const std::string storeFolder = Utf8Of(store.Path());
+#else
+    const std::string key = TestKey();
+    const std::string storeFolder = store.File("a file");
+    WriteFile(storeFolder, "not a folder");
+    const std::string where = storeFolder + "/Pellworth/";
+#endif
+    try {
+        registry::OpenKey(registry::Root::CurrentUser, key, storeFolder);
+        FAIL() << "the key was opened";
+    } catch (const registry::StoreError &error) {
+        EXPECT_EQ(error.operation, registry::StoreError::Operation::Open);
+        EXPECT_EQ(error.where.rfind(where, 0), 0u) << error.where;
+        EXPECT_FALSE(error.reason.empty());
+        EXPECT_NE(std::string(error.what()).find(error.where), std::string::npos);
+    }
+}
+
 // ---- files ---------------------------------------------------------------
 
 TEST(Files, ReadOnlyFileIsDeleted)

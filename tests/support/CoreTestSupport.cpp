@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -51,6 +55,27 @@ IsolatedUserFolders::~IsolatedUserFolders()
     std::error_code ignored;
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(root_, ignored);
+}
+
+struct FilePermissionsEnforced::Saved {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+};
+
+FilePermissionsEnforced::FilePermissionsEnforced() : saved_(std::make_unique<Saved>())
+{
+    if (::syscall(SYS_capget, &saved_->header, saved_->data) != 0)
+        throw std::runtime_error("cannot read this thread's capabilities");
+    Saved lowered = *saved_;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        lowered.data[0].effective &= ~(1u << capability);
+    if (::syscall(SYS_capset, &lowered.header, lowered.data) != 0)
+        throw std::runtime_error("cannot lower this thread's capabilities");
+}
+
+FilePermissionsEnforced::~FilePermissionsEnforced()
+{
+    ::syscall(SYS_capset, &saved_->header, saved_->data);
 }
 
 QString IsolatedUserFolders::Root()

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -23,6 +24,21 @@ public:
 
 private:
     std::string root_;
+};
+
+// While it lives, this thread obeys file permissions even as the superuser:
+// the capabilities that pass over them leave its effective set. So tests of
+// unreadable files and read-only folders mean the same for every user.
+class FilePermissionsEnforced {
+public:
+    FilePermissionsEnforced();
+    ~FilePermissionsEnforced();
+    FilePermissionsEnforced(const FilePermissionsEnforced &) = delete;
+    FilePermissionsEnforced &operator=(const FilePermissionsEnforced &) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
 };
 
 // The settings file that stands in for the program's key.
