@@ -21,6 +21,15 @@ const QString DurationUnknown = QStringLiteral("DURATION_UNKNOWN");
 const QString DurationEmpty = QStringLiteral("DURATION_EMPTY");
 const QString InputNotReported = QStringLiteral("FFMPEG did not report its input");
 
+QString UnexplainedEncoderEnd(bool crashed, int exitCode)
+{
+    if (crashed)
+        return QStringLiteral("FFMPEG was ended before the conversion was done");
+    if (exitCode != 0)
+        return QStringLiteral("FFMPEG failed with exit code %1").arg(exitCode);
+    return {};
+}
+
 namespace {
 
 const QStringList KnownErrors = {
@@ -232,4 +241,7 @@ void RunEncoder(const QString &program, const QString &argumentLine, ProgressSin
             break;
     }
     encoder.waitForFinished(5000);
+    // An end that the log does not explain is still a failure, never a result.
+    if (job.encoderError.isEmpty() && !job.StopOrCloseRequested() && encoder.state() == QProcess::NotRunning)
+        job.encoderError = UnexplainedEncoderEnd(encoder.exitStatus() == QProcess::CrashExit, encoder.exitCode());
 }

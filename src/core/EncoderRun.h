@@ -56,3 +56,6 @@ extern const QString CannotStartEncoder;
 extern const QString DurationUnknown;
 extern const QString DurationEmpty;
 extern const QString InputNotReported;
+// The error for an FFmpeg that ended without a known failure in its log:
+// killed, or a non-zero exit code; empty for a clean end.
+QString UnexplainedEncoderEnd(bool crashed, int exitCode);

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -61,11 +62,13 @@ TransferOutcome WaitUntilOpened(QNetworkReply *reply, const JobControl &job)
     }
 }
 
-// Leaves no partial file behind.
-[[noreturn]] void RaiseFileError(QFile &file, const char *what)
+// Leaves no partial file behind. systemError is the errno of the failed call:
+// QFile says "Unknown error" for a write that the system cut short.
+[[noreturn]] void RaiseFileError(QFile &file, const char *what, int systemError = 0)
 {
+    const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
     const std::runtime_error error(QStringLiteral("Cannot %1 the file \"%2\": %3")
-                                       .arg(QLatin1String(what), file.fileName(), file.errorString())
+                                       .arg(QLatin1String(what), file.fileName(), reason)
                                        .toStdString());
     if (file.isOpen()) {
         file.close();
@@ -201,8 +204,9 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
     qint64 received = 0;
     for (;;) {
         const QByteArrayView block = reader.Next();
+        errno = 0;
         if (!block.isEmpty() && file.write(block.data(), block.size()) != block.size())
-            RaiseFileError(file, "write");
+            RaiseFileError(file, "write", errno);
         const qint64 before = received;
         received += block.size();
         progress.SetPosition(static_cast<int>(std::min<qint64>(received, progress.Maximum())));

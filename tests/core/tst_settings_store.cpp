@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -319,6 +323,38 @@ private slots:
         QDir(testsupport::SettingsFilePath()).removeRecursively();
         QCOMPARE(messages, QStringList{store.Problem()});
         QVERIFY(!store.Problem().isEmpty());
+    }
+
+    // A program killed while it writes leaves the old file or the new one,
+    // never a mix and never half of one.
+    void killedWhileWritingLeavesOldOrNew()
+    {
+        SettingsStore().WriteInteger("ComboBox1", 42);
+        SettingsStore().WriteString("edOutputDir", "/first/");
+        const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/settings_writer");
+        QSet<QChar> lettersSeen;
+        for (int round = 0; round < 40; ++round) {
+            QProcess process;
+            process.start(writer, {});
+            QVERIFY(process.waitForReadyRead(10000));
+            QThread::msleep(QRandomGenerator::global()->bounded(1, 25));
+            ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+
+            SettingsStore store;
+            QCOMPARE(store.ReadInteger("ComboBox1"), 42);
+            const QString text = store.ReadString("edOutputDir");
+            QCOMPARE(text.size(), 200000);
+            QCOMPARE(text, QString(text.size(), text[0]));
+            QVERIFY(store.Problem().isEmpty());
+            lettersSeen << text[0];
+        }
+        // The kills fell at different points of the writing.
+        QVERIFY(lettersSeen.size() > 1);
+        // A killed writer may leave its unfinished new file beside the settings.
+        QDir folder(QFileInfo(testsupport::SettingsFilePath()).absolutePath());
+        for (const QString &left : folder.entryList({QStringLiteral("Quarrivale.conf.new-*")}, QDir::Files))
+            folder.remove(left);
     }
 
     void storeFormatRoundTripsEveryByte()

@@ -19,9 +19,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
+
+#include <csignal>
+#include <signal.h>
+#include <sys/resource.h>
 
 using testsupport::EncoderRunning;
 using testsupport::TestHttpServer;
@@ -60,14 +65,16 @@ void InstallYoutubeDl(const QString &body)
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// A stand-in for FFmpeg that reports a length and writes a result of the given size.
-void InstallFakeEncoder(qint64 resultBytes)
+// A stand-in for FFmpeg that reports a length, writes a result of the given
+// size and exits with the code.
+void InstallFakeEncoder(qint64 resultBytes, int exitCode = 0)
 {
     const QString script = QStringLiteral(
         "#!/bin/sh\n"
         "echo '  Duration: 00:00:03.00, start: 0.000000, bitrate: 100 kb/s'\n"
         "for last; do :; done\n"
-        "head -c %1 /dev/zero > \"$last\"\n").arg(resultBytes);
+        "head -c %1 /dev/zero > \"$last\"\n"
+        "exit %2\n").arg(resultBytes).arg(exitCode);
     QFile::remove(GetEncoderProgram());
     testsupport::WriteWholeFile(GetEncoderProgram(), script.toUtf8());
     QFile::setPermissions(GetEncoderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -91,6 +98,28 @@ public:
 
 private:
     QTimer timer_;
+};
+
+// While it lives, no file of this process or its children grows beyond the
+// limit: a write past it fails as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
 };
 
 QStringList FilesIn(const QString &folder)
@@ -328,19 +357,24 @@ private slots:
 
     void encoderFailure_data()
     {
-        QTest::addColumn<bool>("encoderPresent");
+        QTest::addColumn<QString>("encoder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("stream is not media") << true << "Error: Invalid data found when processing input";
-        QTest::newRow("encoder missing") << false << "Error: Cannot start FFMPEG";
+        QTest::newRow("stream is not media") << "real" << "Error: Invalid data found when processing input";
+        QTest::newRow("encoder missing") << "missing" << "Error: Cannot start FFMPEG";
+        // A large result does not make a failed run a success.
+        QTest::newRow("unexplained exit code") << "exits 1" << "Error: FFMPEG failed with exit code 1";
     }
     void encoderFailure()
     {
-        QFETCH(bool, encoderPresent);
+        QFETCH(QString, encoder);
         QFETCH(QString, message);
-        if (encoderPresent)
+        const bool encoderPresent = encoder != QLatin1String("missing");
+        if (encoder == QLatin1String("real"))
             ServeStream(0, QByteArray("This is a web page, not a video.\n").repeated(300));
-        else
+        else if (encoder == QLatin1String("missing"))
             QFile::remove(GetEncoderProgram());
+        else
+            InstallFakeEncoder(100000, 1);
         // A failed conversion leaves an earlier result of the same name as it was.
         testsupport::WriteWholeFile(OutputFile(QStringLiteral("mp3")), "older result");
         Download();
@@ -522,6 +556,60 @@ private slots:
 
         Download();
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+    }
+
+    // A disk that fills up during the transfer: the job says why, keeps no
+    // partial file and leaves the window ready for the next one.
+    void fullDiskDuringTheTransfer()
+    {
+        ServeStream(5);
+        {
+            FileSizeLimit full(clip.size() / 2);
+            Download();
+        }
+        QCOMPARE(recorder->messages.size(), 1);
+        QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
+        QVERIFY2(recorder->messages[0].text.contains(DownloadFilePath())
+                     && recorder->messages[0].text.contains(QStringLiteral("File too large")),
+                 qPrintable(recorder->messages[0].text));
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        VerifyIdle();
+    }
+
+    // FFmpeg killed by someone else halfway: a failure, never a result.
+    void encoderKilledFromOutside()
+    {
+        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        During kill([this] { return ConversionShown() && ui->ProgressBar1->value() > 0; },
+                    [] {
+                        for (qint64 id : testsupport::EncoderProcessIds())
+                            ::kill(static_cast<pid_t>(id), SIGKILL);
+                    });
+        Download();
+        QVERIFY(kill.done);
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: FFMPEG was ended before the conversion was done")});
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QVERIFY(soundsPlayed.isEmpty());
+        VerifyIdle();
+    }
+
+    void youtubeDlKilledFromOutside()
+    {
+        const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
+        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile));
+        During kill([&] { return QFileInfo::exists(pidFile) && QFileInfo(pidFile).size() > 0; },
+                    [&] { ::kill(static_cast<pid_t>(LoadFileAsText(pidFile).trimmed().toLongLong()), SIGKILL); });
+        QElapsedTimer clock;
+        clock.start();
+        Download();
+        QVERIFY(kill.done);
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(FilesIn(GetJobTempFolder()), QStringList());
+        VerifyIdle();
     }
 
     void youtubeDlGivesNoAddress_data()

@@ -45,14 +45,20 @@ QStringList StreamKinds(const QString &path)
     return kinds;
 }
 
-bool EncoderRunning()
+QList<qint64> EncoderProcessIds()
 {
     const QString exe = GetEncoderProgram();
+    QList<qint64> ids;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
-            return true;
+            ids << entry.toLongLong();
     }
-    return false;
+    return ids;
+}
+
+bool EncoderRunning()
+{
+    return !EncoderProcessIds().isEmpty();
 }
 
 bool InstallRealEncoder()

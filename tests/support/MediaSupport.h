@@ -12,7 +12,8 @@ bool MakeClip(const QString &path, int seconds, const QString &size);
 // "audio", "video" or both, as ffprobe finds them in the file; sorted.
 QStringList StreamKinds(const QString &path);
 
-// Whether any process runs from the application's own FFmpeg.
+// The processes that run from the application's own FFmpeg.
+QList<qint64> EncoderProcessIds();
 bool EncoderRunning();
 
 // The bytes of a 3-second 160x120 clip made in the folder; empty when FFmpeg failed.
