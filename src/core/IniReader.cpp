@@ -52,7 +52,7 @@ QString FromWindows1252(const QByteArray &bytes)
 }
 
 // Whether the rest of the file, from here, is UTF-8 throughout.
-bool RestIsUtf8(QFile &file, QByteArray first)
+bool RestIsUtf8(QIODevice &file, QByteArray first)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     for (QByteArray block = std::move(first); !block.isEmpty(); block = file.read(ReadBlockSize)) {
@@ -68,7 +68,7 @@ bool RestIsUtf8(QFile &file, QByteArray first)
 // when all of it is, else as Windows-1252.
 class PackDecoder {
 public:
-    PackDecoder(QFile &file, QByteArray &start)
+    PackDecoder(QIODevice &file, QByteArray &start)
     {
         qsizetype bomLength = 0;
         if (start.startsWith("\xFF\xFE")) {
@@ -146,7 +146,11 @@ QString ReadIniString(const QString &filePath, const QString &section, const QSt
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
         return defaultValue;
+    return ReadIniString(file, section, key, defaultValue);
+}
 
+QString ReadIniString(QIODevice &file, const QString &section, const QString &key, const QString &defaultValue)
+{
     IniSearch search(section, key);
     QByteArray block = file.read(ReadBlockSize);
     PackDecoder decoder(file, block);

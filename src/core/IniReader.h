@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // Reads one value of an INI file by the rules of the system's profile reader:
 // section and key names match without regard to case, blanks around the text
 // are dropped, one pair of enclosing single or double quotes is dropped, and
@@ -13,5 +15,7 @@
 // the default.
 QString ReadIniString(const QString &filePath, const QString &section, const QString &key,
                       const QString &defaultValue);
+// The same from an open device that can seek, read from where it stands.
+QString ReadIniString(QIODevice &source, const QString &section, const QString &key, const QString &defaultValue);
 
 inline constexpr int IniTextLimit = 2047;

@@ -1,0 +1,23 @@
+// FFmpeg's log, which carries the stream's own tags: the length, the time,
+// the known failures and their tidying take any text without harm.
+#include "FuzzInput.h"
+
+#include "core/EncoderRun.h"
+#include "core/Text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString log = Latin1Text(data, size);
+    const QString own = WithoutMetadata(log);
+    FUZZ_REQUIRE(own.size() <= log.size());
+    const QString duration = ExtractBetween(own, QStringLiteral("Duration: "), QStringLiteral(", "));
+    const int seconds = TimeToSeconds(duration.section(u'.', 0, 0));
+    FUZZ_REQUIRE(seconds >= 0 || duration.contains(u'-'));
+    TimeToSeconds(ExtractEncoderTime(own));
+    const int anyText = TimeToSeconds(log);
+    FUZZ_REQUIRE(anyText >= 0 || log.contains(u'-'));
+    FindEncoderError(log);
+    TidyEncoderMessage(log);
+    LastLines(log, 3);
+    return 0;
+}

@@ -1,0 +1,25 @@
+// The maker's answer and the stored time stamp of the last check: any body
+// gives a result of at most seven characters, and a stamp that parses
+// formats back to a stamp that parses to the same time.
+#include "FuzzInput.h"
+
+#include "core/UpdateCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArray body = Bytes(data, size);
+    const QString result = UpdateResultFromBody(body, QStringLiteral("1.3.0.0"));
+    FUZZ_REQUIRE(result.size() <= 7);
+    AnnouncesNewVersion(result);
+    IsUpdateFailure(result);
+
+    const QDateTime stamp = ParseCheckStamp(Utf8Text(data, size));
+    if (stamp.isValid()) {
+        const QDateTime again = ParseCheckStamp(FormatCheckStamp(stamp));
+        FUZZ_REQUIRE(again.isValid());
+        FUZZ_REQUIRE(again == stamp);
+        MoreThanADayApart(stamp, again);
+        FUZZ_REQUIRE(!MoreThanADayApart(stamp, again));
+    }
+    return 0;
+}

@@ -1,0 +1,27 @@
+// A pasted link and a watch page: normalising, checking, reading the title
+// and fitting it into a file name take any text without harm, and a title
+// never keeps a character that cannot stand in a file name.
+#include "FuzzInput.h"
+
+#include "core/JobFileNames.h"
+#include "core/VideoLink.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QString text = Utf8Text(data, size);
+    const QString link = NormaliseVideoLink(text);
+    IsAcceptedVideoLink(link);
+    IsAcceptedVideoLink(text);
+
+    const QString title = TitleFromPage(text);
+    for (QChar c : CleanTitle(text))
+        FUZZ_REQUIRE(!QStringLiteral("&:?/`\\\\+}{!,;'@\"|").contains(c));
+    for (const qsizetype limit : {qsizetype(0), qsizetype(1), qsizetype(16), qsizetype(242)}) {
+        const QString fitted = TitleThatFits(title, limit);
+        FUZZ_REQUIRE(title.startsWith(fitted));
+        const QString shortened = ShortenToEncodedBytes(text, limit);
+        FUZZ_REQUIRE(shortened.toUtf8().size() <= limit);
+        FUZZ_REQUIRE(text.startsWith(shortened));
+    }
+    return 0;
+}
