@@ -29,7 +29,7 @@ QString ProblemSentence(const registry::StoreError &error)
                               "and the choices you make will not be kept.")
             .arg(where, reason);
     case registry::StoreError::Operation::Open:
-        return QStringLiteral("The settings in %1 cannot be created: %2. Quarrivale works on its default settings, "
+        return QStringLiteral("The settings in %1 cannot be used: %2. Quarrivale works on its default settings, "
                               "and the choices you make will not be kept.")
             .arg(where, reason);
     case registry::StoreError::Operation::Write:

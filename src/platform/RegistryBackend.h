@@ -48,7 +48,7 @@ private:
     {
         switch (operation) {
         case Operation::Open:
-            return "Cannot create";
+            return "Cannot use";
         case Operation::Read:
             return "Cannot read";
         case Operation::Write:

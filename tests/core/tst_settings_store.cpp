@@ -237,8 +237,8 @@ private slots:
         QTest::addColumn<QString>("blocked");
         QTest::addColumn<QString>("told");
         QTest::newRow("file that cannot be read") << "file" << "cannot be read: Permission denied";
-        QTest::newRow("folder in place of the file") << "folder as file" << "cannot be created: it is not a file";
-        QTest::newRow("file in place of the folder") << "file as folder" << "cannot be created: Not a directory";
+        QTest::newRow("folder in place of the file") << "folder as file" << "cannot be used: it is not a file";
+        QTest::newRow("file in place of the folder") << "file as folder" << "cannot be used: Not a directory";
     }
 
     void unusableStoreGivesDefaultsAndIsToldOnce()
