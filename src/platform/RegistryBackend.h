@@ -22,8 +22,8 @@ struct Value {
     std::string otherType;     // Other: the type as found, kept so it can be written back
 };
 
-// A value that cannot be read or written, or has the wrong type. The message
-// names the value.
+// A setting that cannot be used: a value of the wrong type (the message names
+// the value), or the store itself failing (StoreError).
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -68,8 +68,8 @@ public:
 };
 
 // Opens the key, creating it and every missing parent; raises StoreError
-// when that is impossible. storeFolder is where file-backed keys live; the registry
-// backend does not use it.
+// when that is impossible. storeFolder is where file-backed keys live; the
+// registry backend does not use it.
 std::unique_ptr<Key> OpenKey(Root root, const std::string &keyPath, const std::string &storeFolder);
 
 } // namespace registry
