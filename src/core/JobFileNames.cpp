@@ -54,8 +54,14 @@ QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes)
 QString TitleThatFits(const QString &title, qsizetype maxNameBytes)
 {
     const QString shortened = ShortenToEncodedBytes(title, std::max<qsizetype>(maxNameBytes - LongestAddition(), 1));
-    // A cut may leave blanks at the end, which some file systems drop.
-    return shortened.size() < title.size() ? shortened.trimmed() : shortened;
+    // A cut may leave blanks at the end, which some file systems drop; the
+    // start of the title stays as it is, cut or not.
+    if (shortened.size() == title.size())
+        return shortened;
+    qsizetype end = shortened.size();
+    while (end > 0 && shortened[end - 1].isSpace())
+        --end;
+    return shortened.left(end);
 }
 
 QString PartialOutputPath(const QString &folder, const QString &title, const QString &extension)

@@ -775,6 +775,10 @@ private slots:
         QTest::newRow("300 letters") << QString(300, u'x') << QString(242, u'x');
         QTest::newRow("emoji across the cut") << QString(239, u'x') + QStringLiteral("\U0001F600\U0001F600")
                                                << QString(239, u'x');
+        QTest::newRow("blanks at the cut") << QString(240, u'x') + QStringLiteral("   yyy") << QString(240, u'x');
+        // Found by fuzz_video_link: the cut dropped blanks at the start too.
+        QTest::newRow("blank at the start, cut") << QStringLiteral(" ") + QString(300, u'x')
+                                                 << QStringLiteral(" ") + QString(241, u'x');
         QTest::newRow("%DEST%") << "Live at %DEST% club" << "Live at %DEST% club";
         QTest::newRow("%source% and %Dest%") << "%source% vs %Dest%" << "%source% vs %Dest%";
     }
