@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
         if (phase == QLatin1String("title"))
             return sinceDownload.isValid() && sinceDownload.elapsed() >= 300;
         if (phase == QLatin1String("youtube-dl"))
-            return QFileInfo::exists(GetTempFolder() + QStringLiteral("youtube-dl.pid"));
+            return QFileInfo(GetTempFolder() + QStringLiteral("youtube-dl.pid")).size() > 0;
         if (phase == QLatin1String("transfer"))
             return ui->ProgressBar1->value() > 0;
         return ui->stProgressInfo->text() == Texts::Converting.defaultText && testsupport::EncoderRunning();

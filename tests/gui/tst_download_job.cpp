@@ -407,7 +407,7 @@ private slots:
         const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
         InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nsleep 30\necho '%2'")
                              .arg(pidFile, server->Url(QStringLiteral("/clip.mp4"))));
-        During stop([&] { return QFileInfo::exists(pidFile); }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        During stop([&] { return QFileInfo(pidFile).size() > 0; }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
         QVERIFY(!testsupport::ProcessInFileAlive(pidFile));

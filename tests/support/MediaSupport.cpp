@@ -83,9 +83,15 @@ bool ProcessInFileAlive(const QString &pidFile)
     QFile file(pidFile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A process killed before it wrote its id left the file empty ("/proc//stat"
+    // would be the system's own statistics).
+    bool isNumber = false;
+    const qint64 id = file.readAll().trimmed().toLongLong(&isNumber);
+    if (!isNumber || id <= 0)
+        return false;
     // An ended process that nobody has reaped yet (its parent gone, this
     // sandbox's first process not reaping) runs no more.
-    QFile stat(QStringLiteral("/proc/") + QString::fromLatin1(file.readAll().trimmed()) + QStringLiteral("/stat"));
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
     if (!stat.open(QIODevice::ReadOnly))
         return false;
     const QByteArray fields = stat.readAll();
