@@ -21,22 +21,16 @@ std::unique_ptr<registry::Key> Open()
 
 QString ProblemSentence(const registry::StoreError &error)
 {
-    const QString where = QString::fromStdString(error.where);
-    const QString reason = QString::fromStdString(error.reason);
-    switch (error.operation) {
-    case registry::StoreError::Operation::Read:
-        return QStringLiteral("The settings in %1 cannot be read: %2. Quarrivale works on its default settings, "
-                              "and the choices you make will not be kept.")
-            .arg(where, reason);
-    case registry::StoreError::Operation::Open:
-        return QStringLiteral("The settings in %1 cannot be used: %2. Quarrivale works on its default settings, "
-                              "and the choices you make will not be kept.")
-            .arg(where, reason);
-    case registry::StoreError::Operation::Write:
-        break;
-    }
-    return QStringLiteral("The settings in %1 cannot be written: %2. The choices you make will not be kept.")
-        .arg(where, reason);
+    using Operation = registry::StoreError::Operation;
+    const QString failed = error.operation == Operation::Read   ? QStringLiteral("read")
+                           : error.operation == Operation::Open ? QStringLiteral("used")
+                                                                : QStringLiteral("written");
+    // Only a store that can still be read keeps giving what it holds.
+    const QString consequence = error.operation == Operation::Write
+        ? QStringLiteral("The choices you make will not be kept.")
+        : QStringLiteral("Quarrivale works on its default settings, and the choices you make will not be kept.");
+    return QStringLiteral("The settings in %1 cannot be %2: %3. %4")
+        .arg(QString::fromStdString(error.where), failed, QString::fromStdString(error.reason), consequence);
 }
 
 } // namespace
