@@ -17,6 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int anyText = TimeToSeconds(log);
     FUZZ_REQUIRE(anyText >= 0 || log.contains(u'-'));
     FindEncoderError(log);
+    FindFatalEncoderError(log);
+    // A run that ended cleanly fails only on an output it could not write;
+    // one that did not always has a reason for a person.
+    FUZZ_REQUIRE(!EncoderFailure(false, 1, log).isEmpty());
+    FUZZ_REQUIRE(!EncoderFailure(true, 0, log).isEmpty());
+    EncoderFailure(false, 0, log);
+    LastEncoderErrorLine(log);
     TidyEncoderMessage(log);
     LastLines(log, 3);
     return 0;

@@ -16,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString title = TitleFromPage(text);
     for (QChar c : CleanTitle(text))
         FUZZ_REQUIRE(!QStringLiteral("&:?/`\\\\+}{!,;'@\"|").contains(c));
+    // A file name made of any title is never hidden, never blank at its
+    // ends, never empty, and holds no control character.
+    const QString name = TitleForFileName(title, link);
+    FUZZ_REQUIRE(!name.isEmpty() && !name.startsWith(u'.') && !name.front().isSpace() && !name.back().isSpace());
+    for (QChar c : name)
+        FUZZ_REQUIRE(c.category() != QChar::Other_Control);
     for (const qsizetype limit : {qsizetype(0), qsizetype(1), qsizetype(16), qsizetype(242)}) {
         const QString fitted = TitleThatFits(title, limit);
         FUZZ_REQUIRE(title.startsWith(fitted));

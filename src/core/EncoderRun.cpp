@@ -1,6 +1,5 @@
 #include "core/EncoderRun.h"
 
-#include "core/EncoderCommandLine.h"
 #include "core/JobControl.h"
 #include "core/ProgressSink.h"
 #include "core/Paths.h"
@@ -9,7 +8,6 @@
 #include "core/Waits.h"
 #include "core/Text.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,18 +15,7 @@
 #include <QStringList>
 
 const QString CannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
-const QString DurationUnknown = QStringLiteral("DURATION_UNKNOWN");
-const QString DurationEmpty = QStringLiteral("DURATION_EMPTY");
 const QString InputNotReported = QStringLiteral("FFMPEG did not report its input");
-
-QString UnexplainedEncoderEnd(bool crashed, int exitCode)
-{
-    if (crashed)
-        return QStringLiteral("FFMPEG was ended before the conversion was done");
-    if (exitCode != 0)
-        return QStringLiteral("FFMPEG failed with exit code %1").arg(exitCode);
-    return {};
-}
 
 namespace {
 
@@ -61,9 +48,39 @@ QString FindOwnEncoderError(const QString &ownLines)
     return {};
 }
 
-void EndEncoder()
+// FFmpeg's top-level lines: what a component ("[aac @ 0x...]") or the decoder
+// loop says about one packet is left out, since FFmpeg goes on after it.
+QString FatalLines(const QString &ownLines)
 {
-    KillProcessesByPath(GetEncoderProgram());
+    QStringList kept;
+    for (const QString &line : ownLines.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')) || line.startsWith(QStringLiteral("Error while decoding stream")))
+            continue;
+        kept << line;
+    }
+    return kept.join(QLatin1Char('\n'));
+}
+
+// FFmpeg may exit with 0 after it could not write the output (a full disk):
+// the system's reason, taken from the last line that tells of that.
+QString OutputWriteFailure(const QString &ownLines)
+{
+    static const QRegularExpression writeFailure(
+        QStringLiteral("(?:Error writing trailer of |Error closing file |av_interleaved_write_frame\\(\\)).*: (.+)$"),
+        QRegularExpression::MultilineOption);
+    QString lines = ownLines;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QString reason;
+    for (const QRegularExpressionMatch &match : writeFailure.globalMatch(lines))
+        reason = match.captured(1).trimmed();
+    return reason;
+}
+
+bool IsStatusLine(const QString &line)
+{
+    return line.contains(QStringLiteral("time=")) || line.startsWith(QStringLiteral("video:"))
+        || line.startsWith(QStringLiteral("Conversion failed")) || line.startsWith(QStringLiteral("Exiting normally"))
+        || line.startsWith(QLatin1Char(' ')) || line.startsWith(QStringLiteral("Press [q]"));
 }
 
 // "00:03:12.45" -> "00:03:12"
@@ -73,11 +90,11 @@ QString WithoutFraction(const QString &time)
     return dot < 0 ? time : time.left(dot);
 }
 
-bool WaitForLogFile(JobControl &job)
+bool WaitForLogFile(const QString &logPath, JobControl &job)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!QFileInfo::exists(GetConversionLogPath())) {
+    while (!QFileInfo::exists(logPath)) {
         const qint64 elapsed = clock.elapsed();
         WaitWithMessages(EncoderTimings().logPollMs);
         if (elapsed / 1000 >= EncoderTimings().logWaitLimitSeconds) {
@@ -88,8 +105,8 @@ bool WaitForLogFile(JobControl &job)
     return true;
 }
 
-// False when the wait was given up: Stop, close, or no report in time.
-bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
+// False when the wait was given up: Stop, close, FFmpeg's end, or no report in time.
+bool WaitForInputReport(const QString &logPath, const std::function<bool()> &isRunning, JobControl &job)
 {
     QElapsedTimer clock;
     clock.start();
@@ -98,33 +115,32 @@ bool WaitForInputReport(const std::function<bool()> &isRunning, JobControl &job)
         WaitUntil(EncoderTimings().inputPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
         if (job.StopOrCloseRequested())
             return false;
-        const QString log = WithoutMetadata(LoadConversionLog());
-        if (log.contains(QStringLiteral("Duration:")) || !FindOwnEncoderError(log).isEmpty())
+        const QString log = WithoutMetadata(LoadConversionLog(logPath));
+        if (log.contains(QStringLiteral("Duration:")) || !FindFatalEncoderError(log).isEmpty())
             return true;
-        if (!isRunning() || clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
+        // An FFmpeg that ended before naming its input is judged by its end.
+        if (!isRunning())
+            return false;
+        if (clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
             job.encoderError = InputNotReported;
             return false;
         }
     }
 }
 
-void ReadMediaLength(ProgressSink &progress, JobControl &job)
+void ReadMediaLength(const QString &logPath, ProgressSink &progress, JobControl &job)
 {
-    const QString log = WithoutMetadata(LoadConversionLog());
+    const QString log = WithoutMetadata(LoadConversionLog(logPath));
     job.mediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
-    const QString failure = FindOwnEncoderError(log);
-    if (job.mediaDuration == QStringLiteral("N/A")) {
-        job.encoderError = DurationUnknown;
-        EndEncoder();
-    } else if (!failure.isEmpty()) {
+    const QString failure = FindFatalEncoderError(log);
+    if (!failure.isEmpty()) {
         job.encoderError = failure;
-        EndEncoder();
-    } else if (!job.mediaDuration.isEmpty()) {
-        progress.SetMaximum(TimeToSeconds(job.mediaDuration));
-    } else {
-        job.encoderError = DurationEmpty;
-        EndEncoder();
+        return;
     }
+    // A live stream has no length: FFmpeg converts it all the same, and the
+    // bar shows that it works without a percentage.
+    const int seconds = job.mediaDuration == QStringLiteral("N/A") ? 0 : TimeToSeconds(job.mediaDuration);
+    progress.SetMaximum(std::max(seconds, 0));
 }
 
 } // namespace
@@ -145,14 +161,9 @@ QString GetEncoderProgram()
     return GetEncoderFolder() + ProgramFileName(QStringLiteral("ffmpeg"));
 }
 
-QString GetConversionLogPath()
+QString LoadConversionLog(const QString &logPath)
 {
-    return GetJobTempFolder() + QStringLiteral("conversion_output1.txt");
-}
-
-QString LoadConversionLog()
-{
-    return QString::fromLocal8Bit(LoadFileAsText(GetConversionLogPath()));
+    return QString::fromLocal8Bit(LoadFileAsText(logPath));
 }
 
 QString TidyEncoderMessage(const QString &entry)
@@ -181,25 +192,62 @@ QString FindEncoderError(const QString &log)
     return FindOwnEncoderError(WithoutMetadata(log));
 }
 
+QString FindFatalEncoderError(const QString &log)
+{
+    return FindOwnEncoderError(FatalLines(WithoutMetadata(log)));
+}
+
+QString LastEncoderErrorLine(const QString &log)
+{
+    static const QRegularExpression component(QStringLiteral("^\\[[^\\]]* @ [^\\]]*\\] *"));
+    QStringList lines = WithoutMetadata(log).split(QRegularExpression(QStringLiteral("[\r\n]")));
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->trimmed().isEmpty() || IsStatusLine(*line))
+            continue;
+        QString reason = *line;
+        reason.remove(component);
+        return reason.trimmed();
+    }
+    return {};
+}
+
+QString EncoderFailure(bool crashed, int exitCode, const QString &log)
+{
+    if (const QString writeFailure = OutputWriteFailure(WithoutMetadata(log)); !writeFailure.isEmpty())
+        return writeFailure;
+    if (!crashed && exitCode == 0)
+        return {};
+    if (const QString fatal = FindFatalEncoderError(log); !fatal.isEmpty())
+        return fatal;
+    if (crashed)
+        return QStringLiteral("FFMPEG was ended before the conversion was done");
+    if (const QString known = FindEncoderError(log); !known.isEmpty())
+        return known;
+    if (const QString reason = LastEncoderErrorLine(log); !reason.isEmpty())
+        return reason;
+    return QStringLiteral("FFMPEG failed with exit code %1").arg(exitCode);
+}
+
 QString ExtractEncoderTime(const QString &text)
 {
     return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
 }
 
-void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning, JobControl &job)
+void WaitForEncoderStart(const QString &logPath, ProgressSink &progress, const std::function<bool()> &isRunning,
+                         JobControl &job)
 {
-    if (!WaitForLogFile(job))
+    if (!WaitForLogFile(logPath, job))
         return;
-    if (!WaitForInputReport(isRunning, job))
+    if (!WaitForInputReport(logPath, isRunning, job))
         return;
-    ReadMediaLength(progress, job);
+    ReadMediaLength(logPath, progress, job);
 }
 
-void UpdateConversionProgress(ProgressSink &progress, const JobControl &job)
+void UpdateConversionProgress(const QString &logPath, ProgressSink &progress, const JobControl &job)
 {
     if (job.StopOrCloseRequested())
         return;
-    const QString lastLines = LastLines(LoadConversionLog(), 3);
+    const QString lastLines = LastLines(LoadConversionLog(logPath), 3);
     if (lastLines.isEmpty())
         return;
     const QString time = WithoutFraction(ExtractEncoderTime(lastLines));
@@ -207,41 +255,38 @@ void UpdateConversionProgress(ProgressSink &progress, const JobControl &job)
         progress.SetPosition(std::min(TimeToSeconds(time), progress.Maximum()));
 }
 
-void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress, JobControl &job)
+void RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath, ProgressSink &progress,
+                JobControl &job)
 {
     if (!job.encoderError.isEmpty())
         return;
-    if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
-        job.encoderError = refusal;
-        return;
-    }
     QProcess encoder;
     encoder.setWorkingDirectory(GetEncoderFolder());
     encoder.setProcessChannelMode(QProcess::MergedChannels);
-    encoder.setStandardOutputFile(GetConversionLogPath(), QIODevice::Truncate);
+    encoder.setStandardOutputFile(logPath, QIODevice::Truncate);
     encoder.setStandardInputFile(QProcess::nullDevice());
-    encoder.start(program, SplitCommandLine(argumentLine));
+    encoder.start(program, arguments);
     if (!encoder.waitForStarted()) {
         job.encoderError = CannotStartEncoder;
         return;
     }
     const auto isRunning = [&encoder] { return encoder.state() != QProcess::NotRunning; };
 
-    WaitForEncoderStart(progress, isRunning, job);
+    WaitForEncoderStart(logPath, progress, isRunning, job);
     for (;;) {
         if (job.StopOrCloseRequested() || !job.encoderError.isEmpty()) {
-            EndEncoder();
+            // Only the FFmpeg this run started: another copy's stays untouched.
             encoder.kill();
             break;
         }
         // The tick, FFmpeg's end or Stop, whichever comes first.
         WaitUntil(EncoderTimings().progressPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
-        UpdateConversionProgress(progress, job);
+        UpdateConversionProgress(logPath, progress, job);
         if (!isRunning())
             break;
     }
     encoder.waitForFinished(5000);
-    // An end that the log does not explain is still a failure, never a result.
     if (job.encoderError.isEmpty() && !job.StopOrCloseRequested() && encoder.state() == QProcess::NotRunning)
-        job.encoderError = UnexplainedEncoderEnd(encoder.exitStatus() == QProcess::CrashExit, encoder.exitCode());
+        job.encoderError = EncoderFailure(encoder.exitStatus() == QProcess::CrashExit, encoder.exitCode(),
+                                          LoadConversionLog(logPath));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -10,36 +11,50 @@ struct JobControl;
 // The folder of our own FFmpeg, with trailing delimiter, and the program in it.
 QString GetEncoderFolder();
 QString GetEncoderProgram();
-// FFmpeg's log: both of its output streams, in the job's private temp folder.
-QString GetConversionLogPath();
 
-// Runs FFmpeg with the argument line (split as Windows splits a command
-// line) in the encoder folder, its output going into the log, and follows the
-// log to set the progress's range and position and the job's encoder error. Returns when
-// FFmpeg has ended, or after ending it for Stop, close or a recognised failure.
-void RunEncoder(const QString &program, const QString &argumentLine, ProgressSink &progress, JobControl &job);
+// Runs FFmpeg with the arguments in the encoder folder, both of its output
+// streams going into the log file, and follows the log to set the progress's
+// range and position and the job's encoder error. Returns when FFmpeg has
+// ended, or after ending it (this run's FFmpeg only) for Stop, close or a
+// failure it cannot recover from.
+void RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath, ProgressSink &progress,
+                JobControl &job);
 
 // Waits for the log, then for FFmpeg to report its input, and reads the
-// length into the job's media duration and the progress's maximum (or sets
-// the job's encoder error).
-// isRunning tells whether FFmpeg is still going.
-void WaitForEncoderStart(ProgressSink &progress, const std::function<bool()> &isRunning, JobControl &job);
+// length into the job's media duration and the progress's maximum (none: a
+// stream without a known length, shown without a percentage), or sets the
+// job's encoder error. isRunning tells whether FFmpeg is still going.
+void WaitForEncoderStart(const QString &logPath, ProgressSink &progress, const std::function<bool()> &isRunning,
+                         JobControl &job);
 
 // Moves the progress to the newest time in the log.
-void UpdateConversionProgress(ProgressSink &progress, const JobControl &job);
+void UpdateConversionProgress(const QString &logPath, ProgressSink &progress, const JobControl &job);
+
+// Why a finished run failed, from how FFmpeg ended and its log; empty when
+// it succeeded. Damaged packets that FFmpeg skipped in a run that completed
+// are no failure; an output that could not be written is one, whatever the
+// exit code.
+QString EncoderFailure(bool crashed, int exitCode, const QString &log);
+
+// The last line of FFmpeg's own that tells of an error, without the
+// "[component @ address]" it may start with; empty when there is none.
+QString LastEncoderErrorLine(const QString &log);
 
 // The log without the stream's own tags (metadata), which FFmpeg prints
 // indented as "key : value" and which may hold any text.
 QString WithoutMetadata(const QString &log);
 
 // The tidied message of the first known failure found in FFmpeg's own lines
-// of the log, or empty.
+// of the log, or empty. The fatal form counts only the lines that end a run
+// (opening the input or output, the encoder, the mapping), never a decoder's
+// note about one damaged packet.
 QString FindEncoderError(const QString &log);
+QString FindFatalEncoderError(const QString &log);
 QString TidyEncoderMessage(const QString &entry);
 QString ExtractEncoderTime(const QString &text);
 
 // The log as text: its bytes taken in the system's 8-bit encoding.
-QString LoadConversionLog();
+QString LoadConversionLog(const QString &logPath);
 
 // The waits of a run; tests shorten them.
 struct EncoderTiming {
@@ -53,9 +68,4 @@ EncoderTiming &EncoderTimings();
 
 // Encoder errors that the run makes itself.
 extern const QString CannotStartEncoder;
-extern const QString DurationUnknown;
-extern const QString DurationEmpty;
 extern const QString InputNotReported;
-// The error for an FFmpeg that ended without a known failure in its log:
-// killed, or a non-zero exit code; empty for a clean end.
-QString UnexplainedEncoderEnd(bool crashed, int exitCode);

@@ -2,7 +2,9 @@
 
 #include "platform/PlatformFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 bool ForceDeleteFile(const QString &path)
 {
@@ -23,4 +25,13 @@ QString GetFileVersionText(const QString &executablePath)
 QByteArray LoadFileAsText(const QString &path)
 {
     return QByteArray::fromStdString(platform::ReadWhileShared(QFile::encodeName(path).toStdString()));
+}
+
+QString CreateEmptyFile(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return {};
+    return QStringLiteral("Cannot write into the folder \"%1\": %2")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString());
 }

@@ -10,3 +10,7 @@ bool ForceDeleteFile(const QString &path);
 qint64 GetFileSize64(const QString &path);
 QString GetFileVersionText(const QString &executablePath);
 QByteArray LoadFileAsText(const QString &path);
+
+// Creates the file, empty, where none is: empty on success, otherwise why
+// not, in words that name the folder and the system's reason.
+QString CreateEmptyFile(const QString &path);

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 
 #include <cerrno>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +39,15 @@ constexpr qint64 EventIntervalMs = 15;
 void WaitForNews()
 {
     WaitForEvents(20);
+}
+
+// The connection failed, as opposed to an answer with an error status, whose
+// body is read like any other.
+bool EndedByNetworkError(QNetworkReply::NetworkError error)
+{
+    const bool errorStatus = (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+    return error != QNetworkReply::NoError && !errorStatus;
 }
 
 bool IsRedirectStatus(int status)
@@ -122,10 +132,28 @@ private:
     QElapsedTimer sinceEvents_;
 };
 
+// The bar counts in units of 2^shift bytes, so that a stream of any length
+// up to 2^63 bytes fits its int range.
+class BarScale {
+public:
+    explicit BarScale(qint64 length)
+    {
+        while ((length >> shift_) > std::numeric_limits<int>::max())
+            ++shift_;
+    }
+    int Units(qint64 bytes) const { return static_cast<int>(bytes >> shift_); }
+
+private:
+    int shift_ = 0;
+};
+
 // Shows the percent text at every count where the 2050-byte rule refreshes it.
 class PercentLabel {
 public:
-    PercentLabel(ProgressSink &progress, qint64 announcedLength) : progress_(progress), length_(announcedLength) {}
+    PercentLabel(ProgressSink &progress, qint64 announcedLength, BarScale scale)
+        : progress_(progress), length_(announcedLength), scale_(scale)
+    {
+    }
 
     // The total went from before to after in the middle of the body.
     void Received(qint64 before, qint64 after)
@@ -148,13 +176,13 @@ private:
     void Show(qint64 count)
     {
         // The bar stood at the count then, kept within its maximum.
-        const int position = static_cast<int>(std::min<qint64>(count, progress_.Maximum()));
-        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), static_cast<qint32>(count),
-                                               static_cast<qint32>(length_)));
+        const int position = std::min(scale_.Units(count), progress_.Maximum());
+        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, length_));
     }
 
     ProgressSink &progress_;
     qint64 length_;
+    BarScale scale_;
 };
 
 } // namespace
@@ -187,19 +215,17 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
 
     qint64 announcedBytes = -1;
     const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid()) {
+    if (announced.isValid())
         announcedBytes = announced.toLongLong();
-        // A length of 2^31 or more does not fit the bar; its maximum stays.
-        if (announcedBytes >= 0 && announcedBytes <= std::numeric_limits<int>::max())
-            progress.SetMaximum(static_cast<int>(announcedBytes));
-    }
+    const BarScale scale(std::max<qint64>(announcedBytes, 0));
+    if (announcedBytes >= 0)
+        progress.SetMaximum(scale.Units(announcedBytes));
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         RaiseFileError(file, "create");
 
-    // The label shows the length as the 32 bits it was read into.
-    PercentLabel label(progress, static_cast<qint32>(static_cast<quint32>(std::max<qint64>(announcedBytes, 0))));
+    PercentLabel label(progress, std::max<qint64>(announcedBytes, 0), scale);
     BlockReader reader(reply, job);
     qint64 received = 0;
     for (;;) {
@@ -209,7 +235,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
             RaiseFileError(file, "write", errno);
         const qint64 before = received;
         received += block.size();
-        progress.SetPosition(static_cast<int>(std::min<qint64>(received, progress.Maximum())));
+        progress.SetPosition(std::min(scale.Units(received), progress.Maximum()));
         if (block.isEmpty()) {
             if (!job.StopOrCloseRequested())
                 label.Ended(received);
@@ -226,8 +252,10 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         file.remove();
         return TransferOutcome::Stopped;
     }
-    // A connection that ends before the announced length is a cut, not the end.
-    if (announcedBytes >= 0 && received < announcedBytes) {
+    // A connection that ends before the announced length, or with a network
+    // error whatever the length (a reset, a chunked body cut short), is a
+    // cut, not the end.
+    if ((announcedBytes >= 0 && received < announcedBytes) || EndedByNetworkError(reply->error())) {
         file.remove();
         return TransferOutcome::Failed;
     }

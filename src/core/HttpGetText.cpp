@@ -7,7 +7,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 
-QString HttpGetText(const QString &address)
+QString HttpGetText(const QString &address, const std::function<bool()> &cancelled)
 {
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty())
@@ -15,13 +15,21 @@ QString HttpGetText(const QString &address)
     UseSystemProxy();
     QNetworkAccessManager manager;
     QNetworkReply *reply = manager.get(MakeOriginRequest(url));
-    const auto release = qScopeGuard([reply] { delete reply; });
+    const auto release = qScopeGuard([reply] {
+        reply->abort();
+        delete reply;
+    });
 
     QByteArray body;
-    while (!reply->isFinished()) {
+    const auto take = [&] { body += reply->read(PageSizeLimit - body.size()); };
+    while (!reply->isFinished() && body.size() < PageSizeLimit) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        body += reply->readAll();
+        if (cancelled && cancelled())
+            return {};
+        take();
     }
-    body += reply->readAll();
+    take();
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        return {};
     return QString::fromUtf8(body);
 }

@@ -13,11 +13,17 @@ QNetworkRequest MakeOriginRequest(const QUrl &url)
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(0);
+    request.setTransferTimeout(StallLimitMs());
     return request;
 }
 
 void UseSystemProxy()
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+int &StallLimitMs()
+{
+    static int limit = 30000;
+    return limit;
 }

@@ -1,5 +1,7 @@
 #include "core/OutputProfiles.h"
 
+#include "core/EncoderCommandLine.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -70,6 +72,10 @@ const std::array<OutputProfile, ProfileCount> Profiles = {{
 
 } // namespace
 
+// Media containers only: a downloaded stream that is a playlist or a list of
+// other inputs would make FFmpeg read whatever files it names.
+const QString DownloadedStreamFormats = QStringLiteral("mov,matroska,flv,mp3,aac,ogg,wav,asf,avi,mpegts,mpeg,flac");
+
 std::span<const OutputProfile> OutputProfiles()
 {
     return Profiles;
@@ -119,15 +125,20 @@ QString OutputExtensionFor(int profileIndex)
     return profile ? QString::fromUtf16(profile->extension) : QString();
 }
 
-QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
 {
     const OutputProfile *profile = ProfileAt(profileIndex);
     if (!profile)
         return {};
     const QString volume = volumeIndex > 0 ? QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex) : QString();
-    QString arguments = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
-                        + QString::fromUtf16(profile->suffix);
-    return FillPathPlaceholders(arguments, source, destination);
+    const QString line = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
+                         + QString::fromUtf16(profile->suffix);
+    // The line is split before the paths go in, so no character of a path
+    // (a double quote among them) is read as part of the line.
+    QStringList arguments{QStringLiteral("-format_whitelist"), DownloadedStreamFormats};
+    for (const QString &argument : SplitCommandLine(line))
+        arguments << FillPathPlaceholders(argument, source, destination);
+    return arguments;
 }
 
 QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination)

@@ -30,9 +30,12 @@ QStringList VolumeLabels();
 // The extension of the profile at this list index; empty outside the table.
 QString OutputExtensionFor(int profileIndex);
 
-// The FFmpeg argument line for the profile and volume boost (0 or -1: none)
-// with both paths filled in; empty when the profile index is outside the table.
-QString EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
+// The demuxers FFmpeg may use to read a downloaded stream.
+extern const QString DownloadedStreamFormats;
+
+// FFmpeg's arguments for the profile and volume boost (0 or -1: none) with
+// both paths filled in; empty when the profile index is outside the table.
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
 
 // Replaces %SOURCE% and %DEST% (any letter case) in one pass.
 QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination);

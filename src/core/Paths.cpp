@@ -76,3 +76,8 @@ bool DirectoryExists(const QString &path)
     return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
+
+bool UsableOutputFolder(const QString &path)
+{
+    return DirectoryExists(path) && QDir::isAbsolutePath(path);
+}

@@ -28,3 +28,7 @@ qsizetype MaxFileNameBytes(const QString &folder);
 
 // Whether the path names an existing folder; an empty path does not.
 bool DirectoryExists(const QString &path);
+
+// Whether the output can go there: an existing folder given from the root,
+// since a relative one would mean the encoder's own working folder.
+bool UsableOutputFolder(const QString &path);

@@ -2,9 +2,11 @@
 
 #include "core/Text.h"
 
-QString ProgressPercentText(int position, int maximum, qint32 received, qint32 length)
+QString ProgressPercentText(int position, int maximum, qint64 received, qint64 length)
 {
-    if (maximum == 0 || position == 0)
+    // The bar may count in units larger than a byte: its first unit is not
+    // what tells that nothing has come yet.
+    if (maximum == 0 || (position == 0 && received == 0))
         return QStringLiteral("0%");
     if (position == maximum)
         return QStringLiteral("100%");

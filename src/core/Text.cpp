@@ -89,7 +89,7 @@ static QString FormatTwoDecimals(double value)
     return text;
 }
 
-QString FormatByteSize(qint32 bytes)
+QString FormatByteSize(qint64 bytes)
 {
     constexpr double KB = 1024.0, MB = 1048576.0, GB = 1073741824.0;
     const double n = bytes;

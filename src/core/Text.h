@@ -7,4 +7,4 @@
 int TimeToSeconds(const QString &time);
 QString ExtractBetween(const QString &text, const QString &startMarker, const QString &endMarker);
 QString LastLines(const QString &text, int count);
-QString FormatByteSize(qint32 bytes);
+QString FormatByteSize(qint64 bytes);

@@ -3,6 +3,10 @@
 #include "core/HttpGetText.h"
 
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
 #include <QStringList>
 
 const QString VideoServiceDomain = QStringLiteral("youtube");
@@ -119,10 +123,41 @@ QString TitleFromPage(const QString &page)
     return title.isEmpty() ? UnknownVideoTitle : title;
 }
 
-QString GetVideoTitle(const QString &link)
+QString TitleForFileName(const QString &title, const QString &link)
 {
-    const QString page = HttpGetText(link);
+    // A line break or tab parts words as a blank would; other control
+    // characters simply go.
+    QString name;
+    for (const QChar c : title) {
+        if (c.category() != QChar::Other_Control)
+            name += c;
+        else if (c.isSpace())
+            name += QLatin1Char(' ');
+    }
+    // A leading dot hides the file; blanks at either end vanish in some
+    // file systems and are invisible in all.
+    qsizetype start = 0;
+    while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
+        ++start;
+    name = name.mid(start);
+    while (!name.isEmpty() && name.back().isSpace())
+        name.chop(1);
+    if (!name.isEmpty())
+        return name;
+    const QUrl url(link);
+    QString id = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    if (id.isEmpty())
+        id = url.fileName();
+    id = CleanTitle(id);
+    const bool usable = !id.isEmpty() && id.front() != QLatin1Char('.') && !id.front().isSpace()
+        && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    return usable ? id : QStringLiteral("video");
+}
+
+QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled)
+{
+    const QString page = HttpGetText(link, cancelled);
     if (page.isEmpty())
         return NoConnectionTitle;
-    return TitleFromPage(page);
+    return TitleForFileName(TitleFromPage(page), link);
 }

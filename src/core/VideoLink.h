@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Fixed values of the video service.
 extern const QString VideoServiceDomain;
 extern const QString WatchUrlPrefix;
@@ -28,6 +30,11 @@ QString CleanTitle(const QString &title);
 // The title group of a watch page, cleaned; "Unknown Video Title" when none.
 QString TitleFromPage(const QString &page);
 
+// The title made fit for a file name: no control character, no leading dot,
+// no blank at either end; when nothing is left, the video's id from the link.
+QString TitleForFileName(const QString &title, const QString &link);
+
 // Fetches the watch page: the cleaned title, "NO_CONNECTION" when nothing
-// could be read, or "Unknown Video Title".
-QString GetVideoTitle(const QString &link);
+// could be read (nothing for 30 seconds among them) or the read was
+// cancelled, or "Unknown Video Title".
+QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled = {});

@@ -34,7 +34,7 @@ public:
     // The output profile and volume boost chosen in the lists, read at the
     // moment of the call: the extension, and FFmpeg's argument line.
     QString ChosenExtension() const;
-    QString ChosenEncoderArguments(const QString &source, const QString &destination) const;
+    QStringList ChosenEncoderArguments(const QString &source, const QString &destination) const;
     QAction *N1 = nullptr;
 
 public slots:

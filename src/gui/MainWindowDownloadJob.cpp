@@ -6,6 +6,7 @@
 #include "core/EncoderRun.h"
 #include "core/HttpDownload.h"
 #include "core/JobFileNames.h"
+#include "core/JobFolder.h"
 #include "core/JobControl.h"
 #include "gui/MessageBox.h"
 #include "gui/SettingsDialog.h"
@@ -46,11 +47,6 @@ void ShowJobMessage(const QString &text)
     ShowMessageBox(text, QCoreApplication::applicationName(), MessageIcon::Warning);
 }
 
-void EndOwnEncoders()
-{
-    KillProcessesByPath(GetEncoderProgram());
-}
-
 void ReturnToIdle(Ui::MainWindow *ui)
 {
     ui->btnDownload->setEnabled(true);
@@ -59,7 +55,6 @@ void ReturnToIdle(Ui::MainWindow *ui)
 
 void TransferCleanUp(Ui::MainWindow *ui)
 {
-    EndOwnEncoders();
     ui->ProgressBar1->setValue(0);
     ReturnToIdle(ui);
     ui->stProgressInfo->hide();
@@ -67,6 +62,7 @@ void TransferCleanUp(Ui::MainWindow *ui)
 
 // The files of a job that has got as far as its conversion.
 struct ConversionFiles {
+    std::unique_ptr<JobFolder> folder;   // removed with all it holds at the job's end
     QString download;
     QString partial;   // what FFmpeg writes
     QString output;    // what the partial file becomes on success
@@ -74,7 +70,8 @@ struct ConversionFiles {
 
 void ConversionCleanUp(Ui::MainWindow *ui, const ConversionFiles &files)
 {
-    EndOwnEncoders();
+    // What FFmpeg said stays for a look after the job.
+    files.folder->KeepLog();
     ui->ProgressBar1->setValue(0);
     ReturnToIdle(ui);
     ForceDeleteFile(files.partial);
@@ -94,7 +91,6 @@ void SuccessFinish(Ui::MainWindow *ui, const ConversionFiles &files, bool playSo
 {
     ui->stProgressInfo->hide();
     ui->ProgressBar1->setValue(0);
-    ForceDeleteFile(GetConversionLogPath());
     ForceDeleteFile(files.download);
     const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
     if (playSound && QFileInfo::exists(sound))
@@ -130,11 +126,6 @@ void FinishConversion(Ui::MainWindow *ui, const ConversionFiles &files, const Jo
         ConversionCleanUp(ui, files);
         return;
     }
-    if (!FindEncoderError(LoadConversionLog()).isEmpty()) {
-        ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + FindEncoderError(LoadConversionLog()));
-        ConversionCleanUp(ui, files);
-        return;
-    }
     if (GetFileSize64(files.partial) <= SmallestResultBytes) {
         ShowJobMessage(translator.Text(Texts::CannotDownload));
         ConversionCleanUp(ui, files);
@@ -165,7 +156,9 @@ QString NoStreamAddressMessage(const QString &youtubeDlOutput, const Translator 
 void TransferAndConvert(const MainWindow &window, Ui::MainWindow *ui, const QString &link, const QString &title,
                         ConversionFiles &files, JobControl &job, const Translator &translator, bool playSound)
 {
-    if (const QString refusal = PrepareJobTempFolder(); !refusal.isEmpty()) {
+    QString refusal;
+    files.folder = JobFolder::Create(refusal);
+    if (!files.folder) {
         ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
         TransferCleanUp(ui);
         return;
@@ -181,9 +174,7 @@ void TransferAndConvert(const MainWindow &window, Ui::MainWindow *ui, const QStr
         TransferCleanUp(ui);
         return;
     }
-    EndOwnEncoders();
-    files.download = GetJobTempFolder() + title + QStringLiteral(".flv");
-    ForceDeleteFile(files.download);
+    files.download = files.folder->Path() + title + QStringLiteral(".flv");
 
     ui->stProgressInfo->clear();
     ui->stProgressInfo->show();
@@ -203,15 +194,24 @@ void TransferAndConvert(const MainWindow &window, Ui::MainWindow *ui, const QStr
     ui->ProgressBar1->setValue(0);
     ShowProgressText(ui->ProgressBar1, ui->stProgressInfo, translator.Text(Texts::Converting));
     // The folder, profile and volume count as they are now, after the transfer.
+    if (!UsableOutputFolder(ui->edOutputDir->text())) {
+        ShowJobMessage(translator.Text(Texts::FolderMissing));
+        ShortCleanUp(ui, files);
+        return;
+    }
     const QString folder = IncludeTrailingPathDelimiter(ui->edOutputDir->text());
     const QString outputTitle = TitleThatFits(title, MaxFileNameBytes(folder));
     const QString extension = window.ChosenExtension();
     files.output = folder + outputTitle + QLatin1Char('.') + extension;
     files.partial = PartialOutputPath(folder, outputTitle, extension);
-    ForceDeleteFile(files.partial);
-    ForceDeleteFile(GetConversionLogPath());
+    if (const QString failure = CreateEmptyFile(files.partial); !failure.isEmpty()) {
+        ShowJobMessage(translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+        ShortCleanUp(ui, files);
+        return;
+    }
 
-    RunEncoder(GetEncoderProgram(), window.ChosenEncoderArguments(files.download, files.partial), progress, job);
+    RunEncoder(GetEncoderProgram(), window.ChosenEncoderArguments(files.download, files.partial),
+               files.folder->LogPath(), progress, job);
     FinishConversion(ui, files, job, translator, playSound);
 }
 
@@ -222,7 +222,7 @@ QString MainWindow::ChosenExtension() const
     return OutputExtensionFor(ui_->ComboBox1->currentIndex());
 }
 
-QString MainWindow::ChosenEncoderArguments(const QString &source, const QString &destination) const
+QStringList MainWindow::ChosenEncoderArguments(const QString &source, const QString &destination) const
 {
     return EncoderArgumentsFor(ui_->ComboBox1->currentIndex(), ui_->ComboBox2->currentIndex(), source, destination);
 }
@@ -238,7 +238,7 @@ void MainWindow::RunDownloadJob()
 
     ui->btnDownload->setEnabled(false);
     QString link = ui->edURL->text();
-    if (!DirectoryExists(ui->edOutputDir->text())) {
+    if (!UsableOutputFolder(ui->edOutputDir->text())) {
         ShowJobMessage(translator.Text(Texts::FolderMissing));
         ui->btnDownload->setEnabled(true);
         return;
@@ -249,7 +249,8 @@ void MainWindow::RunDownloadJob()
         ui->btnDownload->setEnabled(true);
         return;
     }
-    const QString title = TitleThatFits(GetVideoTitle(link), MaxFileNameBytes(GetTempFolder()));
+    const QString title = TitleThatFits(GetVideoTitle(link, [&job] { return job.closeRequested || job.windowClosed; }),
+                                        MaxFileNameBytes(GetTempFolder()));
     // A close request is not forgotten: the program is ending.
     if (job.closeRequested || job.windowClosed) {
         ui->btnDownload->setEnabled(true);
@@ -274,7 +275,6 @@ void MainWindow::RunDownloadJob()
     } catch (const std::exception &error) {
         // Reported here, not through Qt's frames, and the window is left idle.
         ReportUnhandledError(error);
-        EndOwnEncoders();
         ForceDeleteFile(files.partial);
         ForceDeleteFile(files.download);
         TransferCleanUp(ui);

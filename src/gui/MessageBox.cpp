@@ -1,6 +1,13 @@
 #include "gui/MessageBox.h"
 
+#include "gui/WrapAnywhereLabel.h"
+
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -20,34 +27,40 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
     }
     return QMessageBox::Warning;
 }
-// Longest run of characters without a place to break the line.
-constexpr int LongestUnbrokenRun = 24;
+// Ctrl+C copies the message alone (a message box would add its caption and
+// buttons around it), so that a path in it can be pasted where it is needed.
+class CopyMessageOnly : public QObject {
+public:
+    CopyMessageOnly(QMessageBox *box, QString text) : QObject(box), text_(std::move(text)) { box->installEventFilter(this); }
 
-// The text with invisible break opportunities in long runs without blanks
-// (paths, addresses), after separators or else every few characters, so that
-// the box wraps the text at a sensible width instead of growing to the
-// screen's width with words running off its edge.
-QString WithBreakOpportunities(const QString &text)
-{
-    static const QString separators = QStringLiteral("/\\-_.,:;=&?");
-    const QChar zeroWidthSpace(0x200B);
-    QString wrapped;
-    int run = 0;
-    for (const QChar c : text) {
-        wrapped += c;
-        if (c.isSpace()) {
-            run = 0;
-            continue;
-        }
-        ++run;
-        if (c.isHighSurrogate())
-            continue;
-        if (run >= LongestUnbrokenRun || (run >= 8 && separators.contains(c))) {
-            wrapped += zeroWidthSpace;
-            run = 0;
-        }
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy))
+            return false;
+        QGuiApplication::clipboard()->setText(text_);
+        return true;
     }
-    return wrapped;
+
+private:
+    QString text_;
+};
+
+// The box's own label wraps only at blanks; long paths and addresses would
+// make it as wide as the screen. Ours wraps them too, and its text stays the message.
+void UseWrappingLabel(QMessageBox &box, const QString &text)
+{
+    auto *original = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    if (!original || !box.layout())
+        return;
+    auto *label = new WrapAnywhereLabel(text, &box);
+    label->setAlignment(original->alignment());
+    label->setContentsMargins(original->contentsMargins());
+    label->setAccessibleName(text);
+    box.layout()->replaceWidget(original, label);
+    original->hide();
+    original->setObjectName(QString());
+    label->setObjectName(QStringLiteral("qt_msgbox_label"));
 }
 } // namespace
 
@@ -62,8 +75,10 @@ void ShowMessageBox(const QString &text, const QString &caption, MessageIcon ico
         Interceptor()(text, caption, icon);
         return;
     }
-    QMessageBox box(ToQtIcon(icon), caption, WithBreakOpportunities(text), QMessageBox::Ok);
+    QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
+    UseWrappingLabel(box, text);
+    new CopyMessageOnly(&box, text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // Raised and given the focus once shown, as MB_SETFOREGROUND does.
     QTimer::singleShot(0, &box, [&box] {

@@ -23,9 +23,14 @@ using testsupport::StreamKinds;
 // so FFmpeg keeps the picture in its ASF file.
 const QList<int> AudioProfiles = {0, 33, 34, 35, 36, 37, 38, 39, 53, 56};
 
+QString LogPath()
+{
+    return GetTempFolder() + QStringLiteral("conversion_output1.txt");
+}
+
 void WriteLog(const QByteArray &content)
 {
-    QFile log(GetConversionLogPath());
+    QFile log(LogPath());
     QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
     log.write(content);
 }
@@ -51,9 +56,16 @@ class EncoderTest : public QObject {
     {
         const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
         QFile::remove(output);
-        QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), progress, job);
+        QFile::remove(LogPath());
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), LogPath(), progress, job);
         return output;
+    }
+
+    // Converts the source to MP3 through the whole run.
+    void ConvertToMp3(const QString &source, const QString &output)
+    {
+        QFile::remove(LogPath());
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, source, output), LogPath(), progress, job);
     }
 
 private slots:
@@ -64,7 +76,6 @@ private slots:
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
         EncoderTimings().progressPollMs = 50;
         EncoderTimings().logPollMs = 50;
-        QCOMPARE(PrepareJobTempFolder(), QString());
     }
     void init() { ResetJob(); }
 
@@ -99,7 +110,9 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, arguments);
         QFETCH(QString, extension);
-        QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), arguments);
+        const QStringList expected = arguments.isEmpty() ? QStringList()
+            : QStringList{QStringLiteral("-format_whitelist"), DownloadedStreamFormats} + SplitCommandLine(arguments);
+        QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), expected);
         QCOMPARE(OutputExtensionFor(profile), extension);
     }
 
@@ -127,6 +140,13 @@ private slots:
     {
         for (int i = 0; i < ProfileCount; ++i)
             QVERIFY(!EncoderArgumentsFor(i, 0, "s", "d").contains(QStringLiteral("libvo_aacenc")));
+        // The paths go in whole, after the line is split: quotes and blanks in them stay.
+        const QString source = QStringLiteral("/t/12\" Singles/My \"Best\" Clip.flv");
+        const QString destination = QStringLiteral("/o/a \\\"b\\\" c.mp3");
+        const QStringList arguments = EncoderArgumentsFor(37, 2, source, destination);
+        QCOMPARE(arguments.count(source), 1);
+        QCOMPARE(arguments.last(), destination);
+        QCOMPARE(arguments.at(arguments.indexOf(source) - 1), QStringLiteral("-i"));
         for (int i : {24, 25, 26, 27})
             QCOMPARE(OutputExtensionFor(i), QStringLiteral("mpeg"));
         for (int i : {45, 46, 47, 48})
@@ -184,8 +204,13 @@ private slots:
         QTest::addColumn<int>("maximum");
         QTest::addColumn<QString>("error");
         QTest::newRow("length read") << QByteArray("  Duration: 00:03:12.45, start: 0.0, bitrate: 1 kb/s\n") << "00:03:12" << 192 << "";
-        QTest::newRow("length unknown") << QByteArray("  Duration: N/A, start: 0.0\n") << "N/A" << 0 << "DURATION_UNKNOWN";
-        QTest::newRow("no comma after the length") << QByteArray("  Duration: 00:00:05.00\n") << "" << 0 << "DURATION_EMPTY";
+        QTest::newRow("length unknown: no percentage") << QByteArray("  Duration: N/A, start: 0.0\n") << "N/A" << 0 << "";
+        QTest::newRow("no comma after the length") << QByteArray("  Duration: 00:00:05.00\n") << "" << 0 << "";
+        QTest::newRow("a damaged packet is no failure")
+            << QByteArray("  Duration: 00:00:05.00, start: 0.0\n"
+                          "Error while decoding stream #0:1: Invalid data found when processing input\n"
+                          "[aac @ 0x55d0] Number of bands (19) exceeds limit (14).\n")
+            << "00:00:05" << 5 << "";
         QTest::newRow("known error before any length") << QByteArray("a.flv: Invalid data found when processing input\n")
                                                        << "" << 0 << "Invalid data found when processing input";
         QTest::newRow("a title holding a length and a failure")
@@ -201,7 +226,7 @@ private slots:
         QFETCH(int, maximum);
         QFETCH(QString, error);
         WriteLog(log);
-        WaitForEncoderStart(progress, [] { return true; }, job);
+        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
         QCOMPARE(job.mediaDuration, duration);
         QCOMPARE(progress.maximum, maximum);
         QCOMPARE(job.encoderError, error);
@@ -209,11 +234,11 @@ private slots:
 
     void startWatchGivesUpWithoutLogInTime()
     {
-        QFile::remove(GetConversionLogPath());
+        QFile::remove(LogPath());
         EncoderTimings().logWaitLimitSeconds = 1; // stands for the 30 seconds
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(progress, [] { return true; }, job);
+        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
         EncoderTimings().logWaitLimitSeconds = 30;
         QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
         QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
@@ -224,7 +249,7 @@ private slots:
     {
         WriteLog("ffmpeg version 5.1\n");
         EncoderTimings().inputWaitLimitSeconds = 1;
-        WaitForEncoderStart(progress, [] { return true; }, job);
+        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
         EncoderTimings().inputWaitLimitSeconds = 60;
         QCOMPARE(job.encoderError, InputNotReported);
     }
@@ -235,7 +260,7 @@ private slots:
         QTimer::singleShot(100, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(progress, [] { return true; }, job);
+        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(job.encoderError, QString());
     }
@@ -257,7 +282,7 @@ private slots:
         progress.maximum = 200;
         progress.position = 0;
         WriteLog(log);
-        UpdateConversionProgress(progress, job);
+        UpdateConversionProgress(LogPath(), progress, job);
         QCOMPARE(progress.position, position);
         QCOMPARE(ExtractEncoderTime(QStringLiteral("time=00:01 bitrate=")), QStringLiteral("00:01"));
     }
@@ -270,12 +295,12 @@ private slots:
         QCOMPARE(progress.maximum, 3);
         QCOMPARE(progress.position, 3);
         QVERIFY(GetFileSize64(output) > 5000);
-        QVERIFY(LoadConversionLog().contains(QStringLiteral("Duration: ")));
+        QVERIFY(LoadConversionLog(LogPath()).contains(QStringLiteral("Duration: ")));
     }
 
     void pathsReachFfmpegLiterally()
     {
-        const QString output = Convert(37, 3, QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé"));
+        const QString output = Convert(37, 3, QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé 12\" \"Best\""));
         QCOMPARE(job.encoderError, QString());
         QVERIFY(GetFileSize64(output) > 5000);
     }
@@ -287,24 +312,23 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(20000, 'x'));
         file.close();
-        QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, text, work.filePath("out.mp3")), progress, job);
+        ConvertToMp3(text, work.filePath("out.mp3"));
         QCOMPARE(job.encoderError, QStringLiteral("Invalid data found when processing input"));
         QVERIFY(!EncoderRunning());
     }
 
     void missingEncoderProgram()
     {
-        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress, job);
+        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")),
+                   LogPath(), progress, job);
         QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
     }
 
     void nothingStartsWhenAnErrorIsSet()
     {
         job.encoderError = QStringLiteral("earlier failure");
-        QFile::remove(GetConversionLogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")), progress, job);
-        QVERIFY(!QFile::exists(GetConversionLogPath()));
+        ConvertToMp3(clip, work.filePath("o.mp3"));
+        QVERIFY(!QFile::exists(LogPath()));
     }
 
     void stopEndsALongConversion()
@@ -315,13 +339,125 @@ private slots:
         QTimer::singleShot(2500, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), progress, job);
+        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), LogPath(), progress,
+                   job);
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(job.encoderError, QString());
         QVERIFY(!EncoderRunning());
         QCOMPARE(progress.maximum, 120);
+    }
+
+    void howARunEnded_data()
+    {
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("failure");
+        const QString damaged = QStringLiteral("  Duration: 00:00:10.03, start: 0\n"
+                                               "Error while decoding stream #0:1: Invalid data found when processing input\n"
+                                               "[aac @ 0x5] Reserved bit set.\nsize=  160kB time=00:00:10.03 bitrate=1\n");
+        QTest::newRow("damaged packets, run completed") << false << 0 << damaged << "";
+        QTest::newRow("damaged packets, then a failure") << false << 1 << damaged + "Conversion failed!\n"
+                                                         << "Invalid data found when processing input";
+        QTest::newRow("full disk, exit code 1")
+            << false << 1
+            << "  Duration: 00:00:10.03, start: 0\nsize= 1kB time=00:00:01.00 bitrate=1\r"
+               "av_interleaved_write_frame(): No space left on device\n"
+               "Error writing trailer of /o/.a.x1.mp3: No space left on device\n"
+               "video:0kB audio:48kB subtitle:0kB\nConversion failed!\n"
+            << "No space left on device";
+        QTest::newRow("full disk, exit code 0")
+            << false << 0 << "size= 0kB time=00:00:00.00 bitrate=N/A    Error writing trailer of /o/x.mp3: Read-only file system\r"
+                             "size= 48kB time=00:00:06.06 bitrate=1\nvideo:0kB audio:48kB\n"
+            << "Read-only file system";
+        QTest::newRow("last error line as the reason")
+            << false << 1 << "  Duration: 00:00:10.03, start: 0\n[mp3 @ 0x55] Invalid audio stream. Exactly one MP3 audio stream is required.\n"
+                             "Could not initialize output stream\nConversion failed!\n"
+            << "Could not initialize output stream";
+        QTest::newRow("no line to tell") << false << 1 << "" << "FFMPEG failed with exit code 1";
+        QTest::newRow("ended from outside") << true << 0 << damaged << "FFMPEG was ended before the conversion was done";
+    }
+    void howARunEnded()
+    {
+        QFETCH(bool, crashed);
+        QFETCH(int, exitCode);
+        QFETCH(QString, log);
+        QFETCH(QString, failure);
+        QCOMPARE(EncoderFailure(crashed, exitCode, log), failure);
+    }
+
+    // A clip whose packets were damaged in transit: FFmpeg skips them and
+    // converts the rest, which is a result.
+    void damagedPacketsStillConvert()
+    {
+        const QString ts = work.filePath(QStringLiteral("whole.ts"));
+        QVERIFY(QProcess::execute(GetEncoderProgram(), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                                        "-f", "lavfi", "-i", "sine=frequency=440", "-t", "6", "-c:v", "libx264",
+                                                        "-c:a", "aac", "-f", "mpegts", ts}) == 0);
+        QFile file(ts);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        // Payload bytes of a few dozen packets, their 188-byte framing kept.
+        for (qsizetype at = bytes.size() / 4; at < bytes.size() * 3 / 4; at += bytes.size() / 80) {
+            for (qsizetype i = at; i < at + 30; ++i) {
+                if (i % 188 >= 8)
+                    bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+            }
+        }
+        const QString damaged = work.filePath(QStringLiteral("damaged.flv"));
+        testsupport::WriteWholeFile(damaged, bytes);
+        const QString output = work.filePath(QStringLiteral("damaged.mp3"));
+        ConvertToMp3(damaged, output);
+        QVERIFY(LoadConversionLog(LogPath()).contains(QStringLiteral("Error while decoding stream")));
+        QCOMPARE(job.encoderError, QString());
+        QVERIFY(GetFileSize64(output) > 5000);
+    }
+
+    // The output cannot be written: the system's reason, not a bare exit code.
+    void fullDiskGivesTheSystemsReason()
+    {
+        QFile::remove(LogPath());
+        QStringList arguments = EncoderArgumentsFor(37, 0, clip, QStringLiteral("/dev/full"));
+        arguments.insert(arguments.size() - 1, QStringLiteral("-f"));
+        arguments.insert(arguments.size() - 1, QStringLiteral("mp3"));
+        RunEncoder(GetEncoderProgram(), arguments, LogPath(), progress, job);
+        QCOMPARE(job.encoderError, QStringLiteral("No space left on device"));
+    }
+
+    // A live stream names no length: it converts, the bar without a percentage.
+    void streamWithoutLengthConverts()
+    {
+        QProcess maker;
+        const QString live = work.filePath(QStringLiteral("live.flv"));
+        maker.setStandardOutputFile(live);
+        maker.start(GetEncoderProgram(), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi",
+                                          "-i", "sine", "-t", "4", "-c:v", "libx264", "-c:a", "aac", "-f", "matroska", "-live", "1", "-"});
+        QVERIFY(maker.waitForFinished() && maker.exitCode() == 0);
+        const QString output = work.filePath(QStringLiteral("live.mp3"));
+        ConvertToMp3(live, output);
+        QCOMPARE(job.mediaDuration, QStringLiteral("N/A"));
+        QCOMPARE(job.encoderError, QString());
+        QCOMPARE(progress.maximum, 0);
+        QVERIFY(GetFileSize64(output) > 5000);
+    }
+
+    // A downloaded "stream" that is a playlist naming a local file is never
+    // followed: the private file does not end up in the result.
+    void downloadedPlaylistIsNotFollowed()
+    {
+        const QString privateFile = work.filePath(QStringLiteral("private.ts"));
+        QVERIFY(QProcess::execute(GetEncoderProgram(), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3",
+                                                        "-c:a", "aac", "-f", "mpegts", privateFile}) == 0);
+        const QString playlist = work.filePath(QStringLiteral("playlist.flv"));
+        testsupport::WriteWholeFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nfile://" + privateFile.toUtf8()
+                                                  + "\n#EXT-X-ENDLIST\n");
+        const QString output = work.filePath(QStringLiteral("playlist.mp3"));
+        ConvertToMp3(playlist, output);
+        QVERIFY(!job.encoderError.isEmpty());
+        QVERIFY(GetFileSize64(output) <= 0);
     }
 
     void everyProfileConverts_data()
@@ -338,8 +474,8 @@ private slots:
         QFETCH(int, profile);
         QFETCH(int, volume);
         const QString output = Convert(profile, volume, QStringLiteral("profile %1").arg(profile));
-        QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog().right(800)));
-        QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog().right(800)));
+        QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
+        QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog(LogPath()).right(800)));
         const QStringList expected = AudioProfiles.contains(profile) ? QStringList{"audio"} : QStringList{"audio", "video"};
         QCOMPARE(StreamKinds(output), expected);
         QFile::remove(output);

@@ -2,14 +2,18 @@
 #include "CoreTestSupport.h"
 
 #include "core/HttpDownload.h"
+#include "core/HttpRequest.h"
 #include "core/JobControl.h"
 #include "core/ProgressPercent.h"
 #include "core/VideoLink.h"
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <limits>
 
 using testsupport::TestHttpServer;
 
@@ -49,7 +53,12 @@ class HttpDownloadTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        // Stands for the 30 seconds without a byte that end a request.
+        StallLimitMs() = 3000;
+    }
 
     void init()
     {
@@ -115,17 +124,32 @@ private slots:
         QCOMPARE(progress.Text(), QStringLiteral("0%"));
     }
 
-    void hugeContentLengthLeavesTheMaximum()
+    // Beyond 2 GiB the bar counts in larger units; the label shows the
+    // percentage and both sizes as for any other stream.
+    void hugeStreamsShowTheirProgress_data()
     {
+        QTest::addColumn<QByteArray>("announced");
+        QTest::addColumn<QString>("lengthText");
+        QTest::newRow("3 GiB") << QByteArray("3221225472") << "3 GB";
+        QTest::newRow("5 GiB") << QByteArray("5368709120") << "5 GB";
+        QTest::newRow("2^63 - 1 bytes") << QByteArray("9223372036854775807") << "8589934592 GB";
+    }
+    void hugeStreamsShowTheirProgress()
+    {
+        QFETCH(QByteArray, announced);
+        QFETCH(QString, lengthText);
         TestHttpServer::Response stream;
-        stream.body = QByteArray(3000, 'h');
-        stream.contentLengthOverride = "2147483648";
+        stream.generatedSize = 400000;
+        stream.contentLengthOverride = announced;
         server->Route(QStringLiteral("/h"), stream);
-        // The server sends far less than it announced, which makes the
-        // transfer a failed one; the bar's maximum stayed all the same.
+        // Far less arrives than was announced, which makes it a failed transfer.
         QCOMPARE(Download(server->Url(QStringLiteral("/h"))), Failed);
-        QCOMPARE(progress.maximum, 0);
-        QCOMPARE(progress.maxima, QList<int>());
+        const qint64 length = announced.toLongLong();
+        QVERIFY(progress.maximum > 0);
+        QVERIFY(progress.maximum <= std::numeric_limits<int>::max() && progress.maximum > std::numeric_limits<int>::max() / 2);
+        // The position stands in the same units as the maximum.
+        QVERIFY(qAbs(progress.position - 400000.0 * progress.maximum / length) <= 1.0);
+        QCOMPARE(progress.texts.value(0), QStringLiteral("0% [ 160.16 KB / %1 ]").arg(lengthText));
     }
 
     void errorPageIsSavedLikeAStream()
@@ -141,25 +165,40 @@ private slots:
     void connectionCutMidBody_data()
     {
         QTest::addColumn<bool>("lengthAnnounced");
+        QTest::addColumn<bool>("chunked");
         QTest::addColumn<TransferOutcome>("outcome");
         QTest::addColumn<int>("savedBytes");
-        QTest::newRow("short of the announced length") << true << Failed << -1;
-        QTest::newRow("no length announced") << false << Complete << 50000;
+        QTest::newRow("short of the announced length") << true << false << Failed << -1;
+        // An orderly close is how such a body ends: nothing tells it from a cut.
+        QTest::newRow("no length announced, closed") << false << false << Complete << 70000;
+        QTest::newRow("chunked, closed before its last chunk") << false << true << Failed << -1;
     }
     void connectionCutMidBody()
     {
         QFETCH(bool, lengthAnnounced);
+        QFETCH(bool, chunked);
         QFETCH(TransferOutcome, outcome);
         QFETCH(int, savedBytes);
         TestHttpServer::Response stream;
         stream.generatedSize = 100000;
-        stream.cutAfterBytes = 50000;
+        stream.cutAfterBytes = 70000;
         stream.sendContentLength = lengthAnnounced;
+        stream.chunked = chunked;
         server->Route(QStringLiteral("/cut"), stream);
         QCOMPARE(Download(server->Url(QStringLiteral("/cut"))), outcome);
         QCOMPARE(QFile::exists(target), savedBytes >= 0);
         if (savedBytes >= 0)
             QCOMPARE(Saved().size(), savedBytes);
+    }
+
+    void chunkedStreamArrivesWhole()
+    {
+        TestHttpServer::Response stream;
+        stream.generatedSize = 300000;
+        stream.chunked = true;
+        server->Route(QStringLiteral("/chunked"), stream);
+        QCOMPARE(Download(server->Url(QStringLiteral("/chunked"))), Complete);
+        QCOMPARE(Saved().size(), 300000);
     }
 
     void lengthComesFromTheResponseAfterARedirect()
@@ -221,6 +260,32 @@ private slots:
         QCOMPARE(Download(server->Url(QStringLiteral("/stall"))), Stopped);
         QVERIFY(clock.elapsed() < 10000);
         QVERIFY(ticks >= 15); // the window kept its events going while nothing came
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // Nothing for the stall limit, after part of the body or before any
+    // answer: a failed transfer, without waiting for Stop.
+    void stallEndsTheTransfer_data()
+    {
+        QTest::addColumn<int>("stallBeforeHeadersMs");
+        QTest::addColumn<int>("pauseBetweenPiecesMs");
+        QTest::newRow("mid-body") << 0 << 60000;
+        QTest::newRow("before the answer") << 60000 << 0;
+    }
+    void stallEndsTheTransfer()
+    {
+        QFETCH(int, stallBeforeHeadersMs);
+        QFETCH(int, pauseBetweenPiecesMs);
+        TestHttpServer::Response stream;
+        stream.body = QByteArray(10000, 's');
+        stream.pieces = {2050, 7950};
+        stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
+        stream.stallBeforeHeadersMs = stallBeforeHeadersMs;
+        server->Route(QStringLiteral("/stall"), stream);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(Download(server->Url(QStringLiteral("/stall"))), Failed);
+        QVERIFY(clock.elapsed() < 20000);
         QVERIFY(!QFile::exists(target));
     }
 

@@ -334,10 +334,22 @@ private slots:
         const QString writer = QCoreApplication::applicationDirPath() + QStringLiteral("/settings_writer");
         QSet<QChar> lettersSeen;
         for (int round = 0; round < 40; ++round) {
+            // After one to six completed writes: while the writer waits, or
+            // a moment into the next write.
+            const int writes = round % 6 + 1;
+            const bool duringTheNext = round % 2 == 1;
             QProcess process;
             process.start(writer, {});
-            QVERIFY(process.waitForReadyRead(10000));
-            QThread::msleep(QRandomGenerator::global()->bounded(1, 25));
+            for (int reported = 0; reported < writes; ++reported) {
+                QVERIFY(process.canReadLine() || process.waitForReadyRead(10000));
+                QCOMPARE(process.readLine(), QByteArray("wrote\n"));
+                if (reported + 1 < writes || duringTheNext)
+                    process.write("g");
+            }
+            if (duringTheNext) {
+                QVERIFY(process.waitForBytesWritten(10000));
+                QThread::usleep(QRandomGenerator::global()->bounded(0, 3000));
+            }
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
             QVERIFY(process.waitForFinished(10000));
 
@@ -346,6 +358,10 @@ private slots:
             const QString text = store.ReadString("edOutputDir");
             QCOMPARE(text.size(), 200000);
             QCOMPARE(text, QString(text.size(), text[0]));
+            // The last completed write, or the next when the kill came after it.
+            const QChar last(u'a' + writes - 1);
+            QVERIFY2(text[0] == last || (duringTheNext && text[0] == QChar(last.unicode() + 1)),
+                     qPrintable(QStringLiteral("%1 after %2 writes").arg(text[0]).arg(writes)));
             QVERIFY(store.Problem().isEmpty());
             lettersSeen << text[0];
         }

@@ -2,8 +2,10 @@
 #include "CoreTestSupport.h"
 
 #include "core/HttpGetText.h"
+#include "core/HttpRequest.h"
 #include "core/VideoLink.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 using testsupport::TestHttpServer;
@@ -130,6 +132,88 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, title);
         QCOMPARE(TitleFromPage(page), title);
+    }
+
+    void titleForFileName_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("name");
+        const QString watch = QStringLiteral("http://www.youtube.com/watch?v=clip01");
+        QTest::newRow("plain") << "My Song" << watch << "My Song";
+        QTest::newRow("leading dot would hide the file") << ".hidden start" << watch << "hidden start";
+        QTest::newRow("dots and blanks in front, blanks behind") << " . .. x y  " << watch << "x y";
+        QTest::newRow("dots inside stay") << "a.b..c." << watch << "a.b..c.";
+        QTest::newRow("line breaks and tabs part words") << "Line one\nLine\ttwo" << watch << "Line one Line two";
+        QTest::newRow("other control characters go") << QStringLiteral("a\x01" "b\x7F" "c\x1B") << watch << "abc";
+        QTest::newRow("next line parts words") << QStringLiteral("a\u0085b") << watch << "a b";
+        QTest::newRow("blanks only: the video's id") << "   " << watch << "clip01";
+        QTest::newRow("dots only: the video's id") << "..." << watch << "clip01";
+        QTest::newRow("id that is no name either") << "" << "http://www.youtube.com/watch?v=%2E%2E" << "video";
+        QTest::newRow("no id in the link") << "\n" << "http://www.youtube.com/" << "video";
+    }
+    void titleForFileName()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, link);
+        QFETCH(QString, name);
+        QCOMPARE(TitleForFileName(title, link), name);
+    }
+
+    // A page that stops sending: no connection once nothing has come for the
+    // stall limit (the 30 seconds, shortened here).
+    void stalledPageMeansNoConnection_data()
+    {
+        QTest::addColumn<int>("stallBeforeHeadersMs");
+        QTest::addColumn<int>("pauseBetweenPiecesMs");
+        QTest::newRow("before the answer") << 60000 << 0;
+        QTest::newRow("after part of the page") << 0 << 60000;
+    }
+    void stalledPageMeansNoConnection()
+    {
+        QFETCH(int, stallBeforeHeadersMs);
+        QFETCH(int, pauseBetweenPiecesMs);
+        TestHttpServer::Response page;
+        page.body = "<html><head><title>Stalled - YouTube</title></head><body>" + QByteArray(5000, 'x');
+        page.pieces = {20, 10000};
+        page.stallBeforeHeadersMs = stallBeforeHeadersMs;
+        page.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
+        server->Route(QStringLiteral("/watch?v=abc"), page);
+        StallLimitMs() = 1000;
+        QElapsedTimer clock;
+        clock.start();
+        const QString title = GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"));
+        StallLimitMs() = 30000;
+        QCOMPARE(title, QStringLiteral("NO_CONNECTION"));
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    void cancelledFetchEndsAtOnce()
+    {
+        TestHttpServer::Response page;
+        page.body = "<title>Never - YouTube</title>";
+        page.stallBeforeHeadersMs = 60000;
+        server->Route(QStringLiteral("/watch?v=abc"), page);
+        bool cancelled = false;
+        QTimer::singleShot(200, [&cancelled] { cancelled = true; });
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"), [&cancelled] { return cancelled; }),
+                 QStringLiteral("NO_CONNECTION"));
+        QVERIFY(clock.elapsed() < 5000);
+    }
+
+    // The title is near the start: a huge page is read no further than the limit.
+    void hugePageIsReadUpToTheLimit()
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><head><title>Huge - YouTube</title></head><body>";
+        page.body += QByteArray(64 * 1024 * 1024, 'x');
+        server->Route(QStringLiteral("/watch?v=abc"), page);
+        const QString text = HttpGetText(QStringLiteral("http://www.youtube.com/watch?v=abc"));
+        QCOMPARE(text.size(), PageSizeLimit);
+        QVERIFY(text.startsWith(QStringLiteral("<html><head><title>Huge")));
+        QCOMPARE(GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc")), QStringLiteral("Huge"));
     }
 
     void titleIsFetchedThroughTheProxy()

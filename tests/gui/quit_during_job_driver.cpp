@@ -1,8 +1,10 @@
 // The program as main.cpp runs it, through QApplication::exec(), with one
 // download job started at once and the window closed once the job has
 // reached a given phase: by the window system's close command or by Exit.
+// With "none", the job runs to its end and the program then quits; every
+// message box's text is printed as "message: <text>".
 //
-//   quit_during_job_driver <title|youtube-dl|transfer|conversion> <close|exit> <output folder> <profile>
+//   quit_during_job_driver <title|youtube-dl|transfer|conversion|end> <close|exit|none> <output folder> <profile> [video id]
 
 #include "WindowControls.h"
 #include "MediaSupport.h"
@@ -10,6 +12,7 @@
 #include "app/CompositionRoot.h"
 #include "gui/QuarrivaleApplication.h"
 #include "gui/MainWindow.h"
+#include "gui/MessageBox.h"
 #include "core/LanguagePack.h"
 #include "core/Paths.h"
 
@@ -25,12 +28,17 @@ int main(int argc, char *argv[])
 {
     QuarrivaleApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    if (arguments.size() != 5) {
-        std::fprintf(stderr, "usage: quit_during_job_driver PHASE close|exit FOLDER PROFILE\n");
+    if (arguments.size() != 5 && arguments.size() != 6) {
+        std::fprintf(stderr, "usage: quit_during_job_driver PHASE close|exit|none FOLDER PROFILE [VIDEO ID]\n");
         return 2;
     }
     const QString phase = arguments[1];
     const bool byExit = arguments[2] == QLatin1String("exit");
+    const bool toTheEnd = arguments[2] == QLatin1String("none");
+    SetMessageBoxInterceptor([](const QString &text, const QString &, MessageIcon) {
+        std::printf("message: %s\n", qPrintable(text));
+        std::fflush(stdout);
+    });
 
     CompositionRoot windows;
     MainWindow &window = windows.Main();
@@ -38,7 +46,7 @@ int main(int argc, char *argv[])
     const testsupport::MainWindowControls *ui = &controls;
     ui->edOutputDir->setText(arguments[3]);
     ui->ComboBox1->setCurrentIndex(arguments[4].toInt());
-    ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=clip01"));
+    ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=") + arguments.value(5, QStringLiteral("clip01")));
     window.show();
 
     QElapsedTimer sinceDownload;
@@ -54,6 +62,11 @@ int main(int argc, char *argv[])
     bool closed = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (toTheEnd) {
+            if (sinceDownload.isValid() && !window.Job().running)
+                application.quit();
+            return;
+        }
         if (closed || !reached())
             return;
         closed = true;

@@ -7,6 +7,7 @@
 #include "gui/CompletionSound.h"
 #include "core/EncoderRun.h"
 #include "core/JobControl.h"
+#include "core/JobFolder.h"
 #include "gui/MainWindow.h"
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
@@ -45,9 +46,10 @@ QByteArray WatchPage(const QString &title)
     return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
 }
 
-QString DownloadFilePath(const QString &title = Title)
+// The folders of jobs still in the private folder.
+QStringList JobFoldersLeft()
 {
-    return GetJobTempFolder() + title + QStringLiteral(".flv");
+    return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
 }
 
 QString YoutubeDlArgumentsFile()
@@ -272,8 +274,8 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
         QVERIFY(GetFileSize64(OutputFile(extension)) > SmallestResultBytes);
         QCOMPARE(testsupport::StreamKinds(OutputFile(extension)), kinds);
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
-        QVERIFY(!QFileInfo::exists(GetConversionLogPath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        QVERIFY(!QFileInfo::exists(KeptConversionLogPath()));
         QCOMPARE(soundsPlayed, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
         VerifyIdle();
 
@@ -349,8 +351,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))), kept);
         if (kept)
             QCOMPARE(GetFileSize64(OutputFile(QStringLiteral("mp3"))), bytes);
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
-        QCOMPARE(QFileInfo::exists(GetConversionLogPath()), !kept);
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), !kept);
         QCOMPARE(soundsPlayed.size(), kept ? 1 : 0);
         VerifyIdle();
     }
@@ -383,9 +385,9 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList{message});
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
         QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("mp3"))), QByteArray("older result"));
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         if (encoderPresent)
-            QVERIFY(QFileInfo::exists(GetConversionLogPath()));
+            QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
         VerifyIdle();
@@ -412,23 +414,23 @@ private slots:
         QVERIFY(stop.done);
         QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
         QCOMPARE(MessageTexts(), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         VerifyIdle();
     }
 
     void stopDuringTransfer()
     {
-        testsupport::WriteWholeFile(GetConversionLogPath(), "log of an earlier job");
+        testsupport::WriteWholeFile(KeptConversionLogPath(), "log of an earlier job");
         ServeStream(40);
         During stop([this] { return ui->ProgressBar1->value() > 0; },
                     [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
         QCOMPARE(MessageTexts(), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(LoadFileAsText(GetConversionLogPath()), QByteArray("log of an earlier job"));
+        QCOMPARE(LoadFileAsText(KeptConversionLogPath()), QByteArray("log of an earlier job"));
         VerifyIdle();
     }
 
@@ -443,8 +445,8 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".webm")});
         QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("webm"))), QByteArray("older result"));
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
-        QVERIFY(QFileInfo::exists(GetConversionLogPath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
         VerifyIdle();
@@ -474,8 +476,8 @@ private slots:
         // A conversion ended half-way leaves no result behind, and nothing is announced.
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
-        QCOMPARE(QFileInfo::exists(GetConversionLogPath()), duringConversion);
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), duringConversion);
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
     }
@@ -506,19 +508,20 @@ private slots:
         QCOMPARE(testsupport::StreamKinds(OutputFile(QStringLiteral("mp3"))), QStringList{"audio"});
     }
 
-    void earlierEncoderIsEndedBeforeTheTransfer()
+    // Another copy's FFmpeg runs from the same application folder: no job of
+    // ours ends it.
+    void anotherCopysEncoderIsLeftAlone()
     {
-        QVERIFY(QProcess::startDetached(GetEncoderProgram(), {"-v", "quiet", "-re", "-f", "lavfi", "-i",
-                                                              "anullsrc", "-f", "null", "-"}));
-        QTRY_VERIFY(EncoderRunning());
+        QProcess other;
+        other.start(GetEncoderProgram(), {"-v", "quiet", "-re", "-f", "lavfi", "-i", "anullsrc", "-f", "null", "-"});
+        QVERIFY(other.waitForStarted());
         ServeStream(40);
-        bool runningDuringTransfer = true;
-        During look([this] { return ui->ProgressBar1->value() > 0; },
-                    [&] { runningDuringTransfer = EncoderRunning(); });
         Download();
-        QVERIFY(look.done);
-        QVERIFY(!runningDuringTransfer);
+        QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+        QCOMPARE(other.state(), QProcess::Running);
+        other.kill();
+        other.waitForFinished();
     }
 
     void choicesAreReadAfterTheTransfer()
@@ -540,17 +543,21 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
     }
 
-    void refusedDownloadFileIsReportedAndTheWindowIdles()
+    void refusedJobFolderIsReportedAndTheWindowIdles()
     {
-        // A folder where the download file should go: the file system refuses
-        // to create the file, whoever runs the test.
+        // The private folder takes no new folder: the file system refuses
+        // the job's own folder, whoever runs the test.
         QCOMPARE(PrepareJobTempFolder(), QString());
-        QVERIFY(QDir().mkpath(DownloadFilePath()));
-        Download();
-        QVERIFY(QDir().rmdir(DownloadFilePath()));
+        const QString privateFolder = GetJobTempFolder();
+        {
+            const testsupport::FilePermissionsEnforced enforced;
+            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::ExeOwner));
+            Download();
+            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
-        QVERIFY(recorder->messages[0].text.contains(DownloadFilePath()));
+        QVERIFY(recorder->messages[0].text.startsWith(QStringLiteral("Error: The temporary folder ")));
+        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
         VerifyIdle();
         QCOMPARE(FilesIn(outputFolder), QStringList());
 
@@ -558,8 +565,76 @@ private slots:
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
     }
 
-    // A disk that fills up during the transfer: the job says why, keeps no
-    // partial file and leaves the window ready for the next one.
+    // The output folder is checked again when the conversion starts: emptied,
+    // removed or made relative meanwhile, it is refused and nothing is written.
+    void outputFolderChangedDuringTheTransfer_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("emptied") << "empty";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("made relative") << "relative";
+    }
+    void outputFolderChangedDuringTheTransfer()
+    {
+        QFETCH(QString, change);
+        ServeStream(40);
+        const QString relative = QStringLiteral("relative-out");
+        During changeFolder([this] { return ui->ProgressBar1->value() > 0; }, [&] {
+            if (change == QLatin1String("empty"))
+                ui->edOutputDir->setText(QString());
+            else if (change == QLatin1String("remove"))
+                QDir(outputFolder).removeRecursively();
+            else
+                ui->edOutputDir->setText(relative);
+        });
+        QDir().mkpath(GetEncoderFolder() + relative);
+        Download();
+        QVERIFY(changeFolder.done);
+        QCOMPARE(MessageTexts(), QStringList{Texts::FolderMissing.defaultText});
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        for (const QString &folder : {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
+            QCOMPARE(FilesIn(folder).filter(Title), QStringList());
+        QVERIFY(soundsPlayed.isEmpty());
+        VerifyIdle();
+    }
+
+    void relativeOutputFolderIsRefusedAtOnce()
+    {
+        QDir().mkpath(QStringLiteral("relative-out"));
+        ui->edOutputDir->setText(QStringLiteral("relative-out"));
+        Download();
+        QCOMPARE(MessageTexts(), QStringList{Texts::FolderMissing.defaultText});
+        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
+    }
+
+    // Double quotes and other marks in the folder's name reach FFmpeg as they are.
+    void outputFolderWithQuotes()
+    {
+        const QString folder = work.filePath(QStringLiteral("My \"Best\" Clips/12\" Singles 100% $(id)/"));
+        QVERIFY(QDir().mkpath(folder));
+        ui->edOutputDir->setText(folder);
+        Download();
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(folder), QStringList{Title + QStringLiteral(".mp3")});
+        QVERIFY(GetFileSize64(folder + Title + QStringLiteral(".mp3")) > SmallestResultBytes);
+    }
+
+    // The output's file system fills up during the conversion: the system's
+    // reason, no result, and an earlier file of that name kept.
+    void fullDiskDuringTheConversion()
+    {
+        ui->ComboBox1->setCurrentIndex(WavProfile);
+        {
+            // Room for the download, not for the 3-second WAV file (about 560 KB).
+            const FileSizeLimit limit(200 * 1024);
+            Download();
+        }
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: File too large")});
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        VerifyIdle();
+    }
+
     void fullDiskDuringTheTransfer()
     {
         ServeStream(5);
@@ -569,10 +644,11 @@ private slots:
         }
         QCOMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
-        QVERIFY2(recorder->messages[0].text.contains(DownloadFilePath())
+        QVERIFY2(recorder->messages[0].text.contains(GetJobTempFolder() + QStringLiteral("job-"))
+                     && recorder->messages[0].text.contains(Title + QStringLiteral(".flv"))
                      && recorder->messages[0].text.contains(QStringLiteral("File too large")),
                  qPrintable(recorder->messages[0].text));
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         VerifyIdle();
     }
@@ -590,7 +666,7 @@ private slots:
         QVERIFY(kill.done);
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: FFMPEG was ended before the conversion was done")});
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         QVERIFY(soundsPlayed.isEmpty());
         VerifyIdle();
     }
@@ -671,7 +747,7 @@ private slots:
         Download();
         QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         VerifyIdle();
     }
 
@@ -700,7 +776,7 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QVERIFY(!QFileInfo::exists(DownloadFilePath()));
+        QCOMPARE(JobFoldersLeft(), QStringList());
         QVERIFY(!windows->Main().Job().running);
     }
 
@@ -712,11 +788,10 @@ private slots:
         testsupport::WriteWholeFile(victim, "precious data");
         for (const QString &name : {Title + QStringLiteral(".flv"), QStringLiteral("conversion_output1.txt")})
             QVERIFY(QFile::link(victim, GetTempFolder() + name));
-        // And in our own folder, links in place of the files we create.
+        // And in our own folder, a link where a failed job's log is kept.
         QCOMPARE(PrepareJobTempFolder(), QString());
         const QString dangling = victims.filePath(QStringLiteral("made-by-a-link"));
-        QVERIFY(QFile::link(victim, DownloadFilePath()));
-        QVERIFY(QFile::link(dangling, GetConversionLogPath()));
+        QVERIFY(QFile::link(dangling, KeptConversionLogPath()));
 
         Download();
         QCOMPARE(MessageTexts(), QStringList());
@@ -776,9 +851,10 @@ private slots:
         QTest::newRow("emoji across the cut") << QString(239, u'x') + QStringLiteral("\U0001F600\U0001F600")
                                                << QString(239, u'x');
         QTest::newRow("blanks at the cut") << QString(240, u'x') + QStringLiteral("   yyy") << QString(240, u'x');
-        // Found by fuzz_video_link: the cut dropped blanks at the start too.
-        QTest::newRow("blank at the start, cut") << QStringLiteral(" ") + QString(300, u'x')
-                                                 << QStringLiteral(" ") + QString(241, u'x');
+        // A blank at the start goes before the cut, so the cut keeps its full length.
+        QTest::newRow("blank at the start, cut") << QStringLiteral(" ") + QString(300, u'x') << QString(242, u'x');
+        QTest::newRow("leading dot") << ".hidden start" << "hidden start";
+        QTest::newRow("blanks only") << "   " << "clip01";
         QTest::newRow("%DEST%") << "Live at %DEST% club" << "Live at %DEST% club";
         QTest::newRow("%source% and %Dest%") << "%source% vs %Dest%" << "%source% vs %Dest%";
     }

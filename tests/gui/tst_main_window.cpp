@@ -20,6 +20,9 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -421,24 +424,33 @@ private slots:
     {
         QFETCH(QString, text);
         QSize boxSize;
-        bool everyLineFits = false;
+        int neededHeight = 0, labelHeight = 0, labelWidth = 0;
+        QString shown, spoken, copied;
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             QVERIFY(box);
             boxSize = box->size();
             auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
             QVERIFY(label);
-            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 100000),
-                                                                  Qt::TextWordWrap, label->text());
-            everyLineFits = needed.width() <= label->width() && needed.height() <= label->height();
-            QString shown = label->text();
-            shown.remove(QChar(0x200B));
-            QCOMPARE(shown, text);
+            QVERIFY(label->isVisible());
+            labelWidth = label->width();
+            labelHeight = label->height();
+            neededHeight = label->heightForWidth(label->width());
+            shown = label->text();
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+            spoken = accessible ? accessible->text(QAccessible::Name) : QString();
+            QGuiApplication::clipboard()->clear();
+            QTest::keySequence(box, QKeySequence::Copy);
+            copied = QGuiApplication::clipboard()->text();
             box->accept();
         });
         ShowMessageBox(text, QStringLiteral("Quarrivale"), MessageIcon::Warning);
         QVERIFY2(boxSize.width() > 0 && boxSize.width() <= 640, qPrintable(QString::number(boxSize.width())));
-        QVERIFY(everyLineFits);
+        // Every line fits the label, and the label's text is the message exactly.
+        QVERIFY2(labelWidth >= 200 && neededHeight <= labelHeight, qPrintable(QString::number(labelWidth)));
+        QCOMPARE(shown, text);
+        QCOMPARE(spoken, text);
+        QCOMPARE(copied, text);
     }
 
     void windowHasTheBadgeAsItsIcon()
@@ -542,11 +554,12 @@ private slots:
         ui->ComboBox1->setCurrentIndex(32);
         ui->ComboBox2->setCurrentIndex(20);
         QCOMPARE(window->ChosenExtension(), QStringLiteral("mkv"));
-        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")),
-                 QStringLiteral("-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/a.mkv\""));
+        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")).mid(2),
+                 QStringList({"-y", "-strict", "experimental", "-i", "/t/a.flv", "-af", "volume=20dB", "-vcodec", "ffv1",
+                              "-acodec", "pcm_s16le", "/o/a.mkv"}));
         ui->ComboBox1->setCurrentIndex(-1);
         QCOMPARE(window->ChosenExtension(), QString());
-        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QString());
+        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QStringList());
     }
 
     void settingsErrorAtStartIsReportedOnce()

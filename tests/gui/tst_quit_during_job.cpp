@@ -3,11 +3,14 @@
 #include "TestSupport.h"
 
 #include "core/EncoderRun.h"
+#include "core/Files.h"
+#include "core/JobFolder.h"
 #include "core/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -80,7 +83,11 @@ private slots:
         TestHttpServer server;
         TestHttpServer::Response page;
         page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
-        page.stallBeforeHeadersMs = phase == QLatin1String("title") ? 1500 : 0;
+        if (phase == QLatin1String("title")) {
+            // Part of the page, then nothing: the close must not wait for it.
+            page.pieces = {20, 1000};
+            page.pauseBetweenPiecesMs = 60000;
+        }
         server.Route(QStringLiteral("/watch?v=clip01"), page);
         TestHttpServer::Response stream;
         stream.body = clip;
@@ -132,9 +139,119 @@ private slots:
             QVERIFY(!QFileInfo::exists(PidFile()));
         QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
         // Only the conversion log of a conversion may stay, for a look at what FFmpeg said.
-        QStringList left = QDir(GetJobTempFolder()).entryList(QDir::Files | QDir::Hidden);
+        QStringList left = QDir(GetJobTempFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         left.removeAll(QStringLiteral("conversion_output1.txt"));
         QCOMPARE(left, QStringList());
+    }
+
+    // Two copies of the program, same user, jobs at once: the second starts
+    // while the first downloads (the same title: the same download name) or
+    // converts (its FFmpeg running from the same program file). Both end
+    // with a whole result and nothing to tell.
+    void twoCopiesAtOnce_data()
+    {
+        QTest::addColumn<QString>("secondVideo");
+        QTest::addColumn<QString>("secondStartsDuring");
+        QTest::newRow("same title, during the transfer") << "clip02" << "transfer";
+        QTest::newRow("other title, during the conversion") << "clip03" << "conversion";
+    }
+    void twoCopiesAtOnce()
+    {
+        QFETCH(QString, secondVideo);
+        QFETCH(QString, secondStartsDuring);
+        TestHttpServer server;
+        TestHttpServer::Response page;
+        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        server.Route(QStringLiteral("/watch?v=clip01"), page);
+        server.Route(QStringLiteral("/watch?v=clip02"), page);
+        page.body = "<html><head><title>Other Clip - YouTube</title></head></html>";
+        server.Route(QStringLiteral("/watch?v=clip03"), page);
+        TestHttpServer::Response stream;
+        stream.body = clip;
+        // Each transfer takes about three seconds, so that the two overlap.
+        stream.pieces.assign(31, clip.size() / 30 + 1);
+        stream.pauseBetweenPiecesMs = 100;
+        server.Route(QStringLiteral("/clip.mp4"), stream);
+        const QString youtubeDl = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
+        testsupport::WriteWholeFile(youtubeDl, QStringLiteral("#!/bin/sh\necho '%1'\n").arg(server.Url(QStringLiteral("/clip.mp4"))).toUtf8());
+        QFile::setPermissions(youtubeDl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("http_proxy"), server.ProxyAddress());
+        environment.remove(QStringLiteral("no_proxy"));
+        const auto streamRequests = [&server] {
+            const QList<QByteArray> requests = server.Requests();
+            return std::count_if(requests.cbegin(), requests.cend(), [](const QByteArray &head) { return head.contains("/clip.mp4"); });
+        };
+        QProcess copies[2];
+        const QString folders[2] = {work.filePath(QStringLiteral("first-%1/").arg(secondVideo)),
+                                    work.filePath(QStringLiteral("second-%1/").arg(secondVideo))};
+        const QString videos[2] = {QStringLiteral("clip01"), secondVideo};
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(QDir().mkpath(folders[i]));
+            if (i == 1) {
+                if (secondStartsDuring == QLatin1String("transfer")) {
+                    QTRY_VERIFY_WITH_TIMEOUT(streamRequests() == 1, 10000);
+                    // Halfway: the first ends its transfer while the second is in the middle of its own.
+                    QTest::qWait(1500);
+                } else {
+                    QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 10000);
+                }
+            }
+            copies[i].setProcessEnvironment(environment);
+            copies[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            copies[i].start(GetAppFolder() + QStringLiteral("quit_during_job_driver"),
+                            {QStringLiteral("end"), QStringLiteral("none"), folders[i], QString::number(SlowWebmProfile), videos[i]});
+            QVERIFY(copies[i].waitForStarted());
+        }
+        for (QProcess &copy : copies) {
+            QVERIFY(copy.waitForFinished(60000));
+            QCOMPARE(copy.exitCode(), 0);
+            QCOMPARE(QString::fromUtf8(copy.readAllStandardOutput()), QString());
+        }
+        const QString titles[2] = {QStringLiteral("My Clip"), secondVideo == QLatin1String("clip02") ? QStringLiteral("My Clip") : QStringLiteral("Other Clip")};
+        for (int i = 0; i < 2; ++i) {
+            const QString result = folders[i] + titles[i] + QStringLiteral(".webm");
+            QCOMPARE(QDir(folders[i]).entryList(QDir::Files | QDir::Hidden), QStringList{titles[i] + QStringLiteral(".webm")});
+            QCOMPARE(testsupport::StreamKinds(result), QStringList({"audio", "video"}));
+            QVERIFY(testsupport::MediaSeconds(result) > 2.5);
+        }
+        QCOMPARE(QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs), QStringList());
+    }
+
+    // A job folder whose program has gone is removed by the next job; one
+    // whose program still runs is left alone.
+    void abandonedJobFoldersAreRemoved()
+    {
+        QVERIFY(QDir().mkpath(GetJobTempFolder()));
+        const QString abandoned = GetJobTempFolder() + QStringLiteral("job-abandoned/");
+        const QString alive = GetJobTempFolder() + QStringLiteral("job-alive/");
+        for (const QString &folder : {abandoned, alive})
+            QVERIFY(QDir().mkpath(folder));
+        testsupport::WriteWholeFile(abandoned + QStringLiteral("My Clip.flv"), "left by a crash");
+        QProcess gone;
+        gone.start(QStringLiteral("sh"), {"-c", "exit 0"});
+        QVERIFY(gone.waitForStarted());
+        const qint64 gonePid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        // The lock a program that ended without removing it leaves: ours, in
+        // the system's form, with the ended program's id.
+        QByteArray lockContent;
+        {
+            QLockFile sample(work.filePath(QStringLiteral("sample.lock")));
+            QVERIFY(sample.tryLock(0));
+            lockContent = LoadFileAsText(work.filePath(QStringLiteral("sample.lock")));
+        }
+        lockContent = QByteArray::number(gonePid) + lockContent.mid(lockContent.indexOf('\n'));
+        testsupport::WriteWholeFile(abandoned + QStringLiteral("owner.lock"), lockContent);
+        QLockFile held(alive + QStringLiteral("owner.lock"));
+        QVERIFY(held.tryLock(0));
+
+        RemoveAbandonedJobFolders();
+        QVERIFY(!QFileInfo::exists(abandoned));
+        QVERIFY(QFileInfo::exists(alive + QStringLiteral("owner.lock")));
+        held.unlock();
+        QDir(alive).removeRecursively();
     }
 };
 

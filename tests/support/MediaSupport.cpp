@@ -30,6 +30,13 @@ bool MakeClip(const QString &path, int seconds, const QString &size)
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
+double MediaSeconds(const QString &path)
+{
+    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+        .trimmed()
+        .toDouble();
+}
+
 QStringList StreamKinds(const QString &path)
 {
     QStringList kinds;

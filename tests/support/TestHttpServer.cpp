@@ -153,6 +153,8 @@ void TestHttpServer::Serve(int client)
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonOf(response.status) + "\r\n";
     if (!response.contentLengthOverride.isEmpty())
         reply += "Content-Length: " + response.contentLengthOverride + "\r\n";
+    else if (response.chunked)
+        reply += "Transfer-Encoding: chunked\r\n";
     else if (response.sendContentLength)
         reply += "Content-Length: " + QByteArray::number(size) + "\r\n";
     for (const QByteArray &header : response.extraHeaders)
@@ -173,6 +175,10 @@ void TestHttpServer::Serve(int client)
             end = std::min(end, response.cutAfterBytes);
         while (open && offset < end && !stopping_) {
             const qint64 step = std::min<qint64>(64 * 1024, end - offset);
+            if (response.chunked) {
+                const QByteArray chunkHead = QByteArray::number(step, 16) + "\r\n";
+                open = SendAll(client, chunkHead.constData(), chunkHead.size());
+            }
             if (response.generatedSize >= 0) {
                 buffer.resize(step);
                 for (qint64 i = 0; i < step; ++i)
@@ -181,11 +187,16 @@ void TestHttpServer::Serve(int client)
             } else {
                 open = SendAll(client, response.body.constData() + offset, step);
             }
+            if (response.chunked && open)
+                open = SendAll(client, "\r\n", 2);
             offset += step;
         }
         if (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes)
             break;
     }
+    const bool cut = response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size;
+    if (response.chunked && open && !cut)
+        SendAll(client, "0\r\n\r\n", 5);
     ::shutdown(client, SHUT_RDWR);
     std::lock_guard lock(mutex_);
     ::close(client);

@@ -29,6 +29,7 @@ public:
         int pauseBetweenPiecesMs = 0;       // ...with this pause between them
         qint64 cutAfterBytes = -1;          // connection closed after this many body bytes
         int stallBeforeHeadersMs = 0;       // nothing at all for this long
+        bool chunked = false;               // "Transfer-Encoding: chunked", no length
     };
 
     TestHttpServer();

@@ -1,0 +1,101 @@
+#include "core/JobFolder.h"
+
+#include "core/Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString FolderPrefix = QStringLiteral("job-");
+const QString LockName = QStringLiteral("owner.lock");
+const QString LogName = QStringLiteral("conversion_output1.txt");
+
+QString RandomName()
+{
+    return FolderPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// A lock that only a live holder keeps: the holder's id alone decides.
+std::unique_ptr<QLockFile> LockIn(const QString &folder)
+{
+    auto lock = std::make_unique<QLockFile>(folder + LockName);
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+} // namespace
+
+QString KeptConversionLogPath()
+{
+    return GetJobTempFolder() + LogName;
+}
+
+void RemoveAbandonedJobFolders()
+{
+    const QDir privateFolder(GetJobTempFolder());
+    const QStringList folders = privateFolder.entryList({FolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &name : folders) {
+        const QString folder = privateFolder.filePath(name) + u'/';
+        // A folder so new that its lock may not be there yet belongs to a
+        // copy that is just starting its job.
+        if (!QFileInfo::exists(folder + LockName)
+            && QFileInfo(folder).lastModified().secsTo(QDateTime::currentDateTime()) < 60)
+            continue;
+        const std::unique_ptr<QLockFile> lock = LockIn(folder);
+        if (!lock->tryLock(0))
+            continue;
+        lock->unlock();
+        QDir(folder).removeRecursively();
+    }
+}
+
+std::unique_ptr<JobFolder> JobFolder::Create(QString &refusal)
+{
+    refusal = PrepareJobTempFolder();
+    if (!refusal.isEmpty())
+        return nullptr;
+    RemoveAbandonedJobFolders();
+    const QDir privateFolder(GetJobTempFolder());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = RandomName();
+        // mkdir fails on a name that exists, so the folder is new and ours.
+        if (!privateFolder.mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            continue;
+        const QString folder = IncludeTrailingPathDelimiter(QDir::toNativeSeparators(privateFolder.filePath(name)));
+        std::unique_ptr<QLockFile> lock = LockIn(folder);
+        if (!lock->tryLock(0)) {
+            QDir(folder).removeRecursively();
+            break;
+        }
+        return std::unique_ptr<JobFolder>(new JobFolder(folder, std::move(lock)));
+    }
+    refusal = QStringLiteral("The temporary folder %1 cannot be used: no new folder can be made in it.")
+                  .arg(QDir::toNativeSeparators(GetJobTempFolder()));
+    return nullptr;
+}
+
+JobFolder::JobFolder(QString path, std::unique_ptr<QLockFile> lock) : path_(std::move(path)), lock_(std::move(lock)) {}
+
+JobFolder::~JobFolder()
+{
+    lock_->unlock();
+    QDir(path_).removeRecursively();
+}
+
+QString JobFolder::LogPath() const
+{
+    return path_ + LogName;
+}
+
+void JobFolder::KeepLog() const
+{
+    if (!QFileInfo::exists(LogPath()))
+        return;
+    QFile::remove(KeptConversionLogPath());
+    QFile::rename(LogPath(), KeptConversionLogPath());
+}
