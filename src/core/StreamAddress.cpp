@@ -15,14 +15,47 @@ namespace {
 
 constexpr qint64 ChunkSize = 255;
 
-void AppendChunks(QProcess &process, QStringDecoder &decoder, QString &captured)
+// What is kept of a program that prints without end: its head (where an
+// answer is) and its tail (where the reasons of a failure are).
+class BoundedCapture {
+public:
+    void Append(const QString &text)
+    {
+        if (!cut_ && head_.size() + text.size() <= CaptureHeadLimit) {
+            head_ += text;
+            return;
+        }
+        if (!cut_) {
+            const qsizetype room = CaptureHeadLimit - head_.size();
+            head_ += text.left(room);
+            tail_ = text.mid(room);
+            cut_ = true;
+        } else {
+            tail_ += text;
+        }
+        if (tail_.size() > 2 * CaptureTailLimit)
+            tail_ = tail_.right(CaptureTailLimit);
+    }
+    QString Text() const
+    {
+        if (!cut_)
+            return head_;
+        return head_ + QStringLiteral("\n[...]\n") + tail_.right(CaptureTailLimit);
+    }
+
+private:
+    QString head_, tail_;
+    bool cut_ = false;
+};
+
+void AppendChunks(QProcess &process, QStringDecoder &decoder, BoundedCapture &captured)
 {
     for (;;) {
         const QByteArray chunk = process.read(ChunkSize);
         if (chunk.isEmpty())
             return;
         const qsizetype zero = chunk.indexOf('\0');
-        captured += decoder.decode(zero < 0 ? chunk : chunk.left(zero));
+        captured.Append(decoder.decode(zero < 0 ? chunk : chunk.left(zero)));
     }
 }
 
@@ -42,7 +75,7 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
     process.closeWriteChannel();
 
     QStringDecoder decoder(QStringDecoder::System);
-    QString captured;
+    BoundedCapture captured;
     while (process.state() != QProcess::NotRunning) {
         if (job.StopOrCloseRequested()) {
             EndProcessTree(process);
@@ -53,7 +86,7 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
         AppendChunks(process, decoder, captured);
     }
     AppendChunks(process, decoder, captured);
-    return captured;
+    return captured.Text();
 }
 
 QString YoutubeDlFailureReason(const QString &output)

@@ -10,6 +10,9 @@ struct JobControl;
 // order written, decoded from the system's 8-bit encoding. A zero byte cuts
 // off the rest of its 255-byte chunk. Empty when the program cannot start.
 // Stop and the window's close command end the program and all it started.
+// Of an output longer than the two limits, the head and the tail are kept.
+inline constexpr qsizetype CaptureHeadLimit = 16 * 1024 * 1024;
+inline constexpr qsizetype CaptureTailLimit = 64 * 1024;
 QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
                           const JobControl &job);
 

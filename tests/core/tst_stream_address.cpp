@@ -70,6 +70,20 @@ private slots:
         QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), captured);
     }
 
+    // A program that prints far more than any answer: memory stays bounded,
+    // and the head and the tail (its last error) are kept.
+    void endlessOutputIsBounded()
+    {
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("chatty")),
+                                            "echo 'http://first.example/line'\n"
+                                            "head -c 200000000 /dev/zero | tr '\\000' 'x'\n"
+                                            "echo\necho 'ERROR: the last word' >&2\n");
+        const QString captured = RunConsoleCapture(program, {}, scripts.path(), job);
+        QVERIFY(captured.size() <= CaptureHeadLimit + CaptureTailLimit + 16);
+        QVERIFY(captured.startsWith(QStringLiteral("http://first.example/line\n")));
+        QCOMPARE(YoutubeDlFailureReason(captured), QStringLiteral("the last word"));
+    }
+
     void runsInTheWorkingFolder()
     {
         QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/with blanks XXXXXX"));
