@@ -151,7 +151,10 @@ int main(int argc, char *argv[])
     LoopWatch loop(encoder);
     QElapsedTimer clock;
     clock.start();
+    QObject::connect(&windows.Main(), &MainWindow::JobFinished, &application, &QCoreApplication::quit);
     windows.Main().btnDownloadClick();
+    if (windows.Main().Job().running)
+        QCoreApplication::exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     const auto jobEnd = std::chrono::steady_clock::now();
     const qint64 longestBlockMs = loop.Stop();

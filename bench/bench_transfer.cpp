@@ -1,16 +1,16 @@
-// One transfer with DownloadFile, its progress shown on the main window's own
+// One transfer with StreamTransfer, its progress shown on the main window's own
 // bar and label, as in a job; the benchmark driver times it as a process.
 //   bench_transfer <address> <target file>
 #include "WindowControls.h"
 #include "app/CompositionRoot.h"
 #include "core/HttpDownload.h"
-#include "core/JobControl.h"
 #include "core/UpdateCheck.h"
 #include "gui/MainWindow.h"
 #include "gui/ProgressDisplay.h"
 #include "gui/QuarrivaleApplication.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 
 #include <cstdio>
@@ -35,7 +35,6 @@ int main(int argc, char *argv[])
     controls.stProgressInfo->clear();
     controls.stProgressInfo->show();
     BarProgress progress(controls.ProgressBar1, controls.stProgressInfo);
-    JobControl job;
     // The transfer's own time and CPU, without the program's start-up: in the
     // program the window is already there when a transfer starts.
     const auto cpuSeconds = [] {
@@ -46,11 +45,17 @@ int main(int argc, char *argv[])
     const double cpuBefore = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
-    const TransferOutcome outcome =
-        DownloadFile(QString::fromLocal8Bit(argv[1]) + QStringLiteral("\n"), QString::fromLocal8Bit(argv[2]), progress, job);
+    StreamTransfer transfer(progress);
+    TransferOutcome outcome = TransferOutcome::Failed;
+    QObject::connect(&transfer, &StreamTransfer::Finished, [&outcome](TransferOutcome ended) {
+        outcome = ended;
+        QCoreApplication::quit();
+    });
+    transfer.Start(QString::fromLocal8Bit(argv[1]) + QStringLiteral("\n"), QString::fromLocal8Bit(argv[2]));
+    QCoreApplication::exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (outcome != TransferOutcome::Complete) {
-        std::fprintf(stderr, "DownloadFile did not fetch the whole stream\n");
+        std::fprintf(stderr, "the transfer did not fetch the whole stream\n");
         return 1;
     }
     std::printf("transfer %.6f %.6f\n", seconds, cpuSeconds() - cpuBefore);

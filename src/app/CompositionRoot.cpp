@@ -19,6 +19,7 @@ CompositionRoot::CompositionRoot()
                                                        QList<QWidget *>{mainWindow_.get(), updateNotice_.get()});
     mainWindow_->Connect(*settingsDialog_, *updateNotice_, checker_);
     updateNotice_->Connect(*mainWindow_, *settingsDialog_);
+    updateNotice_->HoldWhileBusy([this] { return mainWindow_->Job().running; });
 }
 
 // The windows go first, the checker (which ends late update checks) last.

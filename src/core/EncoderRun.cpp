@@ -1,16 +1,15 @@
 #include "core/EncoderRun.h"
 
-#include "core/JobControl.h"
 #include "core/ProgressSink.h"
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
-#include "core/Waits.h"
 #include "core/Text.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -88,59 +87,6 @@ QString WithoutFraction(const QString &time)
 {
     const qsizetype dot = time.indexOf(QLatin1Char('.'));
     return dot < 0 ? time : time.left(dot);
-}
-
-bool WaitForLogFile(const QString &logPath, JobControl &job)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFileInfo::exists(logPath)) {
-        const qint64 elapsed = clock.elapsed();
-        WaitWithMessages(EncoderTimings().logPollMs);
-        if (elapsed / 1000 >= EncoderTimings().logWaitLimitSeconds) {
-            job.encoderError = CannotStartEncoder;
-            return false;
-        }
-    }
-    return true;
-}
-
-// False when the wait was given up: Stop, close, FFmpeg's end, or no report in time.
-bool WaitForInputReport(const QString &logPath, const std::function<bool()> &isRunning, JobControl &job)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        // FFmpeg names its input within moments; its end or Stop cuts the wait short.
-        WaitUntil(EncoderTimings().inputPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
-        if (job.StopOrCloseRequested())
-            return false;
-        const QString log = WithoutMetadata(LoadConversionLog(logPath));
-        if (log.contains(QStringLiteral("Duration:")) || !FindFatalEncoderError(log).isEmpty())
-            return true;
-        // An FFmpeg that ended before naming its input is judged by its end.
-        if (!isRunning())
-            return false;
-        if (clock.elapsed() / 1000 >= EncoderTimings().inputWaitLimitSeconds) {
-            job.encoderError = InputNotReported;
-            return false;
-        }
-    }
-}
-
-void ReadMediaLength(const QString &logPath, ProgressSink &progress, JobControl &job)
-{
-    const QString log = WithoutMetadata(LoadConversionLog(logPath));
-    job.mediaDuration = WithoutFraction(ExtractBetween(log, QStringLiteral("Duration: "), QStringLiteral(", ")));
-    const QString failure = FindFatalEncoderError(log);
-    if (!failure.isEmpty()) {
-        job.encoderError = failure;
-        return;
-    }
-    // A live stream has no length: FFmpeg converts it all the same, and the
-    // bar shows that it works without a percentage.
-    const int seconds = job.mediaDuration == QStringLiteral("N/A") ? 0 : TimeToSeconds(job.mediaDuration);
-    progress.SetMaximum(std::max(seconds, 0));
 }
 
 } // namespace
@@ -233,60 +179,149 @@ QString ExtractEncoderTime(const QString &text)
     return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
 }
 
-void WaitForEncoderStart(const QString &logPath, ProgressSink &progress, const std::function<bool()> &isRunning,
-                         JobControl &job)
+EncoderStart ReadEncoderStart(const QString &log)
 {
-    if (!WaitForLogFile(logPath, job))
-        return;
-    if (!WaitForInputReport(logPath, isRunning, job))
-        return;
-    ReadMediaLength(logPath, progress, job);
+    const QString own = WithoutMetadata(log);
+    EncoderStart start;
+    start.error = FindFatalEncoderError(own);
+    start.reported = own.contains(QStringLiteral("Duration:")) || !start.error.isEmpty();
+    if (!start.reported || !start.error.isEmpty())
+        return start;
+    start.duration = WithoutFraction(ExtractBetween(own, QStringLiteral("Duration: "), QStringLiteral(", ")));
+    // A live stream has no length: FFmpeg converts it all the same, and the
+    // bar shows that it works without a percentage.
+    const int seconds = start.duration == QStringLiteral("N/A") ? 0 : TimeToSeconds(start.duration);
+    start.maximum = std::max(seconds, 0);
+    return start;
 }
 
-void UpdateConversionProgress(const QString &logPath, ProgressSink &progress, const JobControl &job)
+int ConversionPosition(const QString &log, int maximum)
 {
-    if (job.StopOrCloseRequested())
-        return;
-    const QString lastLines = LastLines(LoadConversionLog(logPath), 3);
-    if (lastLines.isEmpty())
-        return;
+    const QString lastLines = LastLines(log, 3);
     const QString time = WithoutFraction(ExtractEncoderTime(lastLines));
-    if (!time.isEmpty())
-        progress.SetPosition(std::min(TimeToSeconds(time), progress.Maximum()));
+    if (time.isEmpty())
+        return -1;
+    return std::min(TimeToSeconds(time), maximum);
 }
 
-void RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath, ProgressSink &progress,
-                JobControl &job)
+EncoderRun::EncoderRun(ProgressSink &progress, QObject *parent) : QObject(parent), progress_(progress)
 {
-    if (!job.encoderError.isEmpty())
-        return;
-    QProcess encoder;
-    encoder.setWorkingDirectory(GetEncoderFolder());
-    encoder.setProcessChannelMode(QProcess::MergedChannels);
-    encoder.setStandardOutputFile(logPath, QIODevice::Truncate);
-    encoder.setStandardInputFile(QProcess::nullDevice());
-    encoder.start(program, arguments);
-    if (!encoder.waitForStarted()) {
-        job.encoderError = CannotStartEncoder;
-        return;
-    }
-    const auto isRunning = [&encoder] { return encoder.state() != QProcess::NotRunning; };
+    tick_ = new QTimer(this);
+    tick_->setSingleShot(true);
+    connect(tick_, &QTimer::timeout, this, &EncoderRun::Tick);
+}
 
-    WaitForEncoderStart(logPath, progress, isRunning, job);
-    for (;;) {
-        if (job.StopOrCloseRequested() || !job.encoderError.isEmpty()) {
-            // Only the FFmpeg this run started: another copy's stays untouched.
-            encoder.kill();
-            break;
-        }
-        // The tick, FFmpeg's end or Stop, whichever comes first.
-        WaitUntil(EncoderTimings().progressPollMs, [&] { return !isRunning() || job.StopOrCloseRequested(); });
-        UpdateConversionProgress(logPath, progress, job);
-        if (!isRunning())
-            break;
+EncoderRun::~EncoderRun()
+{
+    if (process_) {
+        process_->disconnect(this);
+        process_->kill();
+        process_->waitForFinished(5000);
     }
-    encoder.waitForFinished(5000);
-    if (job.encoderError.isEmpty() && !job.StopOrCloseRequested() && encoder.state() == QProcess::NotRunning)
-        job.encoderError = EncoderFailure(encoder.exitStatus() == QProcess::CrashExit, encoder.exitCode(),
-                                          LoadConversionLog(logPath));
+}
+
+void EncoderRun::Start(const QString &program, const QStringList &arguments, const QString &logPath)
+{
+    logPath_ = logPath;
+    process_ = new QProcess(this);
+    process_->setWorkingDirectory(GetEncoderFolder());
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setStandardOutputFile(logPath, QIODevice::Truncate);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    connect(process_, &QProcess::finished, this, &EncoderRun::ProcessEnded);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            error_ = CannotStartEncoder;
+            End();
+        }
+    });
+    process_->start(program, arguments);
+    sincePhase_.start();
+    Schedule(EncoderTimings().inputPollMs);
+}
+
+void EncoderRun::Stop()
+{
+    if (phase_ == Phase::Ended)
+        return;
+    stopped_ = true;
+    End();
+}
+
+void EncoderRun::Schedule(int milliseconds)
+{
+    tick_->start(milliseconds);
+}
+
+void EncoderRun::Tick()
+{
+    const qint64 elapsedSeconds = sincePhase_.elapsed() / 1000;
+    switch (phase_) {
+    case Phase::WaitingForInput: {
+        const EncoderStart start = ReadEncoderStart(LoadConversionLog(logPath_));
+        if (!start.reported) {
+            if (elapsedSeconds >= EncoderTimings().inputWaitLimitSeconds) {
+                error_ = InputNotReported;
+                End();
+            } else {
+                Schedule(EncoderTimings().inputPollMs);
+            }
+            return;
+        }
+        mediaDuration_ = start.duration;
+        if (!start.error.isEmpty()) {
+            error_ = start.error;
+            End();
+            return;
+        }
+        progress_.SetMaximum(start.maximum);
+        phase_ = Phase::Converting;
+        Schedule(EncoderTimings().progressPollMs);
+        return;
+    }
+    case Phase::Converting:
+        if (const int position = ConversionPosition(LoadConversionLog(logPath_), progress_.Maximum()); position >= 0)
+            progress_.SetPosition(position);
+        Schedule(EncoderTimings().progressPollMs);
+        return;
+    case Phase::Ended:
+        return;
+    }
+}
+
+void EncoderRun::ProcessEnded()
+{
+    if (phase_ == Phase::Ended)
+        return;
+    const QString log = LoadConversionLog(logPath_);
+    if (phase_ != Phase::Converting) {
+        // Ended before naming its input: what it said is read once more.
+        const EncoderStart start = ReadEncoderStart(log);
+        mediaDuration_ = start.duration;
+        if (start.reported && start.error.isEmpty())
+            progress_.SetMaximum(start.maximum);
+    }
+    if (const int position = ConversionPosition(log, progress_.Maximum()); position >= 0)
+        progress_.SetPosition(position);
+    error_ = EncoderFailure(process_->exitStatus() == QProcess::CrashExit, process_->exitCode(), log);
+    End();
+}
+
+void EncoderRun::End()
+{
+    if (phase_ == Phase::Ended)
+        return;
+    phase_ = Phase::Ended;
+    tick_->stop();
+    if (stopped_)
+        error_.clear();
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        // Only the FFmpeg this run started: another copy's stays untouched.
+        // The run is over once it has really gone.
+        process_->disconnect(this);
+        connect(process_, &QProcess::finished, this, [this] { emit Finished(); });
+        process_->kill();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { emit Finished(); });
 }

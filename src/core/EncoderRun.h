@@ -1,34 +1,75 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class ProgressSink;
-struct JobControl;
+class QProcess;
+class QTimer;
 
 // The folder of our own FFmpeg, with trailing delimiter, and the program in it.
 QString GetEncoderFolder();
 QString GetEncoderProgram();
 
-// Runs FFmpeg with the arguments in the encoder folder, both of its output
-// streams going into the log file, and follows the log to set the progress's
-// range and position and the job's encoder error. Returns when FFmpeg has
-// ended, or after ending it (this run's FFmpeg only) for Stop, close or a
-// failure it cannot recover from.
-void RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath, ProgressSink &progress,
-                JobControl &job);
+// One FFmpeg run in the encoder folder, both of its output streams going
+// into the log file (made before FFmpeg starts: a log that cannot be made is
+// an FFmpeg that cannot start), driven by the process's signals and a timer that reads
+// the log: first its input's length (the progress's range; none for a stream
+// without a known length, shown without a percentage), then once a tick the
+// time reached (the position). A failure it cannot recover from, Stop and
+// the close command end this run's FFmpeg, never another.
+class EncoderRun : public QObject {
+    Q_OBJECT
 
-// Waits for the log, then for FFmpeg to report its input, and reads the
-// length into the job's media duration and the progress's maximum (none: a
-// stream without a known length, shown without a percentage), or sets the
-// job's encoder error. isRunning tells whether FFmpeg is still going.
-void WaitForEncoderStart(const QString &logPath, ProgressSink &progress, const std::function<bool()> &isRunning,
-                         JobControl &job);
+public:
+    EncoderRun(ProgressSink &progress, QObject *parent = nullptr);
+    ~EncoderRun() override;
 
-// Moves the progress to the newest time in the log.
-void UpdateConversionProgress(const QString &logPath, ProgressSink &progress, const JobControl &job);
+    void Start(const QString &program, const QStringList &arguments, const QString &logPath);
+    // Ends FFmpeg at once; Finished follows with no error.
+    void Stop();
+
+    // Why the run failed, empty when it succeeded or was stopped.
+    const QString &Error() const { return error_; }
+    // The input's length as the log gave it ("00:03:12", "N/A"), empty before.
+    const QString &MediaDuration() const { return mediaDuration_; }
+
+signals:
+    void Finished();
+
+private:
+    enum class Phase { WaitingForInput, Converting, Ended };
+    void Tick();
+    void ProcessEnded();
+    void End();
+    void Schedule(int milliseconds);
+
+    ProgressSink &progress_;
+    QProcess *process_ = nullptr;
+    QTimer *tick_ = nullptr;
+    QElapsedTimer sincePhase_;
+    QString logPath_;
+    Phase phase_ = Phase::WaitingForInput;
+    QString error_;
+    QString mediaDuration_;
+    bool stopped_ = false;
+};
+
+// What FFmpeg's log tells once it has named its input: whether it has,
+// the length as given, the progress's range, and a failure that ends the run.
+struct EncoderStart {
+    bool reported = false;
+    QString duration;
+    int maximum = 0;
+    QString error;
+};
+EncoderStart ReadEncoderStart(const QString &log);
+
+// The position the newest time in the log gives, kept within the maximum;
+// -1 when the log names no time yet.
+int ConversionPosition(const QString &log, int maximum);
 
 // Why a finished run failed, from how FFmpeg ended and its log; empty when
 // it succeeded. Damaged packets that FFmpeg skipped in a run that completed
@@ -58,9 +99,7 @@ QString LoadConversionLog(const QString &logPath);
 
 // The waits of a run; tests shorten them.
 struct EncoderTiming {
-    int logWaitLimitSeconds = 30;
     int inputWaitLimitSeconds = 60;
-    int logPollMs = 500;
     int inputPollMs = 100;
     int progressPollMs = 1000;
 };

@@ -1,21 +1,15 @@
 #include "core/HttpDownload.h"
 
 #include "core/HttpRequest.h"
-#include "core/JobControl.h"
 #include "core/ProgressPercent.h"
 #include "core/ProgressSink.h"
-#include "core/Waits.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopeGuard>
+#include <QTimer>
 
 #include <cerrno>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -30,15 +24,10 @@ constexpr qint64 RefreshStep = 164000;
 // flat whatever the stream's size.
 constexpr qint64 BlockSize = 256 * 1024;
 constexpr qint64 NetworkBufferSize = 1024 * 1024;
-// Window events are handled at least this often while data keeps coming.
-constexpr qint64 EventIntervalMs = 15;
 
-// Handles window events until something happens (news from the reply among
-// them) or a short while has passed. Sleeps meanwhile, also while the
-// application is quitting.
-void WaitForNews()
+bool IsRedirectStatus(int status)
 {
-    WaitForEvents(20);
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The connection failed, as opposed to an answer with an error status, whose
@@ -50,43 +39,6 @@ bool EndedByNetworkError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && !errorStatus;
 }
 
-bool IsRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// Opened: the final server answered with a status, so the body follows. A
-// redirect that is being followed is not that answer yet.
-TransferOutcome WaitUntilOpened(QNetworkReply *reply, const JobControl &job)
-{
-    for (;;) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool answered = status.isValid() && !IsRedirectStatus(status.toInt());
-        if (answered || (status.isValid() && reply->isFinished() && reply->error() == QNetworkReply::NoError))
-            return TransferOutcome::Complete;
-        if (job.StopOrCloseRequested())
-            return TransferOutcome::Stopped;
-        if (reply->isFinished())
-            return TransferOutcome::Failed;
-        WaitForNews();
-    }
-}
-
-// Leaves no partial file behind. systemError is the errno of the failed call:
-// QFile says "Unknown error" for a write that the system cut short.
-[[noreturn]] void RaiseFileError(QFile &file, const char *what, int systemError = 0)
-{
-    const QString reason = systemError != 0 ? qt_error_string(systemError) : file.errorString();
-    const std::runtime_error error(QStringLiteral("Cannot %1 the file \"%2\": %3")
-                                       .arg(QLatin1String(what), file.fileName(), reason)
-                                       .toStdString());
-    if (file.isOpen()) {
-        file.close();
-        file.remove();
-    }
-    throw error;
-}
-
 // The address as one http(s) URL with a host; empty when it is not one.
 QUrl StreamUrl(const QString &address)
 {
@@ -96,94 +48,15 @@ QUrl StreamUrl(const QString &address)
     return usable ? url : QUrl();
 }
 
-// Reads the body in large blocks, keeping the window alive meanwhile.
-class BlockReader {
-public:
-    BlockReader(QNetworkReply *reply, const JobControl &job) : reply_(reply), job_(job), block_(BlockSize, Qt::Uninitialized)
-    {
-        sinceEvents_.start();
-    }
-
-    // What has come in, up to one block; waits while nothing has. Empty at
-    // the body's end, or when Stop or close came while waiting.
-    QByteArrayView Next()
-    {
-        if (sinceEvents_.elapsed() >= EventIntervalMs) {
-            QCoreApplication::processEvents();
-            sinceEvents_.restart();
-        }
-        for (;;) {
-            // Taking what is there frees the reply's bounded buffer; Qt only
-            // fetches more from the network once that has happened.
-            const qint64 got = reply_->read(block_.data(), BlockSize);
-            if (got > 0)
-                return QByteArrayView(block_.constData(), got);
-            if (reply_->isFinished() || job_.StopOrCloseRequested())
-                return {};
-            WaitForNews();
-            sinceEvents_.restart();
-        }
-    }
-
-private:
-    QNetworkReply *reply_;
-    const JobControl &job_;
-    QByteArray block_;
-    QElapsedTimer sinceEvents_;
-};
-
 // The bar counts in units of 2^shift bytes, so that a stream of any length
 // up to 2^63 bytes fits its int range.
-class BarScale {
-public:
-    explicit BarScale(qint64 length)
-    {
-        while ((length >> shift_) > std::numeric_limits<int>::max())
-            ++shift_;
-    }
-    int Units(qint64 bytes) const { return static_cast<int>(bytes >> shift_); }
-
-private:
-    int shift_ = 0;
-};
-
-// Shows the percent text at every count where the 2050-byte rule refreshes it.
-class PercentLabel {
-public:
-    PercentLabel(ProgressSink &progress, qint64 announcedLength, BarScale scale)
-        : progress_(progress), length_(announcedLength), scale_(scale)
-    {
-    }
-
-    // The total went from before to after in the middle of the body.
-    void Received(qint64 before, qint64 after)
-    {
-        for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= after; count += RefreshStep)
-            Show(count);
-    }
-
-    // The body has ended at this total: a short last read, then the read
-    // that finds nothing more.
-    void Ended(qint64 total)
-    {
-        if (total % LogicalReadSize != 0 && total % RefreshEvery == 0)
-            Show(total);
-        if (total % RefreshEvery == 0)
-            Show(total);
-    }
-
-private:
-    void Show(qint64 count)
-    {
-        // The bar stood at the count then, kept within its maximum.
-        const int position = std::min(scale_.Units(count), progress_.Maximum());
-        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, length_));
-    }
-
-    ProgressSink &progress_;
-    qint64 length_;
-    BarScale scale_;
-};
+int BarShift(qint64 length)
+{
+    int shift = 0;
+    while ((length >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    return shift;
+}
 
 } // namespace
 
@@ -195,74 +68,160 @@ QString WithoutTrailingLineBreaks(const QString &address)
     return trimmed;
 }
 
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job)
-{
-    const QUrl url = StreamUrl(address);
-    if (url.isEmpty())
-        return TransferOutcome::Failed;
-
-    UseSystemProxy();
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(MakeOriginRequest(url));
-    reply->setReadBufferSize(NetworkBufferSize);
-    const auto release = qScopeGuard([reply] {
-        reply->abort();
-        delete reply;
-    });
-    if (const TransferOutcome opened = WaitUntilOpened(reply, job); opened != TransferOutcome::Complete)
-        return opened;
-
-    qint64 announcedBytes = -1;
-    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid())
-        announcedBytes = announced.toLongLong();
-    const BarScale scale(std::max<qint64>(announcedBytes, 0));
-    if (announcedBytes >= 0)
-        progress.SetMaximum(scale.Units(announcedBytes));
-
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        RaiseFileError(file, "create");
-
-    PercentLabel label(progress, std::max<qint64>(announcedBytes, 0), scale);
-    BlockReader reader(reply, job);
-    qint64 received = 0;
-    for (;;) {
-        const QByteArrayView block = reader.Next();
-        errno = 0;
-        if (!block.isEmpty() && file.write(block.data(), block.size()) != block.size())
-            RaiseFileError(file, "write", errno);
-        const qint64 before = received;
-        received += block.size();
-        progress.SetPosition(std::min(scale.Units(received), progress.Maximum()));
-        if (block.isEmpty()) {
-            if (!job.StopOrCloseRequested())
-                label.Ended(received);
-            break;
-        }
-        label.Received(before, received);
-        if (job.StopOrCloseRequested())
-            break;
-    }
-    if (!file.flush())
-        RaiseFileError(file, "write");
-    file.close();
-    if (job.StopOrCloseRequested()) {
-        file.remove();
-        return TransferOutcome::Stopped;
-    }
-    // A connection that ends before the announced length, or with a network
-    // error whatever the length (a reset, a chunked body cut short), is a
-    // cut, not the end.
-    if ((announcedBytes >= 0 && received < announcedBytes) || EndedByNetworkError(reply->error())) {
-        file.remove();
-        return TransferOutcome::Failed;
-    }
-    return TransferOutcome::Complete;
-}
-
 bool IsStreamAddress(const QString &address)
 {
     return !StreamUrl(address).isEmpty();
+}
+
+StreamTransfer::StreamTransfer(ProgressSink &progress, QObject *parent)
+    : QObject(parent), progress_(progress), block_(BlockSize, Qt::Uninitialized)
+{
+}
+
+StreamTransfer::~StreamTransfer()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        delete reply_;
+    }
+    if (file_.isOpen()) {
+        file_.close();
+        file_.remove();
+    }
+}
+
+void StreamTransfer::Start(const QString &address, const QString &fileName)
+{
+    file_.setFileName(fileName);
+    const QUrl url = StreamUrl(address);
+    if (url.isEmpty()) {
+        // Told from the event loop, as every other end.
+        QTimer::singleShot(0, this, [this] { End(TransferOutcome::Failed); });
+        return;
+    }
+    UseSystemProxy();
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    reply_ = manager_->get(MakeOriginRequest(url));
+    reply_->setReadBufferSize(NetworkBufferSize);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &StreamTransfer::Opened);
+    connect(reply_, &QNetworkReply::readyRead, this, &StreamTransfer::ReadAvailable);
+    connect(reply_, &QNetworkReply::finished, this, &StreamTransfer::ReplyFinished);
+}
+
+void StreamTransfer::Stop()
+{
+    End(TransferOutcome::Stopped);
+}
+
+// The final server has answered with a status, so the body follows; a
+// redirect that is being followed is not that answer yet.
+void StreamTransfer::Opened()
+{
+    if (opened_ || ended_)
+        return;
+    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || IsRedirectStatus(status.toInt()))
+        return;
+    opened_ = true;
+    const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+    if (announced.isValid())
+        announced_ = announced.toLongLong();
+    shift_ = BarShift(std::max<qint64>(announced_, 0));
+    if (announced_ >= 0)
+        progress_.SetMaximum(static_cast<int>(announced_ >> shift_));
+    if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        created_ = true;
+    else
+        FailFile("create", 0);
+}
+
+void StreamTransfer::ReadAvailable()
+{
+    Opened();
+    if (ended_ || !opened_)
+        return;
+    for (;;) {
+        // Taking what is there frees the reply's bounded buffer; Qt only
+        // fetches more from the network once that has happened.
+        const qint64 got = reply_->read(block_.data(), BlockSize);
+        if (got <= 0)
+            return;
+        errno = 0;
+        if (file_.write(block_.constData(), got) != got) {
+            FailFile("write", errno);
+            return;
+        }
+        const qint64 before = received_;
+        received_ += got;
+        progress_.SetPosition(std::min(static_cast<int>(received_ >> shift_), progress_.Maximum()));
+        // The label at every count where the 2050-byte rule refreshes it.
+        for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= received_; count += RefreshStep) {
+            const int position = std::min(static_cast<int>(count >> shift_), progress_.Maximum());
+            progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, std::max<qint64>(announced_, 0)));
+        }
+        // Stop or close may have come through the progress.
+        if (ended_)
+            return;
+    }
+}
+
+void StreamTransfer::ReplyFinished()
+{
+    if (ended_)
+        return;
+    Opened();
+    if (!opened_) {
+        End(TransferOutcome::Failed);
+        return;
+    }
+    ReadAvailable();
+    if (ended_)
+        return;
+    // The body has ended at this total: a short last read, then the read
+    // that finds nothing more.
+    const auto showAtEnd = [this] {
+        const int position = std::min(static_cast<int>(received_ >> shift_), progress_.Maximum());
+        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), received_, std::max<qint64>(announced_, 0)));
+    };
+    if (received_ % LogicalReadSize != 0 && received_ % RefreshEvery == 0)
+        showAtEnd();
+    if (received_ % RefreshEvery == 0)
+        showAtEnd();
+    if (!file_.flush()) {
+        FailFile("write", 0);
+        return;
+    }
+    // A connection that ends before the announced length, or with a network
+    // error whatever the length (a chunked body cut short, a stall), is a
+    // cut, not the end.
+    const bool cut = (announced_ >= 0 && received_ < announced_) || EndedByNetworkError(reply_->error());
+    End(cut ? TransferOutcome::Failed : TransferOutcome::Complete);
+}
+
+void StreamTransfer::FailFile(const char *what, int systemError)
+{
+    // QFile says "Unknown error" for a write that the system cut short.
+    const QString reason = systemError != 0 ? qt_error_string(systemError) : file_.errorString();
+    failure_ = QStringLiteral("Cannot %1 the file \"%2\": %3").arg(QLatin1String(what), file_.fileName(), reason);
+    End(TransferOutcome::FileError);
+}
+
+void StreamTransfer::End(TransferOutcome outcome)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    if (file_.isOpen())
+        file_.close();
+    if (outcome != TransferOutcome::Complete && created_)
+        file_.remove();
+    // Told from the event loop, so that whoever called Stop() is done first.
+    QTimer::singleShot(0, this, [this, outcome] { emit Finished(outcome); });
 }

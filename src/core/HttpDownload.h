@@ -1,22 +1,64 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
 #include <QString>
 
+#include <memory>
+
 class ProgressSink;
-struct JobControl;
+class QNetworkAccessManager;
+class QNetworkReply;
 
 enum class TransferOutcome {
-    Complete,   // the body was read to its end
-    Stopped,    // Stop or the window's close command ended it
-    Failed,     // the address could not be opened, or the body ended short of its announced length
+    Complete,    // the body was read to its end
+    Stopped,     // Stop or the window's close command ended it
+    Failed,      // the address could not be opened, the body ended short of its length, or nothing came for too long
+    FileError,   // the file could not be created or written: FailureText() says why
 };
 
-// Fetches the stream into the file, moving the progress by bytes and showing
-// the percentage. Unless the outcome is Complete, no file is left.
-// A file that cannot be created or written raises std::runtime_error, after
-// removing what was written.
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job);
+// Fetches one stream into a file, driven by the network's events: the
+// progress moves by bytes and shows the percentage. Unless the outcome is
+// Complete, no file is left.
+class StreamTransfer : public QObject {
+    Q_OBJECT
+
+public:
+    StreamTransfer(ProgressSink &progress, QObject *parent = nullptr);
+    ~StreamTransfer() override;
+
+    // Begins; Finished comes later, also for an address that cannot be used.
+    void Start(const QString &address, const QString &fileName);
+    // Ends the transfer at once (within the read in hand); Finished(Stopped) follows.
+    void Stop();
+
+    // Why the file could not be written, naming it and the system's reason.
+    const QString &FailureText() const { return failure_; }
+
+signals:
+    void Finished(TransferOutcome outcome);
+
+private:
+    void Opened();
+    void ReadAvailable();
+    void ReplyFinished();
+    void End(TransferOutcome outcome);
+    void FailFile(const char *what, int systemError);
+
+    ProgressSink &progress_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    QNetworkReply *reply_ = nullptr;
+    QFile file_;
+    QByteArray block_;
+    qint64 announced_ = -1;
+    qint64 received_ = 0;
+    int shift_ = 0;
+    bool opened_ = false;
+    bool created_ = false;
+    bool ended_ = false;
+    QString failure_;
+};
 
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.

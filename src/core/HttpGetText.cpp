@@ -2,34 +2,63 @@
 
 #include "core/HttpRequest.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QScopeGuard>
+#include <QTimer>
 
-QString HttpGetText(const QString &address, const std::function<bool()> &cancelled)
+PageFetch::PageFetch(QObject *parent) : QObject(parent) {}
+
+PageFetch::~PageFetch()
+{
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void PageFetch::Start(const QString &address)
 {
     const QUrl url(address);
-    if (!url.isValid() || url.host().isEmpty())
-        return {};
-    UseSystemProxy();
-    QNetworkAccessManager manager;
-    QNetworkReply *reply = manager.get(MakeOriginRequest(url));
-    const auto release = qScopeGuard([reply] {
-        reply->abort();
-        delete reply;
-    });
-
-    QByteArray body;
-    const auto take = [&] { body += reply->read(PageSizeLimit - body.size()); };
-    while (!reply->isFinished() && body.size() < PageSizeLimit) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (cancelled && cancelled())
-            return {};
-        take();
+    if (!url.isValid() || url.host().isEmpty()) {
+        End({});
+        return;
     }
-    take();
-    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
-        return {};
-    return QString::fromUtf8(body);
+    UseSystemProxy();
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    reply_ = manager_->get(MakeOriginRequest(url));
+    connect(reply_, &QNetworkReply::readyRead, this, &PageFetch::Take);
+    connect(reply_, &QNetworkReply::finished, this, [this] {
+        Take();
+        const bool stalled =
+            reply_->error() == QNetworkReply::OperationCanceledError || reply_->error() == QNetworkReply::TimeoutError;
+        End(stalled ? QString() : QString::fromUtf8(body_));
+    });
+}
+
+void PageFetch::Cancel()
+{
+    End({});
+}
+
+void PageFetch::Take()
+{
+    if (ended_)
+        return;
+    body_ += reply_->read(PageSizeLimit - body_.size());
+    if (body_.size() >= PageSizeLimit)
+        End(QString::fromUtf8(body_));
+}
+
+void PageFetch::End(const QString &body)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    QTimer::singleShot(0, this, [this, body] { emit Finished(body); });
 }

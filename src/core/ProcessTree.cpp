@@ -20,3 +20,9 @@ void EndProcessTree(QProcess &process)
     process.kill();
     process.waitForFinished(5000);
 }
+
+void EndProcessGroupOf(QProcess &process)
+{
+    platform::EndProcessGroup(process.processId());
+    process.kill();
+}

@@ -1,19 +1,16 @@
 #include "core/StreamAddress.h"
 
-#include "core/JobControl.h"
 #include "core/Processes.h"
 #include "core/ProcessTree.h"
 #include "core/Paths.h"
-#include "core/Waits.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
 
 namespace {
-
 constexpr qint64 ChunkSize = 255;
+} // namespace
 
 // What is kept of a program that prints without end: its head (where an
 // answer is) and its tail (where the reasons of a failure are).
@@ -48,6 +45,7 @@ private:
     bool cut_ = false;
 };
 
+namespace {
 void AppendChunks(QProcess &process, QStringDecoder &decoder, BoundedCapture &captured)
 {
     for (;;) {
@@ -61,32 +59,64 @@ void AppendChunks(QProcess &process, QStringDecoder &decoder, BoundedCapture &ca
 
 } // namespace
 
-QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                          const JobControl &job)
+ConsoleRun::ConsoleRun(QObject *parent) : QObject(parent), decoder_(QStringDecoder::System)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setWorkingDirectory(workingFolder);
-    StartAsProcessTree(process);
-    QCoreApplication::processEvents();
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted())
-        return {};
-    process.closeWriteChannel();
+    capture_ = std::make_unique<BoundedCapture>();
+}
 
-    QStringDecoder decoder(QStringDecoder::System);
-    BoundedCapture captured;
-    while (process.state() != QProcess::NotRunning) {
-        if (job.StopOrCloseRequested()) {
-            EndProcessTree(process);
-            break;
-        }
-        // The program's output and its end are events too.
-        WaitForEvents(250);
-        AppendChunks(process, decoder, captured);
+ConsoleRun::~ConsoleRun()
+{
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->disconnect(this);
+        EndProcessTree(*process_);
     }
-    AppendChunks(process, decoder, captured);
-    return captured.Text();
+}
+
+void ConsoleRun::Start(const QString &program, const QStringList &arguments, const QString &workingFolder)
+{
+    process_ = new QProcess(this);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setWorkingDirectory(workingFolder);
+    StartAsProcessTree(*process_);
+    connect(process_, &QProcess::readyRead, this, [this] { AppendChunks(*process_, decoder_, *capture_); });
+    connect(process_, &QProcess::finished, this, [this] {
+        AppendChunks(*process_, decoder_, *capture_);
+        emit Finished(capture_->Text());
+    });
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            emit Finished(QString());
+    });
+    process_->start(program, arguments, QIODevice::ReadOnly);
+    process_->closeWriteChannel();
+}
+
+void ConsoleRun::Stop()
+{
+    if (stopped_ || !process_ || process_->state() == QProcess::NotRunning)
+        return;
+    stopped_ = true;
+    // Everything it started goes with it; Finished comes once it has gone.
+    EndProcessGroupOf(*process_);
+}
+
+QString YoutubeDlFolder()
+{
+    return GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
+}
+
+QString YoutubeDlProgram()
+{
+    return YoutubeDlFolder() + ProgramFileName(QStringLiteral("youtube-dl"));
+}
+
+QString YoutubeDlMissing()
+{
+    if (!QFileInfo(YoutubeDlFolder()).isDir())
+        return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(YoutubeDlFolder());
+    if (!QFileInfo(YoutubeDlProgram()).isExecutable())
+        return QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(YoutubeDlProgram());
+    return {};
 }
 
 QString YoutubeDlFailureReason(const QString &output)
@@ -107,13 +137,3 @@ QStringList StreamAddressArguments(const QString &link)
             QStringLiteral("--get-url"), QStringLiteral("--"), link};
 }
 
-QString ResolveStreamAddress(const QString &link, const JobControl &job)
-{
-    const QString folder = GetAppFolder() + QStringLiteral("ytdl") + PathDelimiter();
-    const QString program = folder + ProgramFileName(QStringLiteral("youtube-dl"));
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(folder);
-    if (!QFileInfo(program).isExecutable())
-        return QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(program);
-    return RunConsoleCapture(program, StreamAddressArguments(link), folder, job);
-}

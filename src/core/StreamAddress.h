@@ -1,24 +1,50 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 
-struct JobControl;
+#include <memory>
+
+class BoundedCapture;
+class QProcess;
 
 // Runs a program directly (no command interpreter) in the working folder and
-// returns everything it wrote to standard output and standard error, in the
-// order written, decoded from the system's 8-bit encoding. A zero byte cuts
-// off the rest of its 255-byte chunk. Empty when the program cannot start.
-// Stop and the window's close command end the program and all it started.
-// Of an output longer than the two limits, the head and the tail are kept.
+// hands over everything it wrote to standard output and standard error, in
+// the order written, decoded from the system's 8-bit encoding, when it has
+// ended. A zero byte cuts off the rest of its 255-byte chunk. Of an output
+// longer than the two limits, the head and the tail are kept. Empty when the
+// program cannot start; what it wrote until then when it was stopped.
 inline constexpr qsizetype CaptureHeadLimit = 16 * 1024 * 1024;
 inline constexpr qsizetype CaptureTailLimit = 64 * 1024;
-QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
-                          const JobControl &job);
+class ConsoleRun : public QObject {
+    Q_OBJECT
 
-// youtube-dl's output for the link: the address of one stream that holds both
-// sound and picture, followed by a line break; or an error text.
-QString ResolveStreamAddress(const QString &link, const JobControl &job);
+public:
+    explicit ConsoleRun(QObject *parent = nullptr);
+    ~ConsoleRun() override;
+
+    void Start(const QString &program, const QStringList &arguments, const QString &workingFolder);
+    // Ends the program and all it started; Finished follows.
+    void Stop();
+
+signals:
+    void Finished(const QString &output);
+
+private:
+    QProcess *process_ = nullptr;
+    QStringDecoder decoder_;
+    std::unique_ptr<BoundedCapture> capture_;
+    bool stopped_ = false;
+};
+
+// Our youtube-dl: its folder in the application folder (with trailing
+// delimiter) and its program; why it cannot run, in youtube-dl's own error
+// form, or empty.
+QString YoutubeDlFolder();
+QString YoutubeDlProgram();
+QString YoutubeDlMissing();
 
 // youtube-dl's own reason for giving no address: its last line that starts
 // with "ERROR:", without that prefix, on one line; empty when it gave none.

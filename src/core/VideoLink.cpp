@@ -1,6 +1,5 @@
 #include "core/VideoLink.h"
 
-#include "core/HttpGetText.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -154,9 +153,8 @@ QString TitleForFileName(const QString &title, const QString &link)
     return usable ? id : QStringLiteral("video");
 }
 
-QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled)
+QString TitleFromFetchedPage(const QString &page, const QString &link)
 {
-    const QString page = HttpGetText(link, cancelled);
     if (page.isEmpty())
         return NoConnectionTitle;
     return TitleForFileName(TitleFromPage(page), link);

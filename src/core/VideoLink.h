@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 
 // Fixed values of the video service.
 extern const QString VideoServiceDomain;
@@ -34,7 +33,6 @@ QString TitleFromPage(const QString &page);
 // no blank at either end; when nothing is left, the video's id from the link.
 QString TitleForFileName(const QString &title, const QString &link);
 
-// Fetches the watch page: the cleaned title, "NO_CONNECTION" when nothing
-// could be read (nothing for 30 seconds among them) or the read was
-// cancelled, or "Unknown Video Title".
-QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled = {});
+// The title a fetched watch page gives the job's files: "NO_CONNECTION" when
+// nothing could be read, or "Unknown Video Title" when the page names none.
+QString TitleFromFetchedPage(const QString &page, const QString &link);

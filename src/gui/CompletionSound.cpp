@@ -1,7 +1,6 @@
 #include "gui/CompletionSound.h"
 
 #include <QAudioDevice>
-#include <QEventLoop>
 #include <QMediaDevices>
 #include <QSoundEffect>
 #include <QTimer>
@@ -24,39 +23,66 @@ void SetSoundInterceptor(SoundInterceptor interceptor)
     Interceptor() = std::move(interceptor);
 }
 
-void PlaySoundAndWait(const QString &wavPath)
+namespace {
+// One playing of the sound; it goes when the sound has ended, failed, or run
+// out of time, after telling so.
+class SoundPlayback : public QObject {
+public:
+    SoundPlayback(const QString &wavPath, std::function<void()> done) : done_(std::move(done))
+    {
+        connect(&effect_, &QSoundEffect::statusChanged, this, [this] {
+            if (effect_.status() == QSoundEffect::Ready && !started_)
+                effect_.play();
+            else if (effect_.status() == QSoundEffect::Error)
+                Finish();
+        });
+        connect(&effect_, &QSoundEffect::playingChanged, this, [this] {
+            if (effect_.isPlaying())
+                started_ = true;
+            else if (started_)
+                Finish();
+        });
+        QTimer::singleShot(StartLimitMs, this, [this] {
+            if (!started_)
+                Finish();
+        });
+        QTimer::singleShot(PlayLimitMs, this, [this] { Finish(); });
+        effect_.setSource(QUrl::fromLocalFile(wavPath));
+        if (effect_.status() == QSoundEffect::Ready)
+            effect_.play();
+        else if (effect_.status() == QSoundEffect::Error)
+            QTimer::singleShot(0, this, [this] { Finish(); });
+    }
+
+private:
+    void Finish()
+    {
+        if (!done_)
+            return;
+        const std::function<void()> done = std::move(done_);
+        done_ = nullptr;
+        effect_.disconnect(this);
+        effect_.stop();
+        deleteLater();
+        done();
+    }
+
+    QSoundEffect effect_;
+    bool started_ = false;
+    std::function<void()> done_;
+};
+} // namespace
+
+void PlaySoundThen(const QString &wavPath, std::function<void()> done)
 {
     if (Interceptor()) {
         Interceptor()(wavPath);
+        done();
         return;
     }
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        done();
         return;
-
-    QSoundEffect effect;
-    QEventLoop loop;
-    bool started = false;
-    QObject::connect(&effect, &QSoundEffect::statusChanged, &loop, [&] {
-        if (effect.status() == QSoundEffect::Ready && !started)
-            effect.play();
-        else if (effect.status() == QSoundEffect::Error)
-            loop.quit();
-    });
-    QObject::connect(&effect, &QSoundEffect::playingChanged, &loop, [&] {
-        if (effect.isPlaying())
-            started = true;
-        else if (started)
-            loop.quit();
-    });
-    QTimer::singleShot(StartLimitMs, &loop, [&] {
-        if (!started)
-            loop.quit();
-    });
-    QTimer::singleShot(PlayLimitMs, &loop, &QEventLoop::quit);
-    effect.setSource(QUrl::fromLocalFile(wavPath));
-    if (effect.status() == QSoundEffect::Ready)
-        effect.play();
-    if (effect.status() != QSoundEffect::Error)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    effect.stop();
+    }
+    new SoundPlayback(wavPath, std::move(done));
 }

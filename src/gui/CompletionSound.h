@@ -4,10 +4,10 @@
 
 #include <functional>
 
-// Plays a WAV file to its end before returning. The windows keep painting
-// meanwhile but take no input. Without an audio device, or with a file that
-// cannot be played, nothing is heard and nothing is reported.
-void PlaySoundAndWait(const QString &wavPath);
+// Plays a WAV file and calls done when it has ended; nothing waits
+// meanwhile. Without an audio device, or with a file that cannot be played,
+// nothing is heard, nothing is reported, and done comes at once.
+void PlaySoundThen(const QString &wavPath, std::function<void()> done);
 
 // Tests hear the sound through this instead.
 using SoundInterceptor = std::function<void(const QString &wavPath)>;

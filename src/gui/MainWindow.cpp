@@ -6,7 +6,8 @@
 #include "gui/DialogFrame.h"
 #include "gui/ReportedHandler.h"
 #include "gui/FormFont.h"
-#include "core/JobControl.h"
+#include "core/DownloadJob.h"
+#include "gui/WindowJobView.h"
 #include "gui/MessageBox.h"
 #include "core/OutputProfiles.h"
 #include "gui/ProgressDisplay.h"
@@ -43,6 +44,9 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     RegisterFormPictures();
     ui_->setupUi(this);
     ApplyLayoutSettings();
+    jobView_ = std::make_unique<WindowJobView>(ui_.get());
+    job_ = std::make_unique<DownloadJob>(*jobView_, *jobView_, translator_);
+    connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::JobFinished);
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -52,11 +56,26 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     ConnectHandlers();
 }
 
-MainWindow::~MainWindow() = default;
+// The job first: what it still runs is ended while the window is whole.
+MainWindow::~MainWindow()
+{
+    job_.reset();
+}
+
+const JobControl &MainWindow::Job() const
+{
+    return job_->State();
+}
+
+const JobChoices &MainWindow::Choices() const
+{
+    return *jobView_;
+}
 
 void MainWindow::Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateChecker &checker)
 {
     settings_ = &settings;
+    jobView_->UseSettings(&settings);
     notice_ = &notice;
     checker_ = &checker;
 }
@@ -124,12 +143,12 @@ void MainWindow::FormCreate()
 
 void MainWindow::btnDownloadClick()
 {
-    RunDownloadJob();
+    job_->Start(ui_->edURL->text());
 }
 
 void MainWindow::btnStopClick()
 {
-    job_.stopRequested = true;
+    job_->Stop();
     ui_->btnDownload->setEnabled(true);
     ui_->btnStop->setEnabled(false);
 }
@@ -224,10 +243,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Only the window system's close command tells a running job to end;
     // Exit stops it through the Stop handler instead.
     if (event->spontaneous())
-        job_.closeRequested = true;
+        job_->RequestClose();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
-        job_.windowClosed = true;
+        job_->WindowClosed();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

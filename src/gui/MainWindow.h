@@ -6,7 +6,10 @@
 
 #include <memory>
 
+class DownloadJob;
+class JobChoices;
 class QAction;
+class WindowJobView;
 class QCloseEvent;
 class QShowEvent;
 class SettingsDialog;
@@ -28,14 +31,15 @@ public:
     // Help > Check for updates runs.
     void Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateChecker &checker);
 
-    // The state that the download job shares with Stop and the close command.
-    JobControl &Job() { return job_; }
-
-    // The output profile and volume boost chosen in the lists, read at the
-    // moment of the call: the extension, and FFmpeg's argument line.
-    QString ChosenExtension() const;
-    QStringList ChosenEncoderArguments(const QString &source, const QString &destination) const;
+    // What the download job has been told and whether it runs.
+    const JobControl &Job() const;
+    // The choices the job reads from the window when it needs them.
+    const JobChoices &Choices() const;
     QAction *N1 = nullptr;
+
+signals:
+    // A download job has ended and the window is ready for the next.
+    void JobFinished();
 
 public slots:
     void FormCreate();
@@ -62,9 +66,6 @@ private:
     void ApplyLayoutSettings();
     void ConnectHandlers();
 
-    // The download job, from the pasted link to the converted file (its own file).
-    void RunDownloadJob();
-
     std::unique_ptr<Ui::MainWindow> ui_;
     SettingsStore &store_;
     const Translator &translator_;
@@ -72,7 +73,8 @@ private:
     UpdateNotice *notice_ = nullptr;
     UpdateChecker *checker_ = nullptr;
     bool centred_ = false;
-    JobControl job_;
+    std::unique_ptr<WindowJobView> jobView_;
+    std::unique_ptr<DownloadJob> job_;
 };
 
 

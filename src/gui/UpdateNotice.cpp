@@ -59,9 +59,27 @@ void UpdateNotice::ShowNotice(const QString &version)
     exec();
 }
 
+namespace {
+// How often a held check looks again whether the job has ended.
+constexpr int HoldRetryMs = 500;
+} // namespace
+
+void UpdateNotice::ShowWhenIdle(const QString &version)
+{
+    if (Busy()) {
+        QTimer::singleShot(HoldRetryMs, this, [this, version] { ShowWhenIdle(version); });
+        return;
+    }
+    ShowNotice(version);
+}
+
 void UpdateNotice::Timer1Timer()
 {
     Timer1->stop();
+    if (Busy()) {
+        QTimer::singleShot(HoldRetryMs, this, Reported(this, &UpdateNotice::Timer1Timer));
+        return;
+    }
     if (settings_ && !settings_->NotifyOnNewVersion())
         return;
     if (store_.Exists(StoredNames::LastUpdateCheck)) {
@@ -80,7 +98,7 @@ void UpdateNotice::Timer1Timer()
     const QString result = checker_.Check();
     if (AnnouncesNewVersion(result)) {
         store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
-        ShowNotice(result);
+        ShowWhenIdle(result);
     } else if (result.isEmpty()) {
         store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
     }

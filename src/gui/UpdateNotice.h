@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
@@ -23,6 +24,9 @@ public:
     // The window it is shown over, and the dialog whose box asks for the
     // daily check.
     void Connect(const QWidget &mainWindow, const SettingsDialog &settings);
+    // While busy() holds (a download job runs), the daily check and its
+    // notice wait; they come when it no longer does.
+    void HoldWhileBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
 
     QTimer *Timer1 = nullptr;
 
@@ -42,4 +46,7 @@ private:
     UpdateChecker &checker_;
     const QWidget *mainWindow_ = nullptr;
     const SettingsDialog *settings_ = nullptr;
+    std::function<bool()> busy_;
+    bool Busy() const { return busy_ && busy_(); }
+    void ShowWhenIdle(const QString &version);
 };

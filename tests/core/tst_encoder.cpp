@@ -1,9 +1,9 @@
 #include "MediaSupport.h"
 #include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
 
 #include "core/EncoderCommandLine.h"
 #include "core/EncoderRun.h"
-#include "core/JobControl.h"
 #include "core/OutputProfiles.h"
 #include "core/Paths.h"
 #include "core/Files.h"
@@ -28,12 +28,6 @@ QString LogPath()
     return GetTempFolder() + QStringLiteral("conversion_output1.txt");
 }
 
-void WriteLog(const QByteArray &content)
-{
-    QFile log(LogPath());
-    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    log.write(content);
-}
 
 } // namespace
 
@@ -43,12 +37,25 @@ class EncoderTest : public QObject {
     QTemporaryDir work;
     QString clip;
     testsupport::RecordedProgress progress;
-    JobControl job;
+    // What a run was told and what it gave.
+    struct RunState {
+        bool stopRequested = false;
+        QString encoderError;
+        QString mediaDuration;
+    } job;
 
     void ResetJob()
     {
-        job = JobControl();
+        job = RunState();
         progress = testsupport::RecordedProgress();
+    }
+
+    void Run(const QString &program, const QStringList &arguments)
+    {
+        const testsupport::EncoderOutcome outcome =
+            testsupport::RunEncoder(program, arguments, LogPath(), progress, [this] { return job.stopRequested; });
+        job.encoderError = outcome.error;
+        job.mediaDuration = outcome.mediaDuration;
     }
 
     // Converts the clip with the profile through the whole run; the output path.
@@ -57,7 +64,7 @@ class EncoderTest : public QObject {
         const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
         QFile::remove(output);
         QFile::remove(LogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output), LogPath(), progress, job);
+        Run(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output));
         return output;
     }
 
@@ -65,7 +72,7 @@ class EncoderTest : public QObject {
     void ConvertToMp3(const QString &source, const QString &output)
     {
         QFile::remove(LogPath());
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(37, 0, source, output), LogPath(), progress, job);
+        Run(GetEncoderProgram(), EncoderArgumentsFor(37, 0, source, output));
     }
 
 private slots:
@@ -75,7 +82,6 @@ private slots:
         clip = work.filePath(QStringLiteral("Downloaded Video.flv"));
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
         EncoderTimings().progressPollMs = 50;
-        EncoderTimings().logPollMs = 50;
     }
     void init() { ResetJob(); }
 
@@ -225,42 +231,37 @@ private slots:
         QFETCH(QString, duration);
         QFETCH(int, maximum);
         QFETCH(QString, error);
-        WriteLog(log);
-        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
-        QCOMPARE(job.mediaDuration, duration);
-        QCOMPARE(progress.maximum, maximum);
-        QCOMPARE(job.encoderError, error);
+        const EncoderStart start = ReadEncoderStart(QString::fromLatin1(log));
+        QVERIFY(start.reported);
+        QCOMPARE(start.duration, duration);
+        QCOMPARE(start.maximum, maximum);
+        QCOMPARE(start.error, error);
     }
 
-    void startWatchGivesUpWithoutLogInTime()
+    // FFmpeg's output goes into the log from its first moment: without a log, no FFmpeg.
+    void logThatCannotBeMadeMeansNoStart()
     {
-        QFile::remove(LogPath());
-        EncoderTimings().logWaitLimitSeconds = 1; // stands for the 30 seconds
-        QElapsedTimer clock;
-        clock.start();
-        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
-        EncoderTimings().logWaitLimitSeconds = 30;
-        QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
-        QVERIFY(clock.elapsed() >= 1000 && clock.elapsed() < 5000);
-        QCOMPARE(job.mediaDuration, QString());
+        const testsupport::EncoderOutcome outcome = testsupport::RunEncoder(
+            GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")),
+            work.filePath(QStringLiteral("no such folder/conversion_output1.txt")), progress);
+        QCOMPARE(outcome.error, QStringLiteral("Cannot start FFMPEG"));
+        QCOMPARE(outcome.mediaDuration, QString());
     }
 
     void startWatchIsBoundedWhileNothingIsReported()
     {
-        WriteLog("ffmpeg version 5.1\n");
-        EncoderTimings().inputWaitLimitSeconds = 1;
-        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
+        EncoderTimings().inputWaitLimitSeconds = 1; // stands for the 60 seconds
+        Run(QStringLiteral("/bin/sh"), {"-c", "echo 'ffmpeg version 5.1'; sleep 30"});
         EncoderTimings().inputWaitLimitSeconds = 60;
         QCOMPARE(job.encoderError, InputNotReported);
     }
 
     void startWatchReturnsAtOnceOnStop()
     {
-        WriteLog("ffmpeg version 5.1\n");
         QTimer::singleShot(100, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        WaitForEncoderStart(LogPath(), progress, [] { return true; }, job);
+        Run(QStringLiteral("/bin/sh"), {"-c", "echo 'ffmpeg version 5.1'; sleep 30"});
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(job.encoderError, QString());
     }
@@ -279,11 +280,7 @@ private slots:
     {
         QFETCH(QByteArray, log);
         QFETCH(int, position);
-        progress.maximum = 200;
-        progress.position = 0;
-        WriteLog(log);
-        UpdateConversionProgress(LogPath(), progress, job);
-        QCOMPARE(progress.position, position);
+        QCOMPARE(std::max(ConversionPosition(QString::fromLatin1(log), 200), 0), position);
         QCOMPARE(ExtractEncoderTime(QStringLiteral("time=00:01 bitrate=")), QStringLiteral("00:01"));
     }
 
@@ -319,16 +316,8 @@ private slots:
 
     void missingEncoderProgram()
     {
-        RunEncoder(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")),
-                   LogPath(), progress, job);
+        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")));
         QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
-    }
-
-    void nothingStartsWhenAnErrorIsSet()
-    {
-        job.encoderError = QStringLiteral("earlier failure");
-        ConvertToMp3(clip, work.filePath("o.mp3"));
-        QVERIFY(!QFile::exists(LogPath()));
     }
 
     void stopEndsALongConversion()
@@ -339,8 +328,7 @@ private slots:
         QTimer::singleShot(2500, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        RunEncoder(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")), LogPath(), progress,
-                   job);
+        Run(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")));
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
@@ -423,7 +411,7 @@ private slots:
         QStringList arguments = EncoderArgumentsFor(37, 0, clip, QStringLiteral("/dev/full"));
         arguments.insert(arguments.size() - 1, QStringLiteral("-f"));
         arguments.insert(arguments.size() - 1, QStringLiteral("mp3"));
-        RunEncoder(GetEncoderProgram(), arguments, LogPath(), progress, job);
+        Run(GetEncoderProgram(), arguments);
         QCOMPARE(job.encoderError, QStringLiteral("No space left on device"));
     }
 

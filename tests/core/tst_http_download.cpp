@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 #include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
 
 #include "core/HttpDownload.h"
 #include "core/HttpRequest.h"
@@ -24,6 +25,7 @@ template <> char *toString(const TransferOutcome &outcome)
     case TransferOutcome::Complete: return qstrdup("Complete");
     case TransferOutcome::Stopped: return qstrdup("Stopped");
     case TransferOutcome::Failed: return qstrdup("Failed");
+    case TransferOutcome::FileError: return qstrdup("FileError");
     }
     return qstrdup("?");
 }
@@ -44,7 +46,10 @@ class HttpDownloadTest : public QObject {
     QTemporaryDir folder;
     QString target;
 
-    TransferOutcome Download(const QString &address) { return DownloadFile(address, target, progress, job); }
+    TransferOutcome Download(const QString &address, QString *failure = nullptr)
+    {
+        return testsupport::DownloadFile(address, target, progress, job, failure);
+    }
 
     QByteArray Saved() const
     {
@@ -367,7 +372,7 @@ private slots:
         stream.generatedSize = 64 * 1024 * 1024;
         server->Route(QStringLiteral("/long"), stream);
         StopOnFirstBytes stopping(job);
-        QCOMPARE(DownloadFile(server->Url(QStringLiteral("/long")), target, stopping, job), Stopped);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/long")), target, stopping, job), Stopped);
         QVERIFY(stopping.firstPosition > 0);
         QCOMPARE(stopping.position, stopping.firstPosition);
         QVERIFY(!QFile::exists(target));
@@ -384,16 +389,13 @@ private slots:
         QVERIFY(progress.position <= 2 * 2050);
     }
 
-    void fileThatCannotBeCreatedRaises()
+    void fileThatCannotBeCreatedIsAFileError()
     {
         server->Route(QStringLiteral("/v"), TestHttpServer::Response{});
         target = folder.filePath(QStringLiteral("no such folder/Title.flv"));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Download(server->Url(QStringLiteral("/v"))));
-        try {
-            Download(server->Url(QStringLiteral("/v")));
-        } catch (const std::runtime_error &error) {
-            QVERIFY(QString::fromUtf8(error.what()).contains(target));
-        }
+        QString failure;
+        QCOMPARE(Download(server->Url(QStringLiteral("/v")), &failure), TransferOutcome::FileError);
+        QVERIFY(failure.startsWith(QStringLiteral("Cannot create the file \"%1\": ").arg(target)));
     }
 
     void requestCarriesTheUserAgent()

@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
 
 #include "core/JobControl.h"
 #include "core/StreamAddress.h"
@@ -10,6 +11,9 @@
 #include <QTimer>
 
 #include <csignal>
+
+using testsupport::ResolveStreamAddress;
+using testsupport::RunConsoleCapture;
 
 namespace {
 // Writes an executable shell script and returns its path.

@@ -3,7 +3,6 @@
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
-#include "core/Waits.h"
 #include "core/Text.h"
 
 #include <QDir>
@@ -18,21 +17,6 @@
 #include <unistd.h>
 
 namespace {
-// Counts the passes of the event loop: it re-posts itself each time it is
-// handled, and Qt handles an event posted during a pass only in the next one.
-class PassCounter : public QObject {
-public:
-    int passes = 0;
-    void start() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
-    bool event(QEvent *e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++passes;
-        return true;
-    }
-};
-
 void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
@@ -55,60 +39,6 @@ private slots:
         QCOMPARE(GetSpecialFolder(CSIDL_PERSONAL), testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/"));
         QCOMPARE(GetSpecialFolder(9999), QString());
         QVERIFY(QFileInfo(GetSystemFolder()).isDir());
-    }
-
-    void waitWithMessagesHandlesEventsAndSleeps_data()
-    {
-        QTest::addColumn<int>("milliseconds");
-        QTest::addColumn<int>("fewestTicks");
-        QTest::addColumn<int>("mostTicks");
-        QTest::newRow("zero") << 0 << 0 << 0;
-        QTest::newRow("negative") << -5 << 0 << 0;
-        QTest::newRow("sixty ms") << 60 << 2 << 7;
-    }
-    void waitWithMessagesHandlesEventsAndSleeps()
-    {
-        QFETCH(int, milliseconds);
-        QFETCH(int, fewestTicks);
-        QFETCH(int, mostTicks);
-        // A posted event is handled even by a wait of no length.
-        PassCounter counter;
-        counter.start();
-        // A timer that ticks meanwhile is served on time; ticks that never
-        // fell due are not.
-        int ticks = 0;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
-        ticker.start(10);
-        QElapsedTimer clock;
-        clock.start();
-        WaitWithMessages(milliseconds);
-        QCOMPARE(counter.passes, 1);
-        QVERIFY(clock.elapsed() >= milliseconds);
-        QVERIFY2(ticks >= fewestTicks && ticks <= mostTicks, qPrintable(QString::number(ticks)));
-    }
-
-    void waitsSleepWhileTheApplicationQuits()
-    {
-        // While quitting, a nested event loop returns at once; the waits must
-        // still sleep until their time is up, not spin.
-        QTimer::singleShot(0, [] {
-            QCoreApplication::quit();
-            QElapsedTimer clock;
-            clock.start();
-            int passes = 0;
-            while (clock.elapsed() < 100) {
-                WaitForEvents(25);
-                ++passes;
-            }
-            QVERIFY2(passes <= 10, qPrintable(QString::number(passes)));
-            QElapsedTimer wait;
-            wait.start();
-            WaitWithMessages(50);
-            QVERIFY(wait.elapsed() >= 50);
-        });
-        QCoreApplication::exec();
     }
 
     void timeToSeconds_data()

@@ -1,5 +1,6 @@
 #include "TestHttpServer.h"
 #include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
 
 #include "core/HttpGetText.h"
 #include "core/HttpRequest.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+using testsupport::GetVideoTitle;
+using testsupport::HttpGetText;
 using testsupport::TestHttpServer;
 
 class VideoLinkTest : public QObject {

@@ -11,6 +11,7 @@
 #include "gui/MainWindow.h"
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
 #include "core/UpdateCheck.h"
 #include "core/Paths.h"
 #include "core/Files.h"
@@ -183,7 +184,12 @@ class DownloadJobTest : public QObject {
         ui->edURL->setText(PastedLink);
     }
 
-    void Download() { QTest::mouseClick(ui->btnDownload, Qt::LeftButton); }
+    // Clicks Download and lets the job run to its end.
+    void Download()
+    {
+        QTest::mouseClick(ui->btnDownload, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows->Main().Job().running, 120000);
+    }
 
     void VerifyIdle()
     {
@@ -217,7 +223,6 @@ private slots:
                             GetAppFolder() + QStringLiteral("sound/success.wav")));
         // The daily update check stays out of the jobs.
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
-        EncoderTimings().logPollMs = 50;
         EncoderTimings().progressPollMs = 100;
         SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
     }
@@ -522,6 +527,81 @@ private slots:
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
         other.waitForFinished();
+    }
+
+    // A dialog opened during a job no longer holds it: bytes keep arriving
+    // beneath the settings dialog, and the conversion's bar moves beneath the
+    // update notice.
+    void transferGoesOnBeneathTheSettingsDialog()
+    {
+        ServeStream(60);
+        int atOpen = -1, atClose = -1;
+        During open([this] { return ui->ProgressBar1->value() > 0; }, [&] {
+            QTimer::singleShot(0, [&] {
+                atOpen = ui->ProgressBar1->value();
+                QTimer::singleShot(600, [&] {
+                    atClose = ui->ProgressBar1->value();
+                    windows->Settings().close();
+                });
+            });
+            ui->Settings1->trigger();
+        });
+        Download();
+        QVERIFY(open.done);
+        QVERIFY2(atClose > atOpen && atOpen > 0, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+    }
+
+    void conversionGoesOnBeneathTheUpdateNotice()
+    {
+        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        int atOpen = -1, atClose = -1;
+        During open([this] { return ConversionShown() && EncoderRunning(); }, [&] {
+            // Open until the bar has moved, or long enough to know it never will.
+            QElapsedTimer openFor;
+            QTimer look;
+            connect(&look, &QTimer::timeout, [&] {
+                if (atOpen < 0) {
+                    atOpen = ui->ProgressBar1->value();
+                    openFor.start();
+                }
+                if (ui->ProgressBar1->value() > atOpen || openFor.elapsed() > 15000) {
+                    atClose = ui->ProgressBar1->value();
+                    look.stop();
+                    windows->Notice().close();
+                }
+            });
+            look.start(50);
+            windows->Notice().ShowNotice(QStringLiteral("9.9.9.9"));
+        });
+        Download();
+        QVERIFY(open.done);
+        QVERIFY2(atClose > atOpen, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
+        QCOMPARE(MessageTexts(), QStringList());
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("webm"))));
+    }
+
+    // The daily notice of a new version waits until the job has ended.
+    void dailyNoticeWaitsForTheJobsEnd()
+    {
+        TestHttpServer::Response info;
+        info.body = "[Quarrivale]\r\nVersion=9.9.9.9\r\n";
+        server->Route(QStringLiteral("/updates/quarrivale/version.ini"), info);
+        windows.reset();
+        UpdateCheckTimings().dailyCheckDelayMs = 100;
+        StartWindows();
+        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
+        ServeStream(60);
+        bool shownWhileRunning = false;
+        During notice([this] { return windows->Notice().isVisible(); }, [&] {
+            shownWhileRunning = windows->Main().Job().running;
+            windows->Notice().close();
+        });
+        Download();
+        QTRY_VERIFY_WITH_TIMEOUT(notice.done, 10000);
+        QVERIFY(!shownWhileRunning);
+        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
     }
 
     void choicesAreReadAfterTheTransfer()

@@ -6,6 +6,8 @@
 #include "core/JobControl.h"
 #include "core/Paths.h"
 #include "gui/MainWindow.h"
+#include "core/JobView.h"
+#include "core/OutputProfiles.h"
 #include "gui/ProgressDisplay.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
@@ -547,19 +549,19 @@ private slots:
         QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(DefaultOutputFolder())}));
     }
 
-    void profileIsReadFromTheListsAtTheMomentOfTheCall()
+    void choicesAreReadFromTheControlsAtTheMomentOfTheCall()
     {
         auto *ui = Create();
-        QCOMPARE(window->ChosenExtension(), QStringLiteral("mp3"));
+        const JobChoices &choices = window->Choices();
+        QCOMPARE(choices.ProfileIndex(), DefaultProfileIndex);
         ui->ComboBox1->setCurrentIndex(32);
         ui->ComboBox2->setCurrentIndex(20);
-        QCOMPARE(window->ChosenExtension(), QStringLiteral("mkv"));
-        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a.mkv")).mid(2),
-                 QStringList({"-y", "-strict", "experimental", "-i", "/t/a.flv", "-af", "volume=20dB", "-vcodec", "ffv1",
-                              "-acodec", "pcm_s16le", "/o/a.mkv"}));
+        ui->edOutputDir->setText(QStringLiteral("/somewhere/else/"));
+        QCOMPARE(choices.ProfileIndex(), 32);
+        QCOMPARE(choices.VolumeIndex(), 20);
+        QCOMPARE(choices.OutputFolder(), QStringLiteral("/somewhere/else/"));
         ui->ComboBox1->setCurrentIndex(-1);
-        QCOMPARE(window->ChosenExtension(), QString());
-        QCOMPARE(window->ChosenEncoderArguments(QStringLiteral("/t/a.flv"), QStringLiteral("/o/a")), QStringList());
+        QCOMPARE(choices.ProfileIndex(), -1);
     }
 
     void settingsErrorAtStartIsReportedOnce()

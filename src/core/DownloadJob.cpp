@@ -1,0 +1,337 @@
+#include "core/DownloadJob.h"
+
+#include "core/EncoderRun.h"
+#include "core/Files.h"
+#include "core/HttpGetText.h"
+#include "core/JobFileNames.h"
+#include "core/JobFolder.h"
+#include "core/JobView.h"
+#include "core/LanguagePack.h"
+#include "core/OutputProfiles.h"
+#include "core/Paths.h"
+#include "core/ProgressSink.h"
+#include "core/StreamAddress.h"
+#include "core/Translator.h"
+#include "core/VideoLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+
+namespace {
+
+// Puts the finished conversion in place of the result, replacing an earlier
+// file of that name. Empty on success, otherwise why it failed.
+QString MovePartialIntoPlace(const QString &partial, const QString &output)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(partial).toStdString()),
+                            std::filesystem::path(QFile::encodeName(output).toStdString()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("Cannot replace the file \"%1\": %2")
+        .arg(QDir::toNativeSeparators(output), QString::fromLocal8Bit(error.message()));
+}
+
+} // namespace
+
+DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
+    : QObject(parent), view_(view), choices_(choices), translator_(translator)
+{
+}
+
+DownloadJob::~DownloadJob()
+{
+    if (step_ == Step::Idle)
+        return;
+    // The program is ending: its programs go with the objects that run them,
+    // the files it made with them; a conversion's log stays for a look.
+    page_.reset();
+    youtubeDl_.reset();
+    transfer_.reset();
+    const bool converting = encoder_ != nullptr;
+    encoder_.reset();
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
+    if (!download_.isEmpty())
+        ForceDeleteFile(download_);
+    if (converting && folder_)
+        folder_->KeepLog();
+}
+
+void DownloadJob::Start(const QString &pastedLink)
+{
+    if (state_.running)
+        return;
+    state_.running = true;
+    view_.SetDownloadEnabled(false);
+    if (!UsableOutputFolder(choices_.OutputFolder())) {
+        EndEarly(translator_.Text(Texts::FolderMissing));
+        return;
+    }
+    link_ = NormaliseVideoLink(pastedLink);
+    if (!IsAcceptedVideoLink(link_)) {
+        EndEarly(translator_.Text(Texts::InvalidLink));
+        return;
+    }
+    step_ = Step::Title;
+    page_ = std::make_unique<PageFetch>();
+    connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
+    page_->Start(link_);
+}
+
+void DownloadJob::Stop()
+{
+    state_.stopRequested = true;
+    // During the title lookup a Stop is forgotten: the job goes on.
+    if (step_ != Step::Title)
+        EndCurrentStep();
+}
+
+void DownloadJob::RequestClose()
+{
+    state_.closeRequested = true;
+    EndCurrentStep();
+}
+
+void DownloadJob::WindowClosed()
+{
+    state_.windowClosed = true;
+    EndCurrentStep();
+}
+
+void DownloadJob::EndCurrentStep()
+{
+    switch (step_) {
+    case Step::Title:
+        page_->Cancel();
+        break;
+    case Step::StreamAddress:
+        youtubeDl_->Stop();
+        break;
+    case Step::Transfer:
+        transfer_->Stop();
+        break;
+    case Step::Conversion:
+        encoder_->Stop();
+        break;
+    case Step::Idle:
+    case Step::Finishing:
+        break;
+    }
+}
+
+void DownloadJob::TitleFetched(const QString &page)
+{
+    title_ = TitleThatFits(TitleFromFetchedPage(page, link_), MaxFileNameBytes(GetTempFolder()));
+    // A close request is not forgotten: the program is ending.
+    if (state_.closeRequested || state_.windowClosed) {
+        EndEarly({});
+        return;
+    }
+    if (title_ == NoConnectionTitle) {
+        EndEarly(translator_.Text(Texts::NoConnection));
+        return;
+    }
+    view_.SetStopEnabled(true);
+    state_.stopRequested = false;
+    state_.closeRequested = false;
+    view_.Progress().SetPosition(0);
+    view_.Progress().SetMaximum(0);
+
+    QString refusal;
+    folder_ = JobFolder::Create(refusal);
+    if (!folder_) {
+        TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
+        return;
+    }
+    QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
+    step_ = Step::StreamAddress;
+    youtubeDl_ = std::make_unique<ConsoleRun>();
+    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressGiven);
+    if (const QString missing = YoutubeDlMissing(); !missing.isEmpty()) {
+        // Told as youtube-dl would tell it, from the event loop as every answer.
+        QMetaObject::invokeMethod(this, [this, missing] { StreamAddressGiven(missing); }, Qt::QueuedConnection);
+        return;
+    }
+    youtubeDl_->Start(YoutubeDlProgram(), StreamAddressArguments(link_), YoutubeDlFolder());
+}
+
+void DownloadJob::StreamAddressGiven(const QString &output)
+{
+    if (step_ != Step::StreamAddress)
+        return;
+    if (state_.StopOrCloseRequested()) {
+        TransferCleanUp();
+        return;
+    }
+    if (!IsStreamAddress(output)) {
+        const QString reason = YoutubeDlFailureReason(output);
+        TransferCleanUp(reason.isEmpty() ? translator_.Text(Texts::CannotDownload)
+                                         : translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
+        return;
+    }
+    download_ = folder_->Path() + title_ + QStringLiteral(".flv");
+    view_.ShowProgressLabel();
+    step_ = Step::Transfer;
+    transfer_ = std::make_unique<StreamTransfer>(view_.Progress());
+    connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
+    transfer_->Start(output, download_);
+}
+
+void DownloadJob::TransferEnded(TransferOutcome outcome)
+{
+    switch (outcome) {
+    case TransferOutcome::Complete:
+        StartConversion();
+        return;
+    case TransferOutcome::Stopped:
+        TransferCleanUp();
+        return;
+    case TransferOutcome::Failed:
+        TransferCleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    case TransferOutcome::FileError:
+        TransferCleanUp(transfer_->FailureText(), true);
+        return;
+    }
+}
+
+void DownloadJob::StartConversion()
+{
+    view_.Progress().SetPosition(0);
+    view_.Progress().ShowText(translator_.Text(Texts::Converting));
+    // The folder, profile and volume count as they are now, after the transfer.
+    const QString chosenFolder = choices_.OutputFolder();
+    if (!UsableOutputFolder(chosenFolder)) {
+        ShortCleanUp(translator_.Text(Texts::FolderMissing));
+        return;
+    }
+    const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
+    const QString outputTitle = TitleThatFits(title_, MaxFileNameBytes(folder));
+    const QString extension = OutputExtensionFor(choices_.ProfileIndex());
+    output_ = folder + outputTitle + QLatin1Char('.') + extension;
+    partial_ = PartialOutputPath(folder, outputTitle, extension);
+    if (const QString failure = CreateEmptyFile(partial_); !failure.isEmpty()) {
+        partial_.clear();
+        ShortCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+        return;
+    }
+    step_ = Step::Conversion;
+    encoder_ = std::make_unique<EncoderRun>(view_.Progress());
+    connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::ConversionEnded);
+    encoder_->Start(GetEncoderProgram(),
+                    EncoderArgumentsFor(choices_.ProfileIndex(), choices_.VolumeIndex(), download_, partial_),
+                    folder_->LogPath());
+}
+
+void DownloadJob::ConversionEnded()
+{
+    // Closing the window ends the conversion half-way as Stop does; its
+    // result is no finished file.
+    if (state_.StopOrCloseRequested()) {
+        ConversionCleanUp();
+        return;
+    }
+    if (!encoder_->Error().isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
+        return;
+    }
+    if (GetFileSize64(partial_) <= SmallestResultBytes) {
+        ConversionCleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    }
+    if (!QFileInfo::exists(partial_)) {
+        ShortCleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    }
+    if (const QString failure = MovePartialIntoPlace(partial_, output_); !failure.isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+        return;
+    }
+    partial_.clear();
+    SucceedAndFinish();
+}
+
+void DownloadJob::EndEarly(const QString &message)
+{
+    view_.SetDownloadEnabled(true);
+    Done(message, false);
+}
+
+void DownloadJob::TransferCleanUp(const QString &message, bool isError)
+{
+    if (!download_.isEmpty())
+        ForceDeleteFile(download_);
+    view_.Progress().SetPosition(0);
+    view_.SetDownloadEnabled(true);
+    view_.SetStopEnabled(false);
+    view_.HideProgressLabel();
+    Done(message, isError);
+}
+
+void DownloadJob::ConversionCleanUp(const QString &message)
+{
+    // What FFmpeg said stays for a look after the job.
+    if (folder_)
+        folder_->KeepLog();
+    view_.Progress().SetPosition(0);
+    view_.SetDownloadEnabled(true);
+    view_.SetStopEnabled(false);
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
+    view_.HideProgressLabel();
+    ForceDeleteFile(download_);
+    Done(message, false);
+}
+
+void DownloadJob::ShortCleanUp(const QString &message)
+{
+    view_.Progress().SetPosition(0);
+    view_.SetDownloadEnabled(true);
+    view_.SetStopEnabled(false);
+    view_.HideProgressLabel();
+    ForceDeleteFile(download_);
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
+    Done(message, false);
+}
+
+void DownloadJob::SucceedAndFinish()
+{
+    step_ = Step::Finishing;
+    view_.HideProgressLabel();
+    view_.Progress().SetPosition(0);
+    ForceDeleteFile(download_);
+    folder_.reset();
+    const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
+    const auto ready = [this] {
+        view_.SetDownloadEnabled(true);
+        view_.SetStopEnabled(false);
+        Done({}, false);
+    };
+    if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
+        view_.PlaySound(sound, ready);
+    else
+        ready();
+}
+
+void DownloadJob::Done(const QString &message, bool isError)
+{
+    step_ = Step::Idle;
+    state_.running = false;
+    download_.clear();
+    partial_.clear();
+    // The objects of the steps may be the ones whose signal brought us here.
+    for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
+                              static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(encoder_.release())}) {
+        if (finished)
+            finished->deleteLater();
+    }
+    folder_.reset();
+    if (!message.isEmpty())
+        view_.ShowMessage(message, isError ? JobMessageKind::Error : JobMessageKind::Warning);
+    emit Finished();
+}

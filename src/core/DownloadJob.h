@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/JobControl.h"
+#include "core/HttpDownload.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class ConsoleRun;
+class EncoderRun;
+class JobChoices;
+class JobFolder;
+class JobView;
+class PageFetch;
+class Translator;
+
+// One download job, from the pasted link to the converted file: folder
+// check, link, title, stream address, transfer, conversion, finish and
+// clean-up. Each step is started by the previous one's end (network replies,
+// process signals, timers): nothing waits, so the window and its dialogs
+// never hold it, and Stop or the close command take effect at once.
+class DownloadJob : public QObject {
+    Q_OBJECT
+
+public:
+    DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent = nullptr);
+    // A job still running is ended on the spot: its programs, its files.
+    ~DownloadJob() override;
+
+    // Starts a job for the pasted link, unless one runs.
+    void Start(const QString &pastedLink);
+    // The Stop button: ends the stream address, transfer or conversion step.
+    // A Stop during the title lookup is forgotten when the title arrives.
+    void Stop();
+    // The window system's close command: like Stop, and during the title
+    // lookup too; the program is ending.
+    void RequestClose();
+    // The main window has closed (close box or Exit): the job ends at once.
+    void WindowClosed();
+
+    const JobControl &State() const { return state_; }
+
+signals:
+    // The job has ended and the window is ready for the next.
+    void Finished();
+
+private:
+    enum class Step { Idle, Title, StreamAddress, Transfer, Conversion, Finishing };
+
+    void TitleFetched(const QString &page);
+    void StreamAddressGiven(const QString &output);
+    void TransferEnded(TransferOutcome outcome);
+    void StartConversion();
+    void ConversionEnded();
+    void EndCurrentStep();
+
+    // The ways a job ends, each leaving the window idle.
+    void EndEarly(const QString &message);
+    void TransferCleanUp(const QString &message = {}, bool isError = false);
+    void ConversionCleanUp(const QString &message = {});
+    void ShortCleanUp(const QString &message = {});
+    void SucceedAndFinish();
+    void Done(const QString &message, bool isError);
+
+    JobView &view_;
+    const JobChoices &choices_;
+    const Translator &translator_;
+    JobControl state_;
+    Step step_ = Step::Idle;
+    QString link_;
+    QString title_;
+    std::unique_ptr<PageFetch> page_;
+    std::unique_ptr<ConsoleRun> youtubeDl_;
+    std::unique_ptr<StreamTransfer> transfer_;
+    std::unique_ptr<EncoderRun> encoder_;
+    std::unique_ptr<JobFolder> folder_;
+    QString download_;
+    QString partial_;   // what FFmpeg writes
+    QString output_;    // what the partial file becomes on success
+};

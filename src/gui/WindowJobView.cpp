@@ -1,0 +1,63 @@
+#include "gui/WindowJobView.h"
+
+#include "ui_MainWindow.h"
+
+#include "gui/CompletionSound.h"
+#include "gui/MessageBox.h"
+#include "gui/SettingsDialog.h"
+
+#include <QCoreApplication>
+
+WindowJobView::WindowJobView(Ui::MainWindow *ui) : ui_(ui), progress_(ui->ProgressBar1, ui->stProgressInfo) {}
+
+void WindowJobView::SetDownloadEnabled(bool enabled)
+{
+    ui_->btnDownload->setEnabled(enabled);
+}
+
+void WindowJobView::SetStopEnabled(bool enabled)
+{
+    ui_->btnStop->setEnabled(enabled);
+}
+
+void WindowJobView::ShowProgressLabel()
+{
+    ui_->stProgressInfo->clear();
+    ui_->stProgressInfo->show();
+}
+
+void WindowJobView::HideProgressLabel()
+{
+    ui_->stProgressInfo->hide();
+}
+
+void WindowJobView::ShowMessage(const QString &text, JobMessageKind kind)
+{
+    ShowMessageBox(text, QCoreApplication::applicationName(),
+                   kind == JobMessageKind::Error ? MessageIcon::Error : MessageIcon::Warning);
+}
+
+void WindowJobView::PlaySound(const QString &wavPath, std::function<void()> done)
+{
+    PlaySoundThen(wavPath, std::move(done));
+}
+
+QString WindowJobView::OutputFolder() const
+{
+    return ui_->edOutputDir->text();
+}
+
+int WindowJobView::ProfileIndex() const
+{
+    return ui_->ComboBox1->currentIndex();
+}
+
+int WindowJobView::VolumeIndex() const
+{
+    return ui_->ComboBox2->currentIndex();
+}
+
+bool WindowJobView::PlaySoundWhenDone() const
+{
+    return settings_ && settings_->PlaySoundWhenDone();
+}

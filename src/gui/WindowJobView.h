@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/JobView.h"
+#include "gui/ProgressDisplay.h"
+
+class SettingsDialog;
+namespace Ui { class MainWindow; }
+
+// The main window's side of the download job: its buttons, bar, label,
+// message boxes and the completion sound show what the job reports, and its
+// controls tell the job the choices of the moment.
+class WindowJobView : public JobView, public JobChoices {
+public:
+    explicit WindowJobView(Ui::MainWindow *ui);
+    void UseSettings(const SettingsDialog *settings) { settings_ = settings; }
+
+    void SetDownloadEnabled(bool enabled) override;
+    void SetStopEnabled(bool enabled) override;
+    ProgressSink &Progress() override { return progress_; }
+    void ShowProgressLabel() override;
+    void HideProgressLabel() override;
+    void ShowMessage(const QString &text, JobMessageKind kind) override;
+    void PlaySound(const QString &wavPath, std::function<void()> done) override;
+
+    QString OutputFolder() const override;
+    int ProfileIndex() const override;
+    int VolumeIndex() const override;
+    bool PlaySoundWhenDone() const override;
+
+private:
+    Ui::MainWindow *ui_;
+    const SettingsDialog *settings_ = nullptr;
+    BarProgress progress_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/HttpDownload.h"
+#include "core/JobControl.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ProgressSink;
+
+// The program's event-driven parts run to their end, as a test wants them:
+// each call runs an event loop until its part has finished. The flags of the
+// JobControl, set meanwhile by timers or by the progress, become Stop() calls.
+namespace testsupport {
+
+TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
+                             const JobControl &job, QString *failureText = nullptr);
+
+QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                          const JobControl &job);
+
+// Our youtube-dl asked for the link's stream, as the job asks it.
+QString ResolveStreamAddress(const QString &link, const JobControl &job);
+
+QString HttpGetText(const QString &address, const std::function<bool()> &cancelled = {});
+QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled = {});
+
+struct EncoderOutcome {
+    QString error;
+    QString mediaDuration;
+};
+EncoderOutcome RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath,
+                          ProgressSink &progress, const std::function<bool()> &stopWhen = {});
+
+} // namespace testsupport
