@@ -12,13 +12,14 @@ start_fake_service() {
     fake_port="$(cat "$scratch/port")"
 }
 
-# fake_youtube_dl <file>: a youtube-dl that names the fake service's stream,
-# or that fails with $YTDL_ERROR as its reason when that is set.
+# fake_youtube_dl <file>: a youtube-dl that describes the fake service's
+# stream (youtube-dl's JSON, one stream holding picture and sound), or that
+# fails with $YTDL_ERROR as its reason when that is set.
 fake_youtube_dl() {
     if [ -n "${YTDL_ERROR:-}" ]; then
         printf '#!/bin/sh\necho "ERROR: %s" >&2\nexit 1\n' "$YTDL_ERROR" > "$1"
     else
-        printf '#!/bin/sh\necho "http://127.0.0.1:%s/stream"\n' "$fake_port" > "$1"
+        printf '#!/bin/sh\necho '"'"'{"url": "http://127.0.0.1:%s/stream"}'"'"'\n' "$fake_port" > "$1"
     fi
     chmod +x "$1"
 }

@@ -1,6 +1,7 @@
 #include "core/DownloadJob.h"
 
 #include "core/EncoderRun.h"
+#include "core/FormatSelector.h"
 #include "core/Files.h"
 #include "core/HttpGetText.h"
 #include "core/JobFileNames.h"
@@ -35,6 +36,15 @@ QString MovePartialIntoPlace(const QString &partial, const QString &output)
         .arg(QDir::toNativeSeparators(output), QString::fromLocal8Bit(error.message()));
 }
 
+// youtube-dl asks for a signed-in browser's cookies: for the sign-in check
+// of the service, or an age check.
+bool WantsSignIn(const QString &reason)
+{
+    return reason.contains(QLatin1String("Sign in to confirm"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("--cookies"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("cookies-from-browser"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
@@ -55,8 +65,8 @@ DownloadJob::~DownloadJob()
     encoder_.reset();
     if (!partial_.isEmpty())
         ForceDeleteFile(partial_);
-    if (!download_.isEmpty())
-        ForceDeleteFile(download_);
+    for (const QString &download : downloads_)
+        ForceDeleteFile(download);
     if (converting && folder_)
         folder_->KeepLog();
 }
@@ -150,16 +160,19 @@ void DownloadJob::TitleFetched(const QString &page)
     QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
     step_ = Step::StreamAddress;
     youtubeDl_ = std::make_unique<ConsoleRun>();
-    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressGiven);
+    youtubeDl_->SeparateErrors();
+    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
     if (const QString missing = YoutubeDlMissing(); !missing.isEmpty()) {
         // Told as youtube-dl would tell it, from the event loop as every answer.
-        QMetaObject::invokeMethod(this, [this, missing] { StreamAddressGiven(missing); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, missing] { DescriptionGiven(missing); }, Qt::QueuedConnection);
         return;
     }
-    youtubeDl_->Start(YoutubeDlProgram(), StreamAddressArguments(link_), YoutubeDlFolder());
+    youtubeDl_->Start(YoutubeDlProgram(),
+                      DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser()),
+                      YoutubeDlFolder());
 }
 
-void DownloadJob::StreamAddressGiven(const QString &output)
+void DownloadJob::DescriptionGiven(const QString &output)
 {
     if (step_ != Step::StreamAddress)
         return;
@@ -167,25 +180,67 @@ void DownloadJob::StreamAddressGiven(const QString &output)
         TransferCleanUp();
         return;
     }
-    if (!IsStreamAddress(output)) {
-        const QString reason = YoutubeDlFailureReason(output);
-        TransferCleanUp(reason.isEmpty() ? translator_.Text(Texts::CannotDownload)
-                                         : translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
+    const QString errors = youtubeDl_->Errors() + output;
+    const QString refusal = ReadVideoDescription(output.toUtf8(), description_);
+    if (!refusal.isEmpty()) {
+        const QString reason = YoutubeDlFailureReason(errors);
+        if (!reason.isEmpty() && WantsSignIn(reason))
+            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
+                            + translator_.Text(Texts::SignInNeeded));
+        else if (!reason.isEmpty())
+            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
+        else if (output.trimmed().isEmpty())
+            TransferCleanUp(translator_.Text(Texts::CannotDownload));
+        else
+            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
         return;
     }
-    download_ = folder_->Path() + title_ + QStringLiteral(".flv");
+    // youtube-dl's title names the files; the watch page's stays the fallback.
+    const QString described = CleanTitle(description_.title);
+    if (!described.trimmed().isEmpty())
+        title_ = TitleThatFits(TitleForFileName(described, link_), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
+    StartNextTransfer();
+}
+
+// The streams that are files are fetched one after the other, with one bar
+// over them all; a playlist is left to FFmpeg.
+void DownloadJob::StartNextTransfer()
+{
+    const qsizetype next = downloads_.size();
+    if (next == description_.streams.size()) {
+        StartConversion();
+        return;
+    }
+    const StreamFormat &stream = description_.streams[next];
+    if (stream.IsPlaylist()) {
+        downloads_ << QString();
+        StartNextTransfer();
+        return;
+    }
+    const QString kind = description_.streams.size() == 1 ? QString() : next == 0 ? QStringLiteral(".video") : QStringLiteral(".audio");
+    downloads_ << folder_->Path() + title_ + kind + QStringLiteral(".flv");
+    qint64 total = 0;
+    for (const StreamFormat &each : description_.streams) {
+        if (each.IsPlaylist())
+            continue;
+        total = each.size >= 0 && total >= 0 ? total + each.size : -1;
+    }
     step_ = Step::Transfer;
+    if (transfer_) {
+        fetchedBytes_ += transfer_->Received();
+        transfer_.release()->deleteLater();
+    }
     transfer_ = std::make_unique<StreamTransfer>(view_.Progress());
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
-    transfer_->Start(output, download_);
+    transfer_->Start(stream.url, downloads_.last(), stream.headers, fetchedBytes_, total);
 }
 
 void DownloadJob::TransferEnded(TransferOutcome outcome)
 {
     switch (outcome) {
     case TransferOutcome::Complete:
-        StartConversion();
+        StartNextTransfer();
         return;
     case TransferOutcome::Stopped:
         TransferCleanUp();
@@ -219,11 +274,17 @@ void DownloadJob::StartConversion()
         ShortCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
         return;
     }
+    QList<EncoderInput> inputs;
+    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
+        const StreamFormat &stream = description_.streams[i];
+        inputs << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers} : EncoderInput{downloads_[i], false, {}});
+    }
     step_ = Step::Conversion;
     encoder_ = std::make_unique<EncoderRun>(view_.Progress());
+    encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
     connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::ConversionEnded);
     encoder_->Start(GetEncoderProgram(),
-                    EncoderArgumentsFor(choices_.ProfileIndex(), choices_.VolumeIndex(), download_, partial_),
+                    EncoderArgumentsFor(choices_.ProfileIndex(), choices_.VolumeIndex(), inputs, partial_),
                     folder_->LogPath());
 }
 
@@ -261,10 +322,17 @@ void DownloadJob::EndEarly(const QString &message)
     Done(message, false);
 }
 
+void DownloadJob::DeleteDownloads()
+{
+    for (const QString &download : downloads_) {
+        if (!download.isEmpty())
+            ForceDeleteFile(download);
+    }
+}
+
 void DownloadJob::TransferCleanUp(const QString &message, bool isError)
 {
-    if (!download_.isEmpty())
-        ForceDeleteFile(download_);
+    DeleteDownloads();
     view_.Progress().SetPosition(0);
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
@@ -283,7 +351,7 @@ void DownloadJob::ConversionCleanUp(const QString &message)
     if (!partial_.isEmpty())
         ForceDeleteFile(partial_);
     view_.HideProgressLabel();
-    ForceDeleteFile(download_);
+    DeleteDownloads();
     Done(message, false);
 }
 
@@ -293,7 +361,7 @@ void DownloadJob::ShortCleanUp(const QString &message)
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
     view_.HideProgressLabel();
-    ForceDeleteFile(download_);
+    DeleteDownloads();
     if (!partial_.isEmpty())
         ForceDeleteFile(partial_);
     Done(message, false);
@@ -304,7 +372,7 @@ void DownloadJob::SucceedAndFinish()
     step_ = Step::Finishing;
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
-    ForceDeleteFile(download_);
+    DeleteDownloads();
     folder_.reset();
     const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
     const auto ready = [this] {
@@ -322,7 +390,9 @@ void DownloadJob::Done(const QString &message, bool isError)
 {
     step_ = Step::Idle;
     state_.running = false;
-    download_.clear();
+    downloads_.clear();
+    description_ = VideoDescription();
+    fetchedBytes_ = 0;
     partial_.clear();
     // The objects of the steps may be the ones whose signal brought us here.
     for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),

@@ -2,9 +2,11 @@
 
 #include "core/JobControl.h"
 #include "core/HttpDownload.h"
+#include "core/VideoDescription.h"
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -50,13 +52,15 @@ private:
     enum class Step { Idle, Title, StreamAddress, Transfer, Conversion, Finishing };
 
     void TitleFetched(const QString &page);
-    void StreamAddressGiven(const QString &output);
+    void DescriptionGiven(const QString &output);
+    void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);
     void StartConversion();
     void ConversionEnded();
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.
+    void DeleteDownloads();
     void EndEarly(const QString &message);
     void TransferCleanUp(const QString &message = {}, bool isError = false);
     void ConversionCleanUp(const QString &message = {});
@@ -76,7 +80,9 @@ private:
     std::unique_ptr<StreamTransfer> transfer_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
-    QString download_;
+    VideoDescription description_;
+    QStringList downloads_;   // one file per stream fetched, in the description's order
+    qint64 fetchedBytes_ = 0;
     QString partial_;   // what FFmpeg writes
     QString output_;    // what the partial file becomes on success
 };

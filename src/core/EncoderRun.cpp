@@ -274,7 +274,7 @@ void EncoderRun::Tick()
             End();
             return;
         }
-        progress_.SetMaximum(start.maximum);
+        progress_.SetMaximum(start.maximum > 0 ? start.maximum : fallbackSeconds_);
         phase_ = Phase::Converting;
         Schedule(EncoderTimings().progressPollMs);
         return;

@@ -27,6 +27,9 @@ public:
     EncoderRun(ProgressSink &progress, QObject *parent = nullptr);
     ~EncoderRun() override;
 
+    // The input's length when FFmpeg cannot tell it (a playlist read as it
+    // comes): the bar then counts over this many seconds.
+    void UseLengthWhenUnknown(int seconds) { fallbackSeconds_ = seconds; }
     void Start(const QString &program, const QStringList &arguments, const QString &logPath);
     // Ends FFmpeg at once; Finished follows with no error.
     void Stop();
@@ -55,6 +58,7 @@ private:
     QString error_;
     QString mediaDuration_;
     bool stopped_ = false;
+    int fallbackSeconds_ = 0;
 };
 
 // What FFmpeg's log tells once it has named its input: whether it has,

@@ -91,9 +91,12 @@ StreamTransfer::~StreamTransfer()
     }
 }
 
-void StreamTransfer::Start(const QString &address, const QString &fileName)
+void StreamTransfer::Start(const QString &address, const QString &fileName,
+                           const QList<QPair<QByteArray, QByteArray>> &headers, qint64 bytesBefore, qint64 jobTotal)
 {
     file_.setFileName(fileName);
+    before_ = bytesBefore;
+    jobTotal_ = jobTotal;
     const QUrl url = StreamUrl(address);
     if (url.isEmpty()) {
         // Told from the event loop, as every other end.
@@ -102,7 +105,10 @@ void StreamTransfer::Start(const QString &address, const QString &fileName)
     }
     UseSystemProxy();
     manager_ = std::make_unique<QNetworkAccessManager>();
-    reply_ = manager_->get(MakeOriginRequest(url));
+    QNetworkRequest request = MakeOriginRequest(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    reply_ = manager_->get(request);
     reply_->setReadBufferSize(NetworkBufferSize);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &StreamTransfer::Opened);
     connect(reply_, &QNetworkReply::readyRead, this, &StreamTransfer::ReadAvailable);
@@ -127,9 +133,11 @@ void StreamTransfer::Opened()
     const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (announced.isValid())
         announced_ = announced.toLongLong();
-    shift_ = BarShift(std::max<qint64>(announced_, 0));
-    if (announced_ >= 0)
-        progress_.SetMaximum(static_cast<int>(announced_ >> shift_));
+    const qint64 total = jobTotal_ >= 0 ? jobTotal_ : (announced_ >= 0 ? before_ + announced_ : -1);
+    shownTotal_ = std::max<qint64>(total, 0);
+    shift_ = BarShift(shownTotal_);
+    if (total >= 0)
+        progress_.SetMaximum(static_cast<int>(total >> shift_));
     if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         created_ = true;
     else
@@ -152,14 +160,14 @@ void StreamTransfer::ReadAvailable()
             FailFile("write", errno);
             return;
         }
-        const qint64 before = received_;
+        // Counted over all the job's streams together.
+        const qint64 before = before_ + received_;
         received_ += got;
-        progress_.SetPosition(std::min(static_cast<int>(received_ >> shift_), progress_.Maximum()));
+        const qint64 now = before_ + received_;
+        progress_.SetPosition(std::min(static_cast<int>(now >> shift_), progress_.Maximum()));
         // The label at every count where the 2050-byte rule refreshes it.
-        for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= received_; count += RefreshStep) {
-            const int position = std::min(static_cast<int>(count >> shift_), progress_.Maximum());
-            progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, std::max<qint64>(announced_, 0)));
-        }
+        for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= now; count += RefreshStep)
+            ShowLabel(count);
         // Stop or close may have come through the progress.
         if (ended_)
             return;
@@ -180,14 +188,11 @@ void StreamTransfer::ReplyFinished()
         return;
     // The body has ended at this total: a short last read, then the read
     // that finds nothing more.
-    const auto showAtEnd = [this] {
-        const int position = std::min(static_cast<int>(received_ >> shift_), progress_.Maximum());
-        progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), received_, std::max<qint64>(announced_, 0)));
-    };
-    if (received_ % LogicalReadSize != 0 && received_ % RefreshEvery == 0)
-        showAtEnd();
-    if (received_ % RefreshEvery == 0)
-        showAtEnd();
+    const qint64 total = before_ + received_;
+    if (total % LogicalReadSize != 0 && total % RefreshEvery == 0)
+        ShowLabel(total);
+    if (total % RefreshEvery == 0)
+        ShowLabel(total);
     if (!file_.flush()) {
         FailFile("write", 0);
         return;
@@ -197,6 +202,13 @@ void StreamTransfer::ReplyFinished()
     // cut, not the end.
     const bool cut = (announced_ >= 0 && received_ < announced_) || EndedByNetworkError(reply_->error());
     End(cut ? TransferOutcome::Failed : TransferOutcome::Complete);
+}
+
+void StreamTransfer::ShowLabel(qint64 count)
+{
+    // The bar stood at the count then, kept within its maximum.
+    const int position = std::min(static_cast<int>(count >> shift_), progress_.Maximum());
+    progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, shownTotal_));
 }
 
 void StreamTransfer::FailFile(const char *what, int systemError)

@@ -29,7 +29,12 @@ public:
     ~StreamTransfer() override;
 
     // Begins; Finished comes later, also for an address that cannot be used.
-    void Start(const QString &address, const QString &fileName);
+    // The headers go with the request. When the stream is one of several of
+    // a job, the bar and label count from the bytes before it, over the
+    // job's total (-1: unknown, then up to this stream's announced end).
+    void Start(const QString &address, const QString &fileName, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+               qint64 bytesBefore = 0, qint64 jobTotal = -1);
+    qint64 Received() const { return received_; }
     // Ends the transfer at once (within the read in hand); Finished(Stopped) follows.
     void Stop();
 
@@ -51,7 +56,12 @@ private:
     QNetworkReply *reply_ = nullptr;
     QFile file_;
     QByteArray block_;
+    void ShowLabel(qint64 count);
+
     qint64 announced_ = -1;
+    qint64 before_ = 0;
+    qint64 jobTotal_ = -1;
+    qint64 shownTotal_ = 0;
     qint64 received_ = 0;
     int shift_ = 0;
     bool opened_ = false;

@@ -27,8 +27,9 @@ public:
 };
 
 // What the job reads from the window, at the steps that read them: the
-// folder at the start and again when the conversion starts, the profile and
-// volume then, the sound choice at the end.
+// folder at the start and again when the conversion starts, the profile when
+// youtube-dl is asked and again with the volume when the conversion starts,
+// the sound choice at the end.
 class JobChoices {
 public:
     virtual ~JobChoices() = default;
@@ -36,4 +37,6 @@ public:
     virtual int ProfileIndex() const = 0;
     virtual int VolumeIndex() const = 0;
     virtual bool PlaySoundWhenDone() const = 0;
+    // The browser whose cookies youtube-dl may use ("firefox" ...); empty: none.
+    virtual QString CookiesBrowser() const = 0;
 };

@@ -32,6 +32,7 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("FrmSettings.btnOK.Caption"), QStringLiteral("OK")},
         {QStringLiteral("FrmSettings.cbxNotifyOnNewVersion.Caption"),
          QStringLiteral("Notify me when a new version is available")},
+        {QStringLiteral("FrmSettings.lblCookies.Caption"), QStringLiteral("Use the cookies of this browser:")},
         {QStringLiteral("FrmUpdate2.Label3.Caption"),
          QStringLiteral("Would you like to visit the website to download it (recommended) ?")},
         {QStringLiteral("FrmUpdate2.Label4.Caption"),
@@ -55,6 +56,10 @@ const LanguageText UpdateCheckFailed{QStringLiteral("sUpdate1"),
 const LanguageText UpToDate{QStringLiteral("sUpdate2"), QStringLiteral("You already have the latest version.")};
 const LanguageText NewVersionAvailable{QStringLiteral("sUpdate3"),
                             QStringLiteral("The new version %S is available for download.")};
+const LanguageText SignInNeeded{
+    QStringLiteral("sCookies1"),
+    QStringLiteral("The video service wants you signed in. Choose the browser in which you are signed in under Menu > "
+                   "Settings > \"Use the cookies of this browser\", then try again.")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
@@ -62,6 +67,7 @@ const QList<LanguageText> &MessageTexts()
     static const QList<LanguageText> texts = {
         Texts::SelectFolderPrompt, Texts::FolderMissing, Texts::InvalidLink, Texts::NoConnection, Texts::CannotDownload,
         Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
+        Texts::SignInNeeded,
     };
     return texts;
 }

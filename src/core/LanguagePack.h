@@ -9,7 +9,7 @@ struct LanguageText {
     QString defaultText;
 };
 
-// The 25 window texts, in the order in which they are applied. Each key names
+// The 26 window texts, in the order in which they are applied. Each key names
 // its window, its control (none for the window's own title) and "Caption" or
 // "Hint".
 const QList<LanguageText> &WindowTexts();
@@ -27,6 +27,7 @@ extern const LanguageText Converting;
 extern const LanguageText UpdateCheckFailed;
 extern const LanguageText UpToDate;
 extern const LanguageText NewVersionAvailable;
+extern const LanguageText SignInNeeded;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

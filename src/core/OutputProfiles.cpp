@@ -125,20 +125,59 @@ QString OutputExtensionFor(int profileIndex)
     return profile ? QString::fromUtf16(profile->extension) : QString();
 }
 
-QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+namespace {
+
+// The arguments that name the inputs, in the place of "-i %SOURCE%".
+QStringList InputArguments(const QList<EncoderInput> &inputs)
+{
+    QStringList arguments;
+    for (const EncoderInput &input : inputs) {
+        if (input.playlist) {
+            QByteArray headers;
+            for (const auto &[name, value] : input.headers)
+                headers += name + ": " + value + "\r\n";
+            if (!headers.isEmpty())
+                arguments << QStringLiteral("-headers") << QString::fromUtf8(headers);
+        } else {
+            arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
+        }
+        arguments << QStringLiteral("-i") << input.source;
+    }
+    if (inputs.size() == 2)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0");
+    return arguments;
+}
+
+} // namespace
+
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
+                                const QString &destination)
 {
     const OutputProfile *profile = ProfileAt(profileIndex);
-    if (!profile)
+    if (!profile || inputs.isEmpty())
         return {};
     const QString volume = volumeIndex > 0 ? QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex) : QString();
     const QString line = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
                          + QString::fromUtf16(profile->suffix);
     // The line is split before the paths go in, so no character of a path
     // (a double quote among them) is read as part of the line.
-    QStringList arguments{QStringLiteral("-format_whitelist"), DownloadedStreamFormats};
-    for (const QString &argument : SplitCommandLine(line))
-        arguments << FillPathPlaceholders(argument, source, destination);
+    const QStringList split = SplitCommandLine(line);
+    QStringList arguments;
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        if (split[i] == QLatin1String("-i") && i + 1 < split.size()
+            && split[i + 1].compare(QLatin1String("%SOURCE%"), Qt::CaseInsensitive) == 0) {
+            arguments << InputArguments(inputs);
+            ++i;
+            continue;
+        }
+        arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
+    }
     return arguments;
+}
+
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+{
+    return EncoderArgumentsFor(profileIndex, volumeIndex, QList<EncoderInput>{EncoderInput{source, false, {}}}, destination);
 }
 
 QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <span>
@@ -33,8 +36,22 @@ QString OutputExtensionFor(int profileIndex);
 // The demuxers FFmpeg may use to read a downloaded stream.
 extern const QString DownloadedStreamFormats;
 
+// One input of a conversion: a downloaded file, read only as a media
+// container; or a playlist's address that FFmpeg fetches itself, with the
+// headers the service expects.
+struct EncoderInput {
+    QString source;
+    bool playlist = false;
+    QList<QPair<QByteArray, QByteArray>> headers;
+};
+
 // FFmpeg's arguments for the profile and volume boost (0 or -1: none) with
-// both paths filled in; empty when the profile index is outside the table.
+// the inputs and the destination filled in; with two inputs, the picture is
+// taken from the first and the sound from the second. Empty when the profile
+// index is outside the table.
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
+                                const QString &destination);
+// One downloaded file as the input.
 QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
 
 // Replaces %SOURCE% and %DEST% (any letter case) in one pass.

@@ -18,6 +18,7 @@ inline const QString Language = QStringLiteral("cbLang");
 inline const QString PlaySound = QStringLiteral("CheckBox1");
 inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
 inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
+inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 } // namespace StoredNames
 
 // The per-user settings of the program, under its own key. Each call opens

@@ -59,9 +59,16 @@ void AppendChunks(QProcess &process, QStringDecoder &decoder, BoundedCapture &ca
 
 } // namespace
 
-ConsoleRun::ConsoleRun(QObject *parent) : QObject(parent), decoder_(QStringDecoder::System)
+ConsoleRun::ConsoleRun(QObject *parent)
+    : QObject(parent), decoder_(QStringDecoder::System), errorDecoder_(QStringDecoder::System)
 {
     capture_ = std::make_unique<BoundedCapture>();
+    errors_ = std::make_unique<BoundedCapture>();
+}
+
+QString ConsoleRun::Errors() const
+{
+    return errors_->Text();
 }
 
 ConsoleRun::~ConsoleRun()
@@ -75,12 +82,21 @@ ConsoleRun::~ConsoleRun()
 void ConsoleRun::Start(const QString &program, const QStringList &arguments, const QString &workingFolder)
 {
     process_ = new QProcess(this);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setProcessChannelMode(separate_ ? QProcess::SeparateChannels : QProcess::MergedChannels);
     process_->setWorkingDirectory(workingFolder);
     StartAsProcessTree(*process_);
-    connect(process_, &QProcess::readyRead, this, [this] { AppendChunks(*process_, decoder_, *capture_); });
-    connect(process_, &QProcess::finished, this, [this] {
+    const auto readErrors = [this] {
+        if (!separate_)
+            return;
+        process_->setReadChannel(QProcess::StandardError);
+        AppendChunks(*process_, errorDecoder_, *errors_);
+        process_->setReadChannel(QProcess::StandardOutput);
+    };
+    connect(process_, &QProcess::readyReadStandardOutput, this, [this] { AppendChunks(*process_, decoder_, *capture_); });
+    connect(process_, &QProcess::readyReadStandardError, this, readErrors);
+    connect(process_, &QProcess::finished, this, [this, readErrors] {
         AppendChunks(*process_, decoder_, *capture_);
+        readErrors();
         emit Finished(capture_->Text());
     });
     connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -131,9 +147,13 @@ QString YoutubeDlFailureReason(const QString &output)
     return reason.simplified();
 }
 
-QStringList StreamAddressArguments(const QString &link)
+QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser)
 {
-    return {QStringLiteral("--no-warnings"), QStringLiteral("--format"), QStringLiteral("best"),
-            QStringLiteral("--get-url"), QStringLiteral("--"), link};
+    QStringList arguments{QStringLiteral("--dump-single-json"), QStringLiteral("--no-playlist"),
+                          QStringLiteral("--no-warnings"),      QStringLiteral("--format"),
+                          formatSelector};
+    if (!cookiesBrowser.isEmpty())
+        arguments << QStringLiteral("--cookies-from-browser") << cookiesBrowser;
+    arguments << QStringLiteral("--") << link;
+    return arguments;
 }
-

@@ -25,7 +25,11 @@ public:
     explicit ConsoleRun(QObject *parent = nullptr);
     ~ConsoleRun() override;
 
+    // Standard error kept apart from the output (Errors()), so that what the
+    // program says there never mixes with its answer.
+    void SeparateErrors() { separate_ = true; }
     void Start(const QString &program, const QStringList &arguments, const QString &workingFolder);
+    QString Errors() const;
     // Ends the program and all it started; Finished follows.
     void Stop();
 
@@ -36,6 +40,9 @@ private:
     QProcess *process_ = nullptr;
     QStringDecoder decoder_;
     std::unique_ptr<BoundedCapture> capture_;
+    std::unique_ptr<BoundedCapture> errors_;
+    QStringDecoder errorDecoder_;
+    bool separate_ = false;
     bool stopped_ = false;
 };
 
@@ -50,6 +57,7 @@ QString YoutubeDlMissing();
 // with "ERROR:", without that prefix, on one line; empty when it gave none.
 QString YoutubeDlFailureReason(const QString &output);
 
-// The arguments given to youtube-dl; the link is always the last and can
-// never be taken for an option.
-QStringList StreamAddressArguments(const QString &link);
+// The arguments given to youtube-dl: the video's description as JSON, for
+// the format selector, with the cookies of the browser when one is named;
+// the link is always the last and can never be taken for an option.
+QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser = {});

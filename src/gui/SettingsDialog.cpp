@@ -13,6 +13,18 @@
 namespace {
 const QString DefaultLanguage = QStringLiteral("English");
 
+// The browsers youtube-dl can take cookies from: shown name, youtube-dl's name.
+const QList<QPair<QString, QString>> CookieBrowsers = {
+    {QStringLiteral("None"), QString()},
+    {QStringLiteral("Firefox"), QStringLiteral("firefox")},
+    {QStringLiteral("Chromium"), QStringLiteral("chromium")},
+    {QStringLiteral("Chrome"), QStringLiteral("chrome")},
+    {QStringLiteral("Brave"), QStringLiteral("brave")},
+    {QStringLiteral("Edge"), QStringLiteral("edge")},
+    {QStringLiteral("Opera"), QStringLiteral("opera")},
+    {QStringLiteral("Vivaldi"), QStringLiteral("vivaldi")},
+};
+
 // A pack key's window by the object name it uses: "Form1", "FrmSettings",
 // "FrmUpdate2".
 QWidget *WindowNamed(const QString &name, const QList<QWidget *> &windows)
@@ -36,6 +48,9 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QLi
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
+    ui_->lblCookies->setTextFormat(Qt::PlainText);
+    for (const auto &[shown, name] : CookieBrowsers)
+        ui_->cbCookiesBrowser->addItem(shown, name);
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -45,6 +60,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QLi
     connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::CheckBox1Click));
     connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::cbxNotifyOnNewVersionClick));
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnOKClick));
+    connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::cbCookiesBrowserChange));
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -56,6 +72,21 @@ void SettingsDialog::FormCreate()
         ui_->CheckBox1->setChecked(store_.ReadBool(StoredNames::PlaySound));
     if (store_.Exists(StoredNames::NotifyNewVersion))
         ui_->cbxNotifyOnNewVersion->setChecked(store_.ReadBool(StoredNames::NotifyNewVersion));
+    if (store_.Exists(StoredNames::CookiesBrowser)) {
+        // A name this list does not know leaves it at None.
+        const int stored = ui_->cbCookiesBrowser->findData(store_.ReadString(StoredNames::CookiesBrowser));
+        ui_->cbCookiesBrowser->setCurrentIndex(std::max(stored, 0));
+    }
+}
+
+QString SettingsDialog::CookiesBrowser() const
+{
+    return ui_->cbCookiesBrowser->currentData().toString();
+}
+
+void SettingsDialog::cbCookiesBrowserChange()
+{
+    store_.WriteString(StoredNames::CookiesBrowser, CookiesBrowser());
 }
 
 void SettingsDialog::InitializeLanguage()

@@ -10,8 +10,8 @@ class SettingsStore;
 class Translator;
 namespace Ui { class SettingsDialog; }
 
-// The settings dialog: the completion sound, the daily update notice and the
-// language. Every change is stored the moment it is made. Its creation, and
+// The settings dialog: the completion sound, the daily update notice, the
+// language and the browser whose cookies youtube-dl may use. Every change is stored the moment it is made. Its creation, and
 // every language picked, applies the chosen pack's texts to the given windows
 // and to itself.
 class SettingsDialog : public QDialog {
@@ -24,6 +24,8 @@ public:
 
     bool PlaySoundWhenDone() const;
     bool NotifyOnNewVersion() const;
+    // The browser whose cookies youtube-dl uses, as youtube-dl names it; empty: none.
+    QString CookiesBrowser() const;
 
     void InitializeLanguage();
     void FillLanguageList(const QString &folder);
@@ -35,6 +37,7 @@ public slots:
     void cbLangChange();
     void CheckBox1Click();
     void cbxNotifyOnNewVersionClick();
+    void cbCookiesBrowserChange();
     void btnOKClick();
 
 private:

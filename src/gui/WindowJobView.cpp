@@ -61,3 +61,8 @@ bool WindowJobView::PlaySoundWhenDone() const
 {
     return settings_ && settings_->PlaySoundWhenDone();
 }
+
+QString WindowJobView::CookiesBrowser() const
+{
+    return settings_ ? settings_->CookiesBrowser() : QString();
+}

@@ -26,6 +26,7 @@ public:
     int ProfileIndex() const override;
     int VolumeIndex() const override;
     bool PlaySoundWhenDone() const override;
+    QString CookiesBrowser() const override;
 
 private:
     Ui::MainWindow *ui_;

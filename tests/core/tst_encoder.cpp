@@ -116,8 +116,12 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, arguments);
         QFETCH(QString, extension);
-        const QStringList expected = arguments.isEmpty() ? QStringList()
-            : QStringList{QStringLiteral("-format_whitelist"), DownloadedStreamFormats} + SplitCommandLine(arguments);
+        // A downloaded input is read only as a media container.
+        QStringList expected = SplitCommandLine(arguments);
+        if (!expected.isEmpty())
+            expected.insert(expected.indexOf(QStringLiteral("-i")), 2, QStringLiteral("-format_whitelist"));
+        if (!expected.isEmpty())
+            expected[expected.indexOf(QStringLiteral("-i")) - 1] = DownloadedStreamFormats;
         QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), expected);
         QCOMPARE(OutputExtensionFor(profile), extension);
     }

@@ -59,6 +59,8 @@ public:
     int ProfileIndex() const override { return profile; }
     int VolumeIndex() const override { return 0; }
     bool PlaySoundWhenDone() const override { return sound; }
+    QString CookiesBrowser() const override { return cookies; }
+    QString cookies;
 };
 
 QString PidFile()
@@ -155,13 +157,13 @@ private slots:
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("logKept");
         const QByteArray page = "<html><title>My Clip - YouTube</title></html>";
-        const QString address = QStringLiteral("echo 'STREAM'");
+        const QString address = QStringLiteral("echo '{\"url\": \"STREAM\"}'");
         QTest::newRow("done") << page << address << "clip" << "" << "" << true << false;
         QTest::newRow("no output folder") << page << address << "clip" << "missing/" << Texts::FolderMissing.defaultText << false << false;
         QTest::newRow("no connection") << QByteArray() << address << "clip" << "" << Texts::NoConnection.defaultText << false << false;
         QTest::newRow("youtube-dl's reason") << page << "echo 'ERROR: [youtube] clip01: Private video' >&2; exit 1" << "clip" << ""
                                              << "Error: [youtube] clip01: Private video" << false << false;
-        QTest::newRow("stream refused") << page << "echo 'http://127.0.0.1:1/x'" << "clip" << ""
+        QTest::newRow("stream refused") << page << "echo '{\"url\": \"http://127.0.0.1:1/x\"}'" << "clip" << ""
                                         << Texts::CannotDownload.defaultText << false << false;
         QTest::newRow("stream cut short") << page << address << "cut" << "" << Texts::CannotDownload.defaultText << false << false;
         QTest::newRow("stream is no media") << page << address << "text" << ""
@@ -244,7 +246,7 @@ private slots:
             media.pauseBetweenPiecesMs = 100;
         }
         server->Route(QStringLiteral("/clip.mp4"), media);
-        InstallYoutubeDl(QStringLiteral("%1echo '%2'").arg(step == QLatin1String("youtube-dl") ? QStringLiteral("sleep 30\n") : QString(),
+        InstallYoutubeDl(QStringLiteral("%1echo '{\"url\": \"%2\"}'").arg(step == QLatin1String("youtube-dl") ? QStringLiteral("sleep 30\n") : QString(),
                                                           server->Url(QStringLiteral("/clip.mp4"))));
         if (step == QLatin1String("conversion"))
             view.profile = SlowWebmProfile;
@@ -293,7 +295,7 @@ private slots:
         TestHttpServer::Response media;
         media.body = clip;
         server->Route(QStringLiteral("/clip.mp4"), media);
-        InstallYoutubeDl(QStringLiteral("echo '%1'").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/clip.mp4"))));
         view.profile = SlowWebmProfile;
         auto job = std::make_unique<DownloadJob>(view, view, translator);
         job->Start(QStringLiteral("www.youtube.com/watch?v=clip01"));

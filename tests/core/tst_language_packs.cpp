@@ -221,12 +221,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 25);
-        QCOMPARE(MessageTexts().size(), 10);
+        QCOMPARE(WindowTexts().size(), 26);
+        QCOMPARE(MessageTexts().size(), 11);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 35);
+        QCOMPARE(keys.size(), 37);
     }
 
     void shippedPacks_data()

@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -138,29 +139,57 @@ private slots:
         InstallFakeYoutubeDl("for last; do :; done\nprintf '%s|%s\\n' \"$#\" \"$last\"\npwd\n");
         const QString output = ResolveStreamAddress(link, job);
         QCOMPARE(output, QStringLiteral("%1|%2\n%3\n")
-                             .arg(StreamAddressArguments(link).size())
+                             .arg(DescriptionArguments(link, QStringLiteral("bestaudio/best")).size())
                              .arg(link, QFileInfo(ytdlFolder).canonicalFilePath()));
         QVERIFY(!QFile::exists(marker));
     }
 
-    void argumentsAskForOneStreamWithoutWarnings()
+    void argumentsAskForTheDescription_data()
     {
-        const QStringList arguments = StreamAddressArguments(QStringLiteral("-v"));
+        QTest::addColumn<QString>("browser");
+        QTest::newRow("no cookies") << "";
+        QTest::newRow("a browser's cookies") << "firefox";
+    }
+    void argumentsAskForTheDescription()
+    {
+        QFETCH(QString, browser);
+        const QStringList arguments = DescriptionArguments(QStringLiteral("-v"), QStringLiteral("bestaudio/best"), browser);
         QCOMPARE(arguments.last(), QStringLiteral("-v"));
         QCOMPARE(arguments.at(arguments.size() - 2), QStringLiteral("--"));
-        QVERIFY(arguments.contains(QStringLiteral("--get-url")));
-        QVERIFY(arguments.contains(QStringLiteral("--no-warnings")));
-        QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--format")) + 1), QStringLiteral("best"));
+        for (const char *option : {"--dump-single-json", "--no-playlist", "--no-warnings"})
+            QVERIFY(arguments.contains(QLatin1String(option)));
+        QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--format")) + 1), QStringLiteral("bestaudio/best"));
+        QCOMPARE(arguments.contains(QStringLiteral("--cookies-from-browser")), !browser.isEmpty());
+        if (!browser.isEmpty())
+            QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--cookies-from-browser")) + 1), browser);
+
+        // yt-dlp accepts every option; with nothing to reach it reports an
+        // error (or, without that browser here, fails to read its cookies),
+        // never a usage message.
+        const QString output = RunConsoleCapture(
+            QStringLiteral("yt-dlp"),
+            DescriptionArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x"), QStringLiteral("bestaudio/best"), browser),
+            scripts.path(), job);
+        if (browser.isEmpty())
+            QVERIFY2(output.contains(QStringLiteral("ERROR")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("no such option")) && !output.contains(QStringLiteral("usage:")),
+                 qPrintable(output));
     }
 
-    void realYoutubeDlUnderstandsTheArguments()
+    // The answer on standard output stays apart from what is said on
+    // standard error, however the two interleave.
+    void errorsKeptApartFromTheAnswer()
     {
-        // yt-dlp accepts every option; with nothing to reach it reports an error, not a usage message.
-        const QString output = RunConsoleCapture(QStringLiteral("yt-dlp"),
-                                                 StreamAddressArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x")),
-                                                 scripts.path(), job);
-        QVERIFY2(output.contains(QStringLiteral("ERROR")), qPrintable(output));
-        QVERIFY2(!output.contains(QStringLiteral("no such option")), qPrintable(output));
+        const QString program = WriteScript(scripts.filePath(QStringLiteral("both")),
+                                            "printf '{\"a\": '\necho 'WARNING: noise' >&2\nsleep 0.1\nprintf '1}'\n"
+                                            "echo 'ERROR: the reason' >&2\n");
+        ConsoleRun run;
+        run.SeparateErrors();
+        QSignalSpy finished(&run, &ConsoleRun::Finished);
+        run.Start(program, {}, scripts.path());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("{\"a\": 1}"));
+        QCOMPARE(run.Errors(), QStringLiteral("WARNING: noise\nERROR: the reason\n"));
     }
 
     void missingFolderOrProgramGivesAnErrorText()

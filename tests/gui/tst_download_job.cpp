@@ -242,7 +242,7 @@ private slots:
         qunsetenv("no_proxy");
         ServeWatchPage(WatchPage(Title));
         ServeStream();
-        InstallYoutubeDl(QStringLiteral("echo '%1'").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/clip.mp4"))));
 
         soundsPlayed.clear();
         recorder = std::make_unique<testsupport::MessageRecorder>();
@@ -412,7 +412,7 @@ private slots:
     void stopDuringStreamAddress()
     {
         const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
-        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nsleep 30\necho '%2'")
+        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nsleep 30\necho '{\"url\": \"%2\"}'")
                              .arg(pidFile, server->Url(QStringLiteral("/clip.mp4"))));
         During stop([&] { return QFileInfo(pidFile).size() > 0; }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
@@ -778,9 +778,13 @@ private slots:
             << "echo 'WARNING: old'; echo 'ERROR: first'; printf '  ERROR:   Requested format\t is not available\r\n'; exit 1"
             << "Error: Requested format is not available";
         QTest::newRow("nothing printed") << "exit 1" << Texts::CannotDownload.defaultText;
-        QTest::newRow("no address and no reason") << "echo 'this is no address'" << Texts::CannotDownload.defaultText;
+        // Anything but a description of the video is told as such.
+        QTest::newRow("no description and no reason") << "echo 'this is no address'"
+                                                       << "Error: youtube-dl gave no description of the video";
         QTest::newRow("two addresses") << "echo 'http://127.0.0.1:1/a'; echo 'http://127.0.0.1:1/b'"
-                                       << Texts::CannotDownload.defaultText;
+                                       << "Error: youtube-dl gave no description of the video";
+        QTest::newRow("a stream that is no http address") << "echo '{\"url\": \"file:///etc/passwd\"}'"
+                                                          << "Error: youtube-dl described a stream without an http or https address";
     }
     void youtubeDlGivesNoAddress()
     {
@@ -823,7 +827,7 @@ private slots:
             server->Route(path, stream);
         }
         const QString address = cut ? server->Url(path) : QStringLiteral("http://127.0.0.1:1/clip.mp4");
-        InstallYoutubeDl(QStringLiteral("echo '%1'").arg(address));
+        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(address));
         Download();
         QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());

@@ -98,7 +98,7 @@ private slots:
         server.Route(QStringLiteral("/clip.mp4"), stream);
         const QString youtubeDl = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
         testsupport::WriteWholeFile(
-            youtubeDl, QStringLiteral("#!/bin/sh\necho $$ > '%1'\n%2echo '%3'\n")
+            youtubeDl, QStringLiteral("#!/bin/sh\necho $$ > '%1'\n%2echo '{\"url\": \"%3\"}'\n")
                            .arg(PidFile(), phase == QLatin1String("youtube-dl") ? QStringLiteral("sleep 30\n") : QString(),
                                 server.Url(QStringLiteral("/clip.mp4")))
                            .toUtf8());
@@ -173,7 +173,7 @@ private slots:
         stream.pauseBetweenPiecesMs = 100;
         server.Route(QStringLiteral("/clip.mp4"), stream);
         const QString youtubeDl = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-        testsupport::WriteWholeFile(youtubeDl, QStringLiteral("#!/bin/sh\necho '%1'\n").arg(server.Url(QStringLiteral("/clip.mp4"))).toUtf8());
+        testsupport::WriteWholeFile(youtubeDl, QStringLiteral("#!/bin/sh\necho '{\"url\": \"%1\"}'\n").arg(server.Url(QStringLiteral("/clip.mp4"))).toUtf8());
         QFile::setPermissions(youtubeDl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

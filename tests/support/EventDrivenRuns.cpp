@@ -103,7 +103,8 @@ QString ResolveStreamAddress(const QString &link, const JobControl &job)
 {
     if (const QString missing = YoutubeDlMissing(); !missing.isEmpty())
         return missing;
-    return RunConsoleCapture(YoutubeDlProgram(), StreamAddressArguments(link), YoutubeDlFolder(), job);
+    return RunConsoleCapture(YoutubeDlProgram(), DescriptionArguments(link, QStringLiteral("bestaudio/best")),
+                             YoutubeDlFolder(), job);
 }
 
 QString HttpGetText(const QString &address, const std::function<bool()> &cancelled)

@@ -21,7 +21,8 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
 QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
                           const JobControl &job);
 
-// Our youtube-dl asked for the link's stream, as the job asks it.
+// Our youtube-dl asked for the link's description, as the job asks it for
+// an audio profile; its output and standard error together.
 QString ResolveStreamAddress(const QString &link, const JobControl &job);
 
 QString HttpGetText(const QString &address, const std::function<bool()> &cancelled = {});
