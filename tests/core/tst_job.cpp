@@ -7,6 +7,8 @@
 
 #include "core/DownloadJob.h"
 #include "core/EncoderRun.h"
+#include "core/FormatSelector.h"
+#include "core/OutputProfiles.h"
 #include "core/JobFolder.h"
 #include "core/JobView.h"
 #include "core/LanguagePack.h"
@@ -16,6 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +79,11 @@ QStringList JobFoldersLeft()
     return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
 }
 
+QString LoadFileText(const QString &path)
+{
+    return QString::fromUtf8(testsupport::ReadWholeFile(path));
+}
+
 QStringList FilesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
@@ -119,6 +130,102 @@ class JobTest : public QObject {
             QVERIFY2(acted, "the job never reached the step");
     }
 
+    void MakeStreamMedia()
+    {
+        const QString folder = work.filePath(QStringLiteral("media/"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("hls")));
+        const auto make = [&](const QString &name, const QStringList &arguments) {
+            const QStringList common{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=rate=25:duration=3:size=1920x1080",
+                                     "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-pix_fmt", "yuv420p"};
+            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), common + arguments + QStringList{folder + name}), 0);
+        };
+        make(QStringLiteral("m360.mp4"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
+        make(QStringLiteral("v720.mp4"), {"-s", "1280x720", "-c:v", "libx264", "-preset", "ultrafast", "-an"});
+        make(QStringLiteral("v1080.mp4"), {"-c:v", "libx264", "-preset", "ultrafast", "-an"});
+        make(QStringLiteral("a.m4a"), {"-vn", "-c:a", "aac"});
+        make(QStringLiteral("hls/index.m3u8"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
+                                                "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
+                                                "-hls_segment_filename", folder + QStringLiteral("hls/seg%d.ts")});
+        for (const QString &name : {QStringLiteral("m360.mp4"), QStringLiteral("v720.mp4"), QStringLiteral("v1080.mp4"),
+                                    QStringLiteral("a.m4a")})
+            media[u'/' + name] = testsupport::ReadWholeFile(folder + name);
+        for (const QString &name : QDir(folder + QStringLiteral("hls")).entryList(QDir::Files))
+            media[QStringLiteral("/hls/") + name] = testsupport::ReadWholeFile(folder + QStringLiteral("hls/") + name);
+    }
+
+    // The media of a described video, served: a muxed 360p stream, pictures
+    // alone at 720p and 1080p, the sound alone, and the muxed stream as an
+    // HLS playlist of segments.
+    void ServeStreamMedia()
+    {
+        for (auto it = media.cbegin(); it != media.cend(); ++it) {
+            TestHttpServer::Response response;
+            response.body = it.value();
+            server->Route(it.key(), response);
+        }
+        TestHttpServer::Response page;
+        page.body = "<html><title>Page Title - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+    }
+
+    // A youtube-dl that is Debian's yt-dlp given a description of the
+    // served media (the chosen formats), noting its arguments in the returned file.
+    QString InstallDescribingYoutubeDl(const QStringList &formats, const QString &title)
+    {
+        QJsonArray list;
+        const QJsonObject headers{{"User-Agent", "Described-Agent"}, {"X-Described", "yes"}};
+        const auto format = [&](const QString &id, const QString &path, const QString &ext, const QString &vcodec,
+                                const QString &acodec, int height, const QString &protocol) {
+            QJsonObject object{{"format_id", id}, {"url", server->Url(path)}, {"ext", ext}, {"protocol", protocol},
+                               {"vcodec", vcodec}, {"acodec", acodec}, {"http_headers", headers}};
+            if (height > 0) {
+                object["height"] = height;
+                object["width"] = height * 16 / 9;
+            }
+            if (media.contains(path))
+                object["filesize"] = media.value(path).size();
+            return object;
+        };
+        if (formats.contains(QLatin1String("m360")))
+            list.append(format("18", "/m360.mp4", "mp4", "avc1", "mp4a.40.2", 360, "https"));
+        if (formats.contains(QLatin1String("v720")))
+            list.append(format("136", "/v720.mp4", "mp4", "avc1", "none", 720, "https"));
+        if (formats.contains(QLatin1String("v1080")))
+            list.append(format("137", "/v1080.mp4", "mp4", "avc1", "none", 1080, "https"));
+        if (formats.contains(QLatin1String("a")))
+            list.append(format("140", "/a.m4a", "m4a", "none", "mp4a.40.2", 0, "https"));
+        if (formats.contains(QLatin1String("hls")))
+            list.append(format("95", "/hls/index.m3u8", "mp4", "avc1", "mp4a.40.2", 360, "m3u8_native"));
+        const QJsonObject video{{"id", "clip01"}, {"title", title}, {"duration", 3}, {"extractor", "youtube"},
+                                {"extractor_key", "Youtube"}, {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
+                                {"_type", "video"}, {"formats", list}};
+        const QString description = work.filePath(QStringLiteral("description.json"));
+        testsupport::WriteWholeFile(description, QJsonDocument(video).toJson(QJsonDocument::Compact));
+        const QString argumentsFile = work.filePath(QStringLiteral("youtube-dl-arguments"));
+        QFile::remove(argumentsFile);
+        const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
+        QFile::remove(program);
+        testsupport::WriteWholeFile(program, QStringLiteral(
+            "#!/usr/bin/env python3\n"
+            "import os, sys\n"
+            "arguments = sys.argv[1:]\n"
+            "open(%1, 'w').write(''.join(a + '\\n' for a in arguments))\n"
+            "if '--cookies-from-browser' in arguments:\n"
+            "    at = arguments.index('--cookies-from-browser')\n"
+            "    del arguments[at:at + 2]\n"
+            "os.execvp('yt-dlp', ['yt-dlp', '--load-info-json', %2] + arguments)\n")
+            .arg(PythonString(argumentsFile), PythonString(description)).toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return argumentsFile;
+    }
+
+    static QString PythonString(const QString &text)
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    }
+
+    QMap<QString, QByteArray> media;
+
 private slots:
     void initTestCase()
     {
@@ -129,6 +236,7 @@ private slots:
         QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
         testsupport::WriteWholeFile(GetAppFolder() + QStringLiteral("sound/success.wav"), "RIFF");
         EncoderTimings().progressPollMs = 100;
+        MakeStreamMedia();
     }
 
     void init()
@@ -283,6 +391,94 @@ private slots:
         QVERIFY(!testsupport::EncoderRunning());
         QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
         QVERIFY(view.downloadEnabled);
+    }
+
+    // Streams as today's service describes them: a muxed 360p stream,
+    // pictures alone at 720p and 1080p, sound alone; youtube-dl's own
+    // selection (Debian's yt-dlp, given the description) picks for each
+    // profile, and the job fetches what it picked.
+    void streamsForEachProfile_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QStringList>("formats");
+        QTest::addColumn<QStringList>("fetched");
+        QTest::addColumn<int>("height");
+        const QStringList all{"m360", "v720", "v1080", "a"};
+        QTest::newRow("MP3: the sound alone") << Mp3Profile << all << QStringList{"/a.m4a"} << 0;
+        QTest::newRow("720p profile from a 1080p description") << 29 << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
+        QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up") << 11 << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
+        QTest::newRow("only the muxed stream") << 29 << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
+        QTest::newRow("a playlist: FFmpeg reads it") << Mp3Profile << QStringList{"hls"} << QStringList() << 0;
+    }
+    void streamsForEachProfile()
+    {
+        QFETCH(int, profile);
+        QFETCH(QStringList, formats);
+        QFETCH(QStringList, fetched);
+        QFETCH(int, height);
+        ServeStreamMedia();
+        const QString argumentsFile = InstallDescribingYoutubeDl(formats, QStringLiteral("Described Title"));
+        view.profile = profile;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        const QString extension = OutputExtensionFor(profile);
+        const QString result = view.folder + QStringLiteral("Described Title.") + extension;
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Described Title.") + extension});
+        const QStringList kinds = height > 0 ? QStringList{"audio", "video"} : QStringList{"audio"};
+        QCOMPARE(testsupport::StreamKinds(result), kinds);
+        if (height > 0)
+            QCOMPARE(testsupport::VideoHeight(result), height);
+        QVERIFY(testsupport::MediaSeconds(result) > 1.5);
+        // What the job itself fetched, with the description's headers.
+        QStringList requested;
+        for (const QByteArray &request : server->Requests()) {
+            const QByteArray path = request.split(' ').value(1);
+            if (path.contains("/watch") || path.contains("/hls/"))
+                continue;
+            requested << QString::fromUtf8(path.mid(path.indexOf('/', 7)));
+            QVERIFY2(request.contains("User-Agent: Described-Agent\r\n") && request.contains("X-Described: yes\r\n"),
+                     request.constData());
+        }
+        QCOMPARE(requested, fetched);
+        QVERIFY(view.progress.maxima.size() > 0 && view.progress.maxima.last() > 0);
+        QCOMPARE(JobFoldersLeft(), QStringList());
+        // The selector went to youtube-dl, and no cookies were asked for.
+        const QByteArray arguments = testsupport::ReadWholeFile(argumentsFile);
+        QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(profile).toUtf8() + "\n"));
+        QVERIFY(!arguments.contains("--cookies-from-browser"));
+    }
+
+    // A consent page in place of the watch page never names the file; the
+    // chosen browser's cookies reach youtube-dl.
+    void consentPageAndCookies()
+    {
+        ServeStreamMedia();
+        TestHttpServer::Response consent;
+        consent.body = "<html><head><title>Before you continue to YouTube</title></head></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), consent);
+        const QString argumentsFile = InstallDescribingYoutubeDl({"a"}, QStringLiteral("Real Title"));
+        view.cookies = QStringLiteral("firefox");
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Real Title.mp3")});
+        QVERIFY(testsupport::ReadWholeFile(argumentsFile).contains("--cookies-from-browser\nfirefox\n"));
+    }
+
+    // youtube-dl asks for sign-in: the message points to the browser setting.
+    void signInPointsToTheCookiesSetting()
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><title>My Clip - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        InstallYoutubeDl(QStringLiteral("echo \"ERROR: [youtube] clip01: Sign in to confirm you're not a bot. Use "
+                                        "--cookies-from-browser or --cookies for the authentication.\" >&2; exit 1"));
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY(view.messages[0].startsWith(QStringLiteral("Error: [youtube] clip01: Sign in to confirm")));
+        QVERIFY(view.messages[0].endsWith(QStringLiteral("\n\n") + Texts::SignInNeeded.defaultText));
     }
 
     // A job that is destroyed while it runs (the program ends) leaves no

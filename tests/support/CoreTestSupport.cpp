@@ -116,4 +116,10 @@ void WriteWholeFile(const QString &path, const QByteArray &content)
         throw std::runtime_error("cannot write a test file");
 }
 
+QByteArray ReadWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace testsupport

@@ -50,6 +50,8 @@ void WriteSettingsFile(const QByteArray &content);
 QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
+// All bytes of a file; empty when it cannot be read.
+QByteArray ReadWholeFile(const QString &path);
 
 // A progress that keeps what it is told, as a bar would: its maximum, its
 // position, the texts shown in order, and every maximum it was given.

@@ -30,6 +30,14 @@ bool MakeClip(const QString &path, int seconds, const QString &size)
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
+int VideoHeight(const QString &path)
+{
+    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=height",
+                                           "-of", "csv=p=0", path})
+        .trimmed()
+        .toInt();
+}
+
 double MediaSeconds(const QString &path)
 {
     return Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})

@@ -12,6 +12,9 @@ bool MakeClip(const QString &path, int seconds, const QString &size);
 // "audio", "video" or both, as ffprobe finds them in the file; sorted.
 QStringList StreamKinds(const QString &path);
 
+// The height of the file's first picture stream; 0 when it has none.
+int VideoHeight(const QString &path);
+
 // The length of the file's media in seconds, as ffprobe reads it; 0 when unknown.
 double MediaSeconds(const QString &path);
 

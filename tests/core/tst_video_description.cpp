@@ -1,0 +1,180 @@
+// youtube-dl's description of a video as the job reads it, and the format
+// selector each profile gives youtube-dl, tried on Debian's yt-dlp.
+#include "CoreTestSupport.h"
+
+#include "core/FormatSelector.h"
+#include "core/OutputProfiles.h"
+#include "core/VideoDescription.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QJsonObject Format(const QString &id, int height, bool video, bool audio, double tbr)
+{
+    QJsonObject format{{"format_id", id},
+                       {"url", QStringLiteral("https://media.example/%1").arg(id)},
+                       {"ext", "mp4"},
+                       {"protocol", "https"},
+                       {"vcodec", video ? "avc1" : "none"},
+                       {"acodec", audio ? "mp4a.40.2" : "none"},
+                       {"tbr", tbr}};
+    if (height > 0) {
+        format["height"] = height;
+        format["width"] = height * 16 / 9;
+    }
+    return format;
+}
+
+} // namespace
+
+class VideoDescriptionTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+
+private slots:
+    void readsBothShapes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("streams");
+        QTest::addColumn<QString>("firstUrl");
+        QTest::newRow("one stream at the top") << QByteArray("{\"title\": \"T\", \"url\": \"https://a.example/v\", \"protocol\": \"https\"}")
+                                               << "" << 1 << "https://a.example/v";
+        QTest::newRow("picture and sound") << QByteArray("{\"requested_formats\": ["
+            "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"},"
+            "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"}]}") << "" << 2 << "https://a.example/v";
+        QTest::newRow("sound listed first: the picture goes first") << QByteArray("{\"requested_formats\": ["
+            "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"},"
+            "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"}]}") << "" << 2 << "https://a.example/v";
+        QTest::newRow("not JSON") << QByteArray("https://a.example/v\n") << "youtube-dl gave no description of the video" << 0 << "";
+        QTest::newRow("an array") << QByteArray("[1, 2]") << "youtube-dl gave no description of the video" << 0 << "";
+        QTest::newRow("empty") << QByteArray() << "youtube-dl gave no description of the video" << 0 << "";
+        const QString noHttp = QStringLiteral("youtube-dl described a stream without an http or https address");
+        QTest::newRow("no url") << QByteArray("{\"title\": \"T\"}") << noHttp << 0 << "";
+        QTest::newRow("a local file") << QByteArray("{\"url\": \"file:///etc/passwd\"}") << noHttp << 0 << "";
+        QTest::newRow("another scheme") << QByteArray("{\"url\": \"ftp://a.example/v\"}") << noHttp << 0 << "";
+        QTest::newRow("url of the wrong type") << QByteArray("{\"url\": 5}") << noHttp << 0 << "";
+        QTest::newRow("one good, one bad") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a.example/v\"}, {\"url\": \"data:x\"}]}")
+                                           << noHttp << 0 << "";
+        QTest::newRow("three streams") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a/1\"}, {\"url\": \"https://a/2\"}, {\"url\": \"https://a/3\"}]}")
+                                       << "youtube-dl chose more streams than a video has" << 0 << "";
+    }
+    void readsBothShapes()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, refusal);
+        QFETCH(int, streams);
+        QFETCH(QString, firstUrl);
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription(json, description), refusal);
+        if (!refusal.isEmpty())
+            return;
+        QCOMPARE(description.streams.size(), streams);
+        QCOMPARE(description.streams[0].url, firstUrl);
+        QVERIFY(description.streams[0].hasVideo);
+    }
+
+    // Every field the job uses, and values of the wrong type or out of range.
+    void readsTheFieldsSafely()
+    {
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription("{\"title\": \"Café\", \"duration\": 212.4, \"url\": \"https://a.example/v\","
+            "\"protocol\": \"m3u8_native\", \"ext\": \"mp4\", \"height\": 720, \"filesize_approx\": 12345,"
+            "\"http_headers\": {\"User-Agent\": \"UA\", \"Accept\": \"*/*\", \"Bad Name\": \"x\", \"X-Split\": \"a\\r\\nInjected: yes\", \"X-Number\": 5},"
+            "\"downloader_options\": {\"http_chunk_size\": 10485760}}", description), QString());
+        QCOMPARE(description.title, QStringLiteral("Café"));
+        QCOMPARE(description.durationSeconds, 212.4);
+        const StreamFormat &stream = description.streams[0];
+        QVERIFY(stream.IsPlaylist());
+        QCOMPARE(stream.height, 720);
+        QCOMPARE(stream.size, 12345);
+        QCOMPARE(stream.chunkSize, 10485760);
+        QCOMPARE(stream.headers, (QList<QPair<QByteArray, QByteArray>>{{"Accept", "*/*"}, {"User-Agent", "UA"}}));
+
+        QCOMPARE(ReadVideoDescription("{\"title\": 7, \"duration\": -5, \"url\": \"https://a.example/v\", \"height\": 1e300,"
+            "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}", description), QString());
+        QCOMPARE(description.title, QString());
+        QCOMPARE(description.durationSeconds, 0.0);
+        QCOMPARE(description.streams[0].height, 0);
+        QCOMPARE(description.streams[0].size, -1);
+        QCOMPARE(description.streams[0].chunkSize, 0);
+        QVERIFY(description.streams[0].headers.isEmpty());
+        QVERIFY(!description.streams[0].IsPlaylist());
+    }
+
+    void selectorOfEveryProfile()
+    {
+        for (int profile = 0; profile < ProfileCount; ++profile) {
+            const QString selector = FormatSelectorFor(profile);
+            const QString extension = OutputExtensionFor(profile);
+            const bool audio = QStringList{"aac", "mp3", "ogg", "wav", "wma"}.contains(extension);
+            QCOMPARE(IsAudioProfile(profile), audio);
+            if (audio) {
+                QCOMPARE(selector, QStringLiteral("bestaudio/best"));
+                continue;
+            }
+            const int height = ProfilePictureHeight(profile);
+            QVERIFY2(height == 0 || selector == QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height),
+                     qPrintable(selector));
+        }
+        QCOMPARE(ProfilePictureHeight(11), 1080);   // -s 1920x1080
+        QCOMPARE(ProfilePictureHeight(29), 720);    // -s hd720
+        QCOMPARE(ProfilePictureHeight(26), 576);    // -target pal-dvd
+        QCOMPARE(ProfilePictureHeight(47), 240);    // -target ntsc-vcd
+        QCOMPARE(ProfilePictureHeight(41), 480);    // scale=640:480
+        QCOMPARE(ProfilePictureHeight(32), 0);      // MKV: no picture size
+        QCOMPARE(FormatSelectorFor(32), QStringLiteral("bestvideo*+bestaudio/best"));
+        QCOMPARE(FormatSelectorFor(-1), QStringLiteral("bestvideo*+bestaudio/best"));
+    }
+
+    // Debian's yt-dlp applies each profile's selector to a description shaped
+    // like the service's: what it picks is never a smaller picture than the
+    // profile could have had, nor one taller than the profile's.
+    void youtubeDlPicksForEveryProfile()
+    {
+        QJsonArray formats{Format("18", 360, true, true, 500), Format("133", 240, true, false, 200),
+                           Format("135", 480, true, false, 800), Format("136", 720, true, false, 1500),
+                           Format("137", 1080, true, false, 3000), Format("139", 0, false, true, 48),
+                           Format("140", 0, false, true, 128)};
+        const QJsonObject video{{"id", "clip01"}, {"title", "My Clip"}, {"duration", 10}, {"extractor", "youtube"},
+                                {"extractor_key", "Youtube"}, {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
+                                {"_type", "video"}, {"formats", formats}};
+        const QString described = work.filePath(QStringLiteral("described.json"));
+        testsupport::WriteWholeFile(described, QJsonDocument(video).toJson());
+        QSet<QString> selectors;
+        for (int profile = 0; profile < ProfileCount; ++profile)
+            selectors << FormatSelectorFor(profile);
+        for (const QString &selector : selectors) {
+            QProcess ytdlp;
+            ytdlp.start(QStringLiteral("yt-dlp"), {"--load-info-json", described, "--dump-single-json", "--no-warnings",
+                                                   "--format", selector});
+            QVERIFY(ytdlp.waitForFinished(60000));
+            VideoDescription description;
+            QCOMPARE(ReadVideoDescription(ytdlp.readAllStandardOutput(), description), QString());
+            const QStringList ids = [&] {
+                QStringList found;
+                for (const StreamFormat &stream : description.streams)
+                    found << stream.url.section(u'/', -1);
+                return found;
+            }();
+            if (selector == QLatin1String("bestaudio/best")) {
+                QCOMPARE(ids, QStringList{"140"});
+                continue;
+            }
+            const QRegularExpressionMatch limit = QRegularExpression(QStringLiteral("height<=(\\d+)")).match(selector);
+            const int height = limit.hasMatch() ? limit.captured(1).toInt() : 100000;
+            // The tallest picture within the limit, with the best sound.
+            const QString expected = height >= 1080 ? "137" : height >= 720 ? "136" : height >= 480 ? "135" : "133";
+            QCOMPARE(ids, (QStringList{expected, "140"}));
+        }
+    }
+};
+
+QUARRIVALE_CORE_TEST_MAIN(VideoDescriptionTest)
+#include "tst_video_description.moc"
