@@ -232,8 +232,9 @@ void DownloadJob::StartNextTransfer()
         transfer_.release()->deleteLater();
     }
     transfer_ = std::make_unique<StreamTransfer>(view_.Progress());
+    transfer_->SetRetryText(translator_.Text(Texts::Retrying));
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
-    transfer_->Start(stream.url, downloads_.last(), stream.headers, fetchedBytes_, total);
+    transfer_->Start(stream.url, downloads_.last(), stream.headers, fetchedBytes_, total, stream.chunkSize);
 }
 
 void DownloadJob::TransferEnded(TransferOutcome outcome)
@@ -247,6 +248,9 @@ void DownloadJob::TransferEnded(TransferOutcome outcome)
         return;
     case TransferOutcome::Failed:
         TransferCleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    case TransferOutcome::Refused:
+        TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText());
         return;
     case TransferOutcome::FileError:
         TransferCleanUp(transfer_->FailureText(), true);

@@ -6,9 +6,12 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cerrno>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -73,18 +76,33 @@ bool IsStreamAddress(const QString &address)
     return !StreamUrl(address).isEmpty();
 }
 
+int &RetryPauseUnitMs()
+{
+    static int unit = 1000;
+    return unit;
+}
+
+QString RefusalText(int status)
+{
+    if (status == 403)
+        return QStringLiteral("The video service refused the stream (HTTP 403). youtube-dl may be out of date.");
+    if (status == 404 || status == 410)
+        return QStringLiteral("The video service no longer has the stream (HTTP %1). youtube-dl may be out of date.").arg(status);
+    if (status == 429)
+        return QStringLiteral("The video service refuses more requests for now (HTTP 429). Try again later.");
+    return QStringLiteral("The video service could not send the stream (HTTP %1). Try again later.").arg(status);
+}
+
 StreamTransfer::StreamTransfer(ProgressSink &progress, QObject *parent)
     : QObject(parent), progress_(progress), block_(BlockSize, Qt::Uninitialized)
 {
+    pause_.setSingleShot(true);
+    connect(&pause_, &QTimer::timeout, this, &StreamTransfer::Request);
 }
 
 StreamTransfer::~StreamTransfer()
 {
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        delete reply_;
-    }
+    DropReply();
     if (file_.isOpen()) {
         file_.close();
         file_.remove();
@@ -92,27 +110,24 @@ StreamTransfer::~StreamTransfer()
 }
 
 void StreamTransfer::Start(const QString &address, const QString &fileName,
-                           const QList<QPair<QByteArray, QByteArray>> &headers, qint64 bytesBefore, qint64 jobTotal)
+                           const QList<QPair<QByteArray, QByteArray>> &headers, qint64 bytesBefore, qint64 jobTotal,
+                           qint64 pieceSize)
 {
     file_.setFileName(fileName);
     before_ = bytesBefore;
     jobTotal_ = jobTotal;
+    headers_ = headers;
+    pieceSize_ = pieceSize;
     const QUrl url = StreamUrl(address);
     if (url.isEmpty()) {
         // Told from the event loop, as every other end.
         QTimer::singleShot(0, this, [this] { End(TransferOutcome::Failed); });
         return;
     }
+    url_ = url.toString();
     UseSystemProxy();
     manager_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request = MakeOriginRequest(url);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    reply_ = manager_->get(request);
-    reply_->setReadBufferSize(NetworkBufferSize);
-    connect(reply_, &QNetworkReply::metaDataChanged, this, &StreamTransfer::Opened);
-    connect(reply_, &QNetworkReply::readyRead, this, &StreamTransfer::ReadAvailable);
-    connect(reply_, &QNetworkReply::finished, this, &StreamTransfer::ReplyFinished);
+    Request();
 }
 
 void StreamTransfer::Stop()
@@ -120,34 +135,118 @@ void StreamTransfer::Stop()
     End(TransferOutcome::Stopped);
 }
 
-// The final server has answered with a status, so the body follows; a
-// redirect that is being followed is not that answer yet.
-void StreamTransfer::Opened()
+void StreamTransfer::Request()
 {
-    if (opened_ || ended_)
+    if (ended_)
         return;
-    const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || IsRedirectStatus(status.toInt()))
+    QNetworkRequest request = MakeOriginRequest(QUrl(url_));
+    for (const auto &[name, value] : headers_)
+        request.setRawHeader(name, value);
+    // From the bytes already written, in pieces when the service wants them
+    // (each between 95% and 100% of the size, as yt-dlp asks).
+    ranged_ = pieceSize_ > 0 || written_ > 0;
+    if (ranged_) {
+        QByteArray range = "bytes=" + QByteArray::number(written_) + '-';
+        if (pieceSize_ > 0) {
+            const qint64 piece = std::max<qint64>(pieceSize_ * (95 + QRandomGenerator::global()->bounded(6)) / 100, 1);
+            range += QByteArray::number(written_ + piece - 1);
+        }
+        request.setRawHeader("Range", range);
+    }
+    accepted_ = false;
+    replyStart_ = written_;
+    replyLength_ = -1;
+    reply_ = manager_->get(request);
+    reply_->setReadBufferSize(NetworkBufferSize);
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &StreamTransfer::Answered);
+    connect(reply_, &QNetworkReply::readyRead, this, &StreamTransfer::ReadAvailable);
+    connect(reply_, &QNetworkReply::finished, this, &StreamTransfer::ReplyFinished);
+}
+
+// The final server's answer (a redirect being followed is not that answer
+// yet): whether what follows is the stream, and from where.
+void StreamTransfer::Answered()
+{
+    if (ended_ || accepted_ || !reply_)
         return;
-    opened_ = true;
+    const QVariant statusAttribute = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || IsRedirectStatus(statusAttribute.toInt()))
+        return;
+    const int status = statusAttribute.toInt();
+    lastStatus_ = status;
     const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
-    if (announced.isValid())
-        announced_ = announced.toLongLong();
-    const qint64 total = jobTotal_ >= 0 ? jobTotal_ : (announced_ >= 0 ? before_ + announced_ : -1);
+    replyLength_ = announced.isValid() ? announced.toLongLong() : -1;
+    if (status == 206 && ranged_) {
+        // "bytes first-last/total": the first byte must be the one we asked for.
+        static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
+        const QRegularExpressionMatch match = contentRange.match(QString::fromLatin1(reply_->rawHeader("Content-Range")).trimmed());
+        if (!match.hasMatch() || match.captured(1).toLongLong() != written_) {
+            Restart();
+            return;
+        }
+        if (match.captured(3) != QLatin1String("*"))
+            length_ = match.captured(3).toLongLong();
+    } else if (status == 416 && ranged_ && written_ > 0) {
+        // Nothing past what we have: the stream was whole, when the server's length agrees.
+        const QByteArray range = reply_->rawHeader("Content-Range");
+        const qint64 total = range.startsWith("bytes */") ? range.mid(8).toLongLong() : -1;
+        if (total == written_ || (total < 0 && length_ < 0) || length_ == written_) {
+            length_ = written_;
+            DropReply();
+            End(TransferOutcome::Complete);
+        } else {
+            Restart();
+        }
+        return;
+    } else if (status >= 200 && status < 300) {
+        // The whole stream, also when a range was asked for and ignored.
+        if (written_ > 0) {
+            file_.resize(0);
+            file_.seek(0);
+            written_ = 0;
+            replyStart_ = 0;
+        }
+        length_ = replyLength_;
+    } else if (status == 429 || status >= 500) {
+        const int retryAfter = reply_->rawHeader("Retry-After").trimmed().toInt();
+        DropReply();
+        TryAgain(std::clamp(retryAfter, 0, 3600));
+        return;
+    } else {
+        failure_ = RefusalText(status);
+        DropReply();
+        End(TransferOutcome::Refused);
+        return;
+    }
+    if (!file_.isOpen()) {
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+            FailFile("create", 0);
+            return;
+        }
+        created_ = true;
+    }
+    accepted_ = true;
+    SetBar();
+}
+
+void StreamTransfer::SetBar()
+{
+    // The bar's range, once a length is known: the job's total, else this
+    // stream's length after the bytes before it.
+    if (barSet_ && jobTotal_ >= 0)
+        return;
+    const qint64 total = jobTotal_ >= 0 ? jobTotal_ : (length_ >= 0 ? before_ + length_ : -1);
     shownTotal_ = std::max<qint64>(total, 0);
     shift_ = BarShift(shownTotal_);
     if (total >= 0)
         progress_.SetMaximum(static_cast<int>(total >> shift_));
-    if (file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        created_ = true;
-    else
-        FailFile("create", 0);
+    barSet_ = true;
 }
 
 void StreamTransfer::ReadAvailable()
 {
-    Opened();
-    if (ended_ || !opened_)
+    Answered();
+    if (ended_ || !accepted_ || !reply_)
         return;
     for (;;) {
         // Taking what is there frees the reply's bounded buffer; Qt only
@@ -160,10 +259,13 @@ void StreamTransfer::ReadAvailable()
             FailFile("write", errno);
             return;
         }
+        if (retrying_) {
+            retrying_ = false;
+        }
         // Counted over all the job's streams together.
-        const qint64 before = before_ + received_;
-        received_ += got;
-        const qint64 now = before_ + received_;
+        const qint64 before = before_ + written_;
+        written_ += got;
+        const qint64 now = before_ + written_;
         progress_.SetPosition(std::min(static_cast<int>(now >> shift_), progress_.Maximum()));
         // The label at every count where the 2050-byte rule refreshes it.
         for (qint64 count = (before / RefreshStep + 1) * RefreshStep; count <= now; count += RefreshStep)
@@ -176,32 +278,88 @@ void StreamTransfer::ReadAvailable()
 
 void StreamTransfer::ReplyFinished()
 {
-    if (ended_)
+    if (ended_ || !reply_)
         return;
-    Opened();
-    if (!opened_) {
-        End(TransferOutcome::Failed);
+    Answered();
+    if (ended_ || !reply_)
+        return;
+    if (!accepted_) {
+        // No answer at all: refused, dropped or stalled before a status.
+        const bool refused = reply_->error() == QNetworkReply::ConnectionRefusedError
+            || reply_->error() == QNetworkReply::HostNotFoundError;
+        DropReply();
+        if (refused && written_ == 0)
+            End(TransferOutcome::Failed);
+        else
+            TryAgain();
         return;
     }
     ReadAvailable();
-    if (ended_)
+    if (ended_ || !reply_)
         return;
-    // The body has ended at this total: a short last read, then the read
-    // that finds nothing more.
-    const qint64 total = before_ + received_;
-    if (total % LogicalReadSize != 0 && total % RefreshEvery == 0)
-        ShowLabel(total);
-    if (total % RefreshEvery == 0)
-        ShowLabel(total);
+    const qint64 got = written_ - replyStart_;
+    const bool cut = (replyLength_ >= 0 && got < replyLength_) || EndedByNetworkError(reply_->error());
+    DropReply();
+    if (cut) {
+        TryAgain();
+        return;
+    }
+    // A piece is done; the stream when its length is reached, or when a
+    // piece came back short of what was asked.
+    const bool more = ranged_ && pieceSize_ > 0 && (length_ < 0 ? got > 0 : written_ < length_);
+    if (more) {
+        Request();
+        return;
+    }
     if (!file_.flush()) {
         FailFile("write", 0);
         return;
     }
-    // A connection that ends before the announced length, or with a network
-    // error whatever the length (a chunked body cut short, a stall), is a
-    // cut, not the end.
-    const bool cut = (announced_ >= 0 && received_ < announced_) || EndedByNetworkError(reply_->error());
-    End(cut ? TransferOutcome::Failed : TransferOutcome::Complete);
+    // The body has ended at this total: a short last read, then the read
+    // that finds nothing more.
+    const qint64 total = before_ + written_;
+    if (total % LogicalReadSize != 0 && total % RefreshEvery == 0)
+        ShowLabel(total);
+    if (total % RefreshEvery == 0)
+        ShowLabel(total);
+    End(TransferOutcome::Complete);
+}
+
+void StreamTransfer::TryAgain(int pauseSeconds)
+{
+    if (++tries_ >= TransferTries) {
+        const bool told = lastStatus_ == 429 || lastStatus_ >= 500;
+        failure_ = told ? RefusalText(lastStatus_) : QString();
+        End(told ? TransferOutcome::Refused : TransferOutcome::Failed);
+        return;
+    }
+    // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave one.
+    const int units = pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_ - 1, 5), 30);
+    retrying_ = true;
+    if (!retryText_.isEmpty())
+        progress_.ShowText(retryText_);
+    pause_.start(units * RetryPauseUnitMs());
+}
+
+void StreamTransfer::Restart()
+{
+    // A server that does not answer from where we are: from zero, the file emptied.
+    DropReply();
+    file_.resize(0);
+    file_.seek(0);
+    written_ = 0;
+    length_ = -1;
+    TryAgain();
+}
+
+void StreamTransfer::DropReply()
+{
+    if (!reply_)
+        return;
+    reply_->disconnect(this);
+    reply_->abort();
+    reply_->deleteLater();
+    reply_ = nullptr;
 }
 
 void StreamTransfer::ShowLabel(qint64 count)
@@ -224,12 +382,8 @@ void StreamTransfer::End(TransferOutcome outcome)
     if (ended_)
         return;
     ended_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
-    }
+    pause_.stop();
+    DropReply();
     if (file_.isOpen())
         file_.close();
     if (outcome != TransferOutcome::Complete && created_)

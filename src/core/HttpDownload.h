@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,12 +16,19 @@ class QNetworkReply;
 enum class TransferOutcome {
     Complete,    // the body was read to its end
     Stopped,     // Stop or the window's close command ended it
-    Failed,      // the address could not be opened, the body ended short of its length, or nothing came for too long
+    Failed,      // the address could not be used, or the tries ran out without a telling status
+    Refused,     // the server refused the stream: FailureText() names the status and its meaning
     FileError,   // the file could not be created or written: FailureText() says why
 };
 
 // Fetches one stream into a file, driven by the network's events: the
-// progress moves by bytes and shows the percentage. Unless the outcome is
+// progress moves by bytes and shows the percentage. Never loses a byte it
+// has written, never keeps a wrong one: a connection that drops, stalls or
+// ends short is reopened from the bytes written (Range, its start checked;
+// a server that ignores it means a restart from zero), a busy server (429,
+// 5xx) is asked again after a pause, up to ten tries; an answer that is no
+// stream (403, 404, 410 ...) is never written. When a piece size is given,
+// the stream is asked for in pieces no larger. Unless the outcome is
 // Complete, no file is left.
 class StreamTransfer : public QObject {
     Q_OBJECT
@@ -28,47 +37,74 @@ public:
     StreamTransfer(ProgressSink &progress, QObject *parent = nullptr);
     ~StreamTransfer() override;
 
+    // What the label says while a try waits for its pause to end.
+    void SetRetryText(const QString &text) { retryText_ = text; }
+
     // Begins; Finished comes later, also for an address that cannot be used.
-    // The headers go with the request. When the stream is one of several of
-    // a job, the bar and label count from the bytes before it, over the
-    // job's total (-1: unknown, then up to this stream's announced end).
+    // The headers go with every request. When the stream is one of several
+    // of a job, the bar and label count from the bytes before it, over the
+    // job's total (-1: unknown, then up to this stream's own end).
     void Start(const QString &address, const QString &fileName, const QList<QPair<QByteArray, QByteArray>> &headers = {},
-               qint64 bytesBefore = 0, qint64 jobTotal = -1);
-    qint64 Received() const { return received_; }
-    // Ends the transfer at once (within the read in hand); Finished(Stopped) follows.
+               qint64 bytesBefore = 0, qint64 jobTotal = -1, qint64 pieceSize = 0);
+    // Ends the transfer at once (within the read in hand, or its pause).
     void Stop();
 
-    // Why the file could not be written, naming it and the system's reason.
+    qint64 Received() const { return written_; }
+    // Why the file could not be written, or the server's refusal.
     const QString &FailureText() const { return failure_; }
 
 signals:
     void Finished(TransferOutcome outcome);
 
 private:
-    void Opened();
+    void Request();
+    void Answered();
     void ReadAvailable();
     void ReplyFinished();
+    void TryAgain(int pauseSeconds = 0);
+    void Restart();
+    void DropReply();
+    void ShowLabel(qint64 count);
+    void SetBar();
     void End(TransferOutcome outcome);
     void FailFile(const char *what, int systemError);
 
     ProgressSink &progress_;
     std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply *reply_ = nullptr;
+    QTimer pause_;
     QFile file_;
     QByteArray block_;
-    void ShowLabel(qint64 count);
-
-    qint64 announced_ = -1;
+    QString url_;
+    QList<QPair<QByteArray, QByteArray>> headers_;
+    QString retryText_;
+    qint64 pieceSize_ = 0;
+    qint64 written_ = 0;       // bytes in the file: where the next request starts
+    qint64 length_ = -1;       // the stream's whole length, once a server has told it
+    qint64 replyStart_ = 0;    // where the reply in hand started
+    qint64 replyLength_ = -1;  // what it announced
     qint64 before_ = 0;
     qint64 jobTotal_ = -1;
     qint64 shownTotal_ = 0;
-    qint64 received_ = 0;
     int shift_ = 0;
-    bool opened_ = false;
+    int tries_ = 0;
+    int lastStatus_ = 0;
+    bool ranged_ = false;      // the request in hand asked for a range
+    bool accepted_ = false;    // the reply in hand is the stream
+    bool barSet_ = false;
     bool created_ = false;
+    bool retrying_ = false;
     bool ended_ = false;
     QString failure_;
 };
+
+// The longest a transfer keeps trying a stream, and the unit of its pauses
+// (1, 2, 4 ... units, at most 30): a second; tests shorten it.
+inline constexpr int TransferTries = 10;
+int &RetryPauseUnitMs();
+
+// What an HTTP status that ends a transfer usually means, for a person.
+QString RefusalText(int status);
 
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.

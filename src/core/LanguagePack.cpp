@@ -60,6 +60,7 @@ const LanguageText SignInNeeded{
     QStringLiteral("sCookies1"),
     QStringLiteral("The video service wants you signed in. Choose the browser in which you are signed in under Menu > "
                    "Settings > \"Use the cookies of this browser\", then try again.")};
+const LanguageText Retrying{QStringLiteral("sRetry1"), QStringLiteral("Connection lost, trying again...")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
@@ -67,7 +68,7 @@ const QList<LanguageText> &MessageTexts()
     static const QList<LanguageText> texts = {
         Texts::SelectFolderPrompt, Texts::FolderMissing, Texts::InvalidLink, Texts::NoConnection, Texts::CannotDownload,
         Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
-        Texts::SignInNeeded,
+        Texts::SignInNeeded, Texts::Retrying,
     };
     return texts;
 }

@@ -28,6 +28,7 @@ extern const LanguageText UpdateCheckFailed;
 extern const LanguageText UpToDate;
 extern const LanguageText NewVersionAvailable;
 extern const LanguageText SignInNeeded;
+extern const LanguageText Retrying;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

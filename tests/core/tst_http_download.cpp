@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <limits>
@@ -26,6 +27,7 @@ template <> char *toString(const TransferOutcome &outcome)
     case TransferOutcome::Stopped: return qstrdup("Stopped");
     case TransferOutcome::Failed: return qstrdup("Failed");
     case TransferOutcome::FileError: return qstrdup("FileError");
+    case TransferOutcome::Refused: return qstrdup("Refused");
     }
     return qstrdup("?");
 }
@@ -35,6 +37,7 @@ namespace {
 constexpr TransferOutcome Complete = TransferOutcome::Complete;
 constexpr TransferOutcome Stopped = TransferOutcome::Stopped;
 constexpr TransferOutcome Failed = TransferOutcome::Failed;
+constexpr TransferOutcome Refused = TransferOutcome::Refused;
 } // namespace
 
 class HttpDownloadTest : public QObject {
@@ -61,8 +64,10 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale::c());
-        // Stands for the 30 seconds without a byte that end a request.
+        // Stand for the 30 seconds without a byte that end a request, and
+        // for the second that is the unit of the pauses between tries.
         StallLimitMs() = 3000;
+        RetryPauseUnitMs() = 20;
     }
 
     void init()
@@ -157,14 +162,129 @@ private slots:
         QCOMPARE(progress.texts.value(0), QStringLiteral("0% [ 160.16 KB / %1 ]").arg(lengthText));
     }
 
-    void errorPageIsSavedLikeAStream()
+    // The network fails in each way a server can make it fail: the stream
+    // still arrives whole, byte for byte, or the transfer ends with the
+    // status told and nothing left; the requests are the ones expected.
+    void survivesTheNetwork_data()
     {
-        TestHttpServer::Response missing;
-        missing.status = 404;
-        missing.body = "not found here";
-        server->Route(QStringLiteral("/gone"), missing);
-        QCOMPARE(Download(server->Url(QStringLiteral("/gone"))), Complete);
-        QCOMPARE(Saved(), missing.body);
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<TransferOutcome>("outcome");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QStringList>("ranges");
+        const QStringList none;
+        QTest::newRow("dropped once") << "drop 100000" << Complete << "" << QStringList{"", "bytes=100000-"};
+        QTest::newRow("dropped twice") << "drop 100000 200000" << Complete << ""
+                                       << QStringList{"", "bytes=100000-", "bytes=200000-"};
+        QTest::newRow("stalled, then going on") << "stall 150000" << Complete << "" << QStringList{"", "bytes=150000-"};
+        QTest::newRow("ranges ignored: from zero") << "ignore-ranges drop 100000" << Complete << ""
+                                                   << QStringList{"", "bytes=100000-"};
+        QTest::newRow("a wrong start: from zero") << "wrong-start drop 100000" << Complete << ""
+                                                  << QStringList{"", "bytes=100000-", ""};
+        QTest::newRow("429, then the stream") << "429" << Complete << "" << QStringList{"", ""};
+        QTest::newRow("503 every time") << "503" << Refused
+                                        << "The video service could not send the stream (HTTP 503). Try again later."
+                                        << QStringList(10, QString());
+        QTest::newRow("403") << "403" << Refused
+                             << "The video service refused the stream (HTTP 403). youtube-dl may be out of date." << QStringList{""};
+        QTest::newRow("404") << "404" << Refused
+                             << "The video service no longer has the stream (HTTP 404). youtube-dl may be out of date."
+                             << QStringList{""};
+        QTest::newRow("410") << "410" << Refused
+                             << "The video service no longer has the stream (HTTP 410). youtube-dl may be out of date."
+                             << QStringList{""};
+    }
+    void survivesTheNetwork()
+    {
+        QFETCH(QString, failure);
+        QFETCH(TransferOutcome, outcome);
+        QFETCH(QString, told);
+        QFETCH(QStringList, ranges);
+        const QStringList words = failure.split(u' ');
+        TestHttpServer::Response stream;
+        stream.generatedSize = 300000;
+        stream.ranges = !words.contains(QLatin1String("ignore-ranges"));
+        stream.wrongRangeStartBy = words.contains(QLatin1String("wrong-start")) ? 10 : 0;
+        for (qsizetype i = words.indexOf(QLatin1String("drop")) + 1; i > 0 && i < words.size(); ++i)
+            stream.dropAt << words[i].toLongLong();
+        if (words.first() == QLatin1String("stall")) {
+            stream.stallAt << words[1].toLongLong();
+            stream.stallMs = 60000;
+        }
+        const int status = words.first().toInt();
+        if (status == 429) {
+            stream.firstStatuses = {429};
+            stream.firstHeaders = {"Retry-After: 1"};
+        } else if (status >= 400) {
+            stream.firstStatuses = QList<int>(status == 503 ? 20 : 1, status);
+            stream.firstBody = "<html><body>Error " + QByteArray::number(status) + "</body></html>";
+            stream.ranges = status == 503;
+        }
+        server->Route(QStringLiteral("/s"), stream);
+        QString failureText;
+        QCOMPARE(Download(server->Url(QStringLiteral("/s")), &failureText), outcome);
+        QCOMPARE(failureText, told);
+        QStringList asked;
+        for (const QByteArray &request : server->RequestsFor(QStringLiteral("/s"))) {
+            const qsizetype at = request.indexOf("Range: ");
+            asked << (at < 0 ? QString() : QString::fromLatin1(request.mid(at + 7, request.indexOf('\r', at) - at - 7)));
+        }
+        QCOMPARE(asked, ranges);
+        if (outcome != Complete) {
+            QVERIFY(!QFile::exists(target));
+            return;
+        }
+        const QByteArray saved = Saved();
+        QCOMPARE(saved.size(), 300000);
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            if (saved[i] != TestHttpServer::GeneratedByte(i))
+                QFAIL(qPrintable(QStringLiteral("a wrong byte at %1").arg(i)));
+        }
+        QCOMPARE(progress.position, progress.maximum);
+    }
+
+    // A piece size: the stream is asked for in ranges of 95 to 100% of it.
+    void piecesNoLargerThanTheSize()
+    {
+        TestHttpServer::Response stream;
+        stream.generatedSize = 1000000;
+        stream.ranges = true;
+        server->Route(QStringLiteral("/p"), stream);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/p")), target, progress, job, nullptr, 300000), Complete);
+        const QByteArray saved = Saved();
+        QCOMPARE(saved.size(), 1000000);
+        QCOMPARE(saved[999999], TestHttpServer::GeneratedByte(999999));
+        qint64 next = 0;
+        const QList<QByteArray> requests = server->RequestsFor(QStringLiteral("/p"));
+        QVERIFY(requests.size() >= 4 && requests.size() <= 5);
+        for (const QByteArray &request : requests) {
+            const QRegularExpressionMatch range =
+                QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-(\\d+)")).match(QString::fromLatin1(request));
+            QVERIFY(range.hasMatch());
+            QCOMPARE(range.captured(1).toLongLong(), next);
+            const qint64 size = range.captured(2).toLongLong() - next + 1;
+            QVERIFY2(size >= 285000 && size <= 300000, qPrintable(QString::number(size)));
+            next = range.captured(2).toLongLong() + 1;
+        }
+        QCOMPARE(progress.maximum, 1000000);
+        QCOMPARE(progress.position, 1000000);
+    }
+
+    // Stop during the pause before another try ends the transfer at once.
+    void stopDuringAPause()
+    {
+        TestHttpServer::Response stream;
+        stream.generatedSize = 1000;
+        stream.firstStatuses = QList<int>(5, 503);
+        server->Route(QStringLiteral("/busy"), stream);
+        RetryPauseUnitMs() = 5000;
+        QTimer::singleShot(300, [this] { job.stopRequested = true; });
+        QElapsedTimer clock;
+        clock.start();
+        const TransferOutcome outcome = Download(server->Url(QStringLiteral("/busy")));
+        RetryPauseUnitMs() = 20;
+        QCOMPARE(outcome, Stopped);
+        QVERIFY(clock.elapsed() < 2000);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/busy")).size(), 1);
     }
 
     void connectionCutMidBody_data()
@@ -268,28 +388,20 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    // Nothing for the stall limit, after part of the body or before any
-    // answer: a failed transfer, without waiting for Stop.
-    void stallEndsTheTransfer_data()
+    // Nothing for the stall limit, every time: ten tries, then a failed transfer.
+    void stallsWithoutEndFail()
     {
-        QTest::addColumn<int>("stallBeforeHeadersMs");
-        QTest::addColumn<int>("pauseBetweenPiecesMs");
-        QTest::newRow("mid-body") << 0 << 60000;
-        QTest::newRow("before the answer") << 60000 << 0;
-    }
-    void stallEndsTheTransfer()
-    {
-        QFETCH(int, stallBeforeHeadersMs);
-        QFETCH(int, pauseBetweenPiecesMs);
         TestHttpServer::Response stream;
         stream.body = QByteArray(10000, 's');
-        stream.pieces = {2050, 7950};
-        stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
-        stream.stallBeforeHeadersMs = stallBeforeHeadersMs;
+        stream.stallBeforeHeadersMs = 60000;
         server->Route(QStringLiteral("/stall"), stream);
+        StallLimitMs() = 200;
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(Download(server->Url(QStringLiteral("/stall"))), Failed);
+        const TransferOutcome outcome = Download(server->Url(QStringLiteral("/stall")));
+        StallLimitMs() = 3000;
+        QCOMPARE(outcome, Failed);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/stall")).size(), TransferTries);
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY(!QFile::exists(target));
     }
@@ -318,6 +430,8 @@ private slots:
         QTest::newRow("1000000 bytes in pieces of 300000") << qint64(1000000) << qint64(300000) << true;
         QTest::newRow("no length, pieces of 50000") << qint64(500000) << qint64(50000) << false;
         QTest::newRow("2050 * 4000 bytes in pieces of 65536") << qint64(2050 * 4000) << qint64(65536) << true;
+        // Across a resume the counts go on from the bytes written.
+        QTest::newRow("1000000 bytes dropped at 400000") << qint64(1000000) << qint64(-400000) << true;
     }
     void labelFollowsTheRuleOverLogicalReads()
     {
@@ -327,6 +441,11 @@ private slots:
         TestHttpServer::Response stream;
         stream.generatedSize = size;
         stream.sendContentLength = lengthAnnounced;
+        if (piece < 0) {
+            stream.ranges = true;
+            stream.dropAt = {-piece};
+            piece = 65536;
+        }
         for (qint64 sent = 0; sent < size; sent += piece)
             stream.pieces.push_back(std::min(piece, size - sent));
         stream.pauseBetweenPiecesMs = 5;

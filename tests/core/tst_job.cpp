@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 
 #include "core/DownloadJob.h"
+#include "core/HttpDownload.h"
 #include "core/EncoderRun.h"
 #include "core/FormatSelector.h"
 #include "core/OutputProfiles.h"
@@ -236,6 +237,7 @@ private slots:
         QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
         testsupport::WriteWholeFile(GetAppFolder() + QStringLiteral("sound/success.wav"), "RIFF");
         EncoderTimings().progressPollMs = 100;
+        RetryPauseUnitMs() = 20;
         MakeStreamMedia();
     }
 
@@ -273,7 +275,11 @@ private slots:
                                              << "Error: [youtube] clip01: Private video" << false << false;
         QTest::newRow("stream refused") << page << "echo '{\"url\": \"http://127.0.0.1:1/x\"}'" << "clip" << ""
                                         << Texts::CannotDownload.defaultText << false << false;
-        QTest::newRow("stream cut short") << page << address << "cut" << "" << Texts::CannotDownload.defaultText << false << false;
+        QTest::newRow("stream cut short, ranges not served") << page << address << "cut" << "" << Texts::CannotDownload.defaultText << false << false;
+        QTest::newRow("stream dropped once, resumed") << page << address << "drop" << "" << "" << true << false;
+        QTest::newRow("stream refused with 403") << page << address << "403" << ""
+                                                 << "Error: The video service refused the stream (HTTP 403). youtube-dl may be out of date."
+                                                 << false << false;
         QTest::newRow("stream is no media") << page << address << "text" << ""
                                             << "Error: Invalid data found when processing input" << false << true;
     }
@@ -295,6 +301,14 @@ private slots:
         media.body = stream == QLatin1String("text") ? QByteArray("This is a web page, not a video.\n").repeated(300) : clip;
         if (stream == QLatin1String("cut"))
             media.cutAfterBytes = clip.size() / 2;
+        if (stream == QLatin1String("drop")) {
+            media.ranges = true;
+            media.dropAt = {clip.size() / 2};
+        }
+        if (stream == QLatin1String("403")) {
+            media.firstStatuses = {403};
+            media.firstBody = "<html>Forbidden</html>";
+        }
         server->Route(QStringLiteral("/clip.mp4"), media);
         InstallYoutubeDl(QString(youtubeDl).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
         if (!folder.isEmpty())
@@ -307,6 +321,7 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), result ? QStringList{Title + QStringLiteral(".mp3")} : QStringList());
         if (result) {
             QCOMPARE(testsupport::StreamKinds(outputFolder + Title + QStringLiteral(".mp3")), QStringList{"audio"});
+            QVERIFY(testsupport::MediaSeconds(outputFolder + Title + QStringLiteral(".mp3")) > 2.5);
             QCOMPARE(view.sounds, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
         } else {
             QCOMPARE(view.sounds, QStringList());

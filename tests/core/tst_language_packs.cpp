@@ -222,11 +222,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 26);
-        QCOMPARE(MessageTexts().size(), 11);
+        QCOMPARE(MessageTexts().size(), 12);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 37);
+        QCOMPARE(keys.size(), 38);
     }
 
     void shippedPacks_data()

@@ -6,6 +6,7 @@
 #include "app/CompositionRoot.h"
 #include "gui/CompletionSound.h"
 #include "core/EncoderRun.h"
+#include "core/HttpDownload.h"
 #include "core/JobControl.h"
 #include "core/JobFolder.h"
 #include "gui/MainWindow.h"
@@ -224,6 +225,8 @@ private slots:
         // The daily update check stays out of the jobs.
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         EncoderTimings().progressPollMs = 100;
+        // Stands for the second that is the unit of the pauses between tries.
+        RetryPauseUnitMs() = 20;
         SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
     }
 

@@ -64,7 +64,7 @@ private:
 } // namespace
 
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job, QString *failureText)
+                             const JobControl &job, QString *failureText, qint64 pieceSize)
 {
     WatchedProgress watched(progress);
     StreamTransfer transfer(watched);
@@ -76,7 +76,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         outcome = ended;
         loop.quit();
     });
-    transfer.Start(address, fileName);
+    transfer.Start(address, fileName, {}, 0, -1, pieceSize);
     loop.exec();
     if (failureText)
         *failureText = transfer.FailureText();

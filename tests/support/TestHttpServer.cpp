@@ -44,10 +44,31 @@ QByteArray ReadHead(int socket)
     return head;
 }
 
+// "bytes=a-b" or "bytes=a-": first and last (-1: to the end); false when absent.
+bool RequestedRange(const QByteArray &head, qint64 &first, qint64 &last)
+{
+    for (const QByteArray &line : head.split('\n')) {
+        if (!line.toLower().startsWith("range: bytes="))
+            continue;
+        const QByteArray spec = line.mid(13).trimmed();
+        const qsizetype dash = spec.indexOf('-');
+        first = spec.left(dash).toLongLong();
+        last = spec.mid(dash + 1).isEmpty() ? -1 : spec.mid(dash + 1).toLongLong();
+        return true;
+    }
+    return false;
+}
+
 const char *ReasonOf(int status)
 {
     switch (status) {
     case 200: return "OK";
+    case 206: return "Partial Content";
+    case 403: return "Forbidden";
+    case 410: return "Gone";
+    case 416: return "Range Not Satisfiable";
+    case 429: return "Too Many Requests";
+    case 503: return "Service Unavailable";
     case 301: return "Moved Permanently";
     case 302: return "Found";
     case 404: return "Not Found";
@@ -104,6 +125,20 @@ QString TestHttpServer::ProxyAddress() const
     return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
+QList<QByteArray> TestHttpServer::RequestsFor(const QString &path) const
+{
+    std::lock_guard lock(mutex_);
+    QList<QByteArray> found;
+    for (const QByteArray &request : requests_) {
+        QByteArray target = request.split(' ').value(1);
+        if (target.startsWith("http://"))
+            target = target.mid(target.indexOf('/', 7));
+        if (target == path.toUtf8())
+            found << request;
+    }
+    return found;
+}
+
 QList<QByteArray> TestHttpServer::Requests() const
 {
     std::lock_guard lock(mutex_);
@@ -135,46 +170,114 @@ void TestHttpServer::Serve(int client)
         target = target.mid(target.indexOf('/', 7));
     Response response;
     bool found = false;
+    int firstStatus = 0;
+    QList<qint64> drops, stalls;
+    qint64 wrongStart = 0;
     {
         std::lock_guard lock(mutex_);
         requests_ << head;
         const QString path = QString::fromUtf8(target);
         found = routes_.contains(path);
-        if (found)
-            response = routes_.value(path);
+        if (found) {
+            Response &stored = routes_[path];
+            response = stored;
+            // What happens once is used up by this request.
+            if (!stored.firstStatuses.isEmpty())
+                firstStatus = stored.firstStatuses.takeFirst();
+            drops = stored.dropAt;
+            stalls = stored.stallAt;
+            wrongStart = stored.wrongRangeStartBy;
+        }
     }
     if (!found) {
         response.status = 404;
         response.body = "no such page";
     }
+    if (firstStatus != 0) {
+        response.status = firstStatus;
+        response.body = response.firstBody;
+        response.generatedSize = -1;
+        response.extraHeaders = response.firstHeaders;
+        response.ranges = false;
+        drops.clear();
+        stalls.clear();
+    }
 
     Pause(response.stallBeforeHeadersMs, stopping_);
     const qint64 size = response.generatedSize >= 0 ? response.generatedSize : response.body.size();
-    QByteArray reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonOf(response.status) + "\r\n";
-    if (!response.contentLengthOverride.isEmpty())
-        reply += "Content-Length: " + response.contentLengthOverride + "\r\n";
-    else if (response.chunked)
-        reply += "Transfer-Encoding: chunked\r\n";
-    else if (response.sendContentLength)
-        reply += "Content-Length: " + QByteArray::number(size) + "\r\n";
+    qint64 first = 0, last = -1;
+    qint64 offset = 0, end = size;
+    QByteArray reply;
+    if (response.ranges && RequestedRange(head, first, last)) {
+        if (first >= size) {
+            reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(size)
+                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            SendAll(client, reply.constData(), reply.size());
+            ::shutdown(client, SHUT_RDWR);
+            std::lock_guard lock(mutex_);
+            ::close(client);
+            std::erase(clients_, client);
+            return;
+        }
+        offset = first;
+        end = last < 0 ? size : std::min(size, last + 1);
+        if (wrongStart != 0) {
+            std::lock_guard lock(mutex_);
+            routes_[QString::fromUtf8(target)].wrongRangeStartBy = 0;
+        }
+        reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(offset + wrongStart) + '-'
+                + QByteArray::number(end - 1) + '/' + QByteArray::number(size) + "\r\nContent-Length: "
+                + QByteArray::number(end - offset) + "\r\n";
+    } else {
+        reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonOf(response.status) + "\r\n";
+        if (!response.contentLengthOverride.isEmpty())
+            reply += "Content-Length: " + response.contentLengthOverride + "\r\n";
+        else if (response.chunked)
+            reply += "Transfer-Encoding: chunked\r\n";
+        else if (response.sendContentLength)
+            reply += "Content-Length: " + QByteArray::number(size) + "\r\n";
+    }
     for (const QByteArray &header : response.extraHeaders)
         reply += header + "\r\n";
     reply += "Connection: close\r\n\r\n";
     bool open = SendAll(client, reply.constData(), reply.size());
-
+    // A drop or stall within this span happens here, once.
+    qint64 dropHere = -1, stallHere = -1;
+    for (qint64 at : drops) {
+        if (at > offset && at < end) {
+            dropHere = at;
+            std::lock_guard lock(mutex_);
+            routes_[QString::fromUtf8(target)].dropAt.removeOne(at);
+            break;
+        }
+    }
+    for (qint64 at : stalls) {
+        if (at > offset && at < end) {
+            stallHere = at;
+            std::lock_guard lock(mutex_);
+            routes_[QString::fromUtf8(target)].stallAt.removeOne(at);
+            break;
+        }
+    }
+    if (dropHere >= 0)
+        end = dropHere;
     std::vector<qint64> pieces = response.pieces;
     if (pieces.empty())
         pieces.push_back(size);
-    qint64 offset = 0;
     QByteArray buffer;
-    for (std::size_t piece = 0; open && piece < pieces.size() && offset < size; ++piece) {
-        if (piece > 0)
-            Pause(response.pauseBetweenPiecesMs, stopping_);
-        qint64 end = std::min(size, offset + pieces[piece]);
+    qint64 pieceEnd = 0;
+    std::size_t piece = 0;
+    while (open && offset < end && !stopping_) {
+        // The piece boundaries count from the stream's start.
+        while (piece < pieces.size() && pieceEnd + pieces[piece] <= offset)
+            pieceEnd += pieces[piece++];
+        qint64 stepEnd = piece < pieces.size() ? std::min(end, pieceEnd + pieces[piece]) : end;
         if (response.cutAfterBytes >= 0)
-            end = std::min(end, response.cutAfterBytes);
-        while (open && offset < end && !stopping_) {
-            const qint64 step = std::min<qint64>(64 * 1024, end - offset);
+            stepEnd = std::min(stepEnd, response.cutAfterBytes);
+        if (stallHere > offset)
+            stepEnd = std::min(stepEnd, stallHere);
+        while (open && offset < stepEnd && !stopping_) {
+            const qint64 step = std::min<qint64>(64 * 1024, stepEnd - offset);
             if (response.chunked) {
                 const QByteArray chunkHead = QByteArray::number(step, 16) + "\r\n";
                 open = SendAll(client, chunkHead.constData(), chunkHead.size());
@@ -183,9 +286,9 @@ void TestHttpServer::Serve(int client)
                 buffer.resize(step);
                 for (qint64 i = 0; i < step; ++i)
                     buffer[i] = GeneratedByte(offset + i);
-                open = SendAll(client, buffer.constData(), step);
+                open = open && SendAll(client, buffer.constData(), step);
             } else {
-                open = SendAll(client, response.body.constData() + offset, step);
+                open = open && SendAll(client, response.body.constData() + offset, step);
             }
             if (response.chunked && open)
                 open = SendAll(client, "\r\n", 2);
@@ -193,8 +296,15 @@ void TestHttpServer::Serve(int client)
         }
         if (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes)
             break;
+        if (offset == stallHere) {
+            Pause(response.stallMs, stopping_);
+            stallHere = -1;
+            continue;
+        }
+        if (offset < end && piece < pieces.size() && offset == pieceEnd + pieces[piece])
+            Pause(response.pauseBetweenPiecesMs, stopping_);
     }
-    const bool cut = response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size;
+    const bool cut = (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size) || dropHere >= 0;
     if (response.chunked && open && !cut)
         SendAll(client, "0\r\n\r\n", 5);
     ::shutdown(client, SHUT_RDWR);

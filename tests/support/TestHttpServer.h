@@ -30,6 +30,20 @@ public:
         qint64 cutAfterBytes = -1;          // connection closed after this many body bytes
         int stallBeforeHeadersMs = 0;       // nothing at all for this long
         bool chunked = false;               // "Transfer-Encoding: chunked", no length
+        // Range requests: "Range: bytes=a-b" answered 206 with Content-Range,
+        // 416 past the end; without it, a Range header is ignored (200, all).
+        bool ranges = false;
+        qint64 wrongRangeStartBy = 0;       // the first 206 names a start off by this much
+        // Stream offsets where the connection is closed, each once.
+        QList<qint64> dropAt;
+        // Stream offsets where nothing more is sent for stallMs, each once.
+        QList<qint64> stallAt;
+        int stallMs = 0;
+        // Answers given before the stream, one per request (429, 503 ...),
+        // with firstHeaders and firstBody.
+        QList<int> firstStatuses;
+        QList<QByteArray> firstHeaders;
+        QByteArray firstBody;
     };
 
     TestHttpServer();
@@ -40,6 +54,8 @@ public:
     QString Url(const QString &path) const;
     QString ProxyAddress() const;
 
+    // The request heads received so far, in order; those for one path.
+    QList<QByteArray> RequestsFor(const QString &path) const;
     // The request heads received so far, in order.
     QList<QByteArray> Requests() const;
 
