@@ -57,7 +57,8 @@ void UseWrappingLabel(QMessageBox &box, const QString &text)
     label->setAlignment(original->alignment());
     label->setContentsMargins(original->contentsMargins());
     label->setAccessibleName(text);
-    box.layout()->replaceWidget(original, label);
+    // The layout item of the box's own label is ours to delete.
+    delete box.layout()->replaceWidget(original, label);
     original->hide();
     original->setObjectName(QString());
     label->setObjectName(QStringLiteral("qt_msgbox_label"));
