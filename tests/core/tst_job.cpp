@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using testsupport::FilesIn;
+using testsupport::JobFoldersLeft;
 using testsupport::TestHttpServer;
 
 namespace {
@@ -75,19 +77,9 @@ QString PidFile()
     return GetTempFolder() + QStringLiteral("youtube-dl.pid");
 }
 
-QStringList JobFoldersLeft()
-{
-    return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
-}
-
 QString LoadFileText(const QString &path)
 {
     return QString::fromUtf8(testsupport::ReadWholeFile(path));
-}
-
-QStringList FilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
 } // namespace

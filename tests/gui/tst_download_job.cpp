@@ -32,6 +32,8 @@
 #include <sys/resource.h>
 
 using testsupport::EncoderRunning;
+using testsupport::FilesIn;
+using testsupport::JobFoldersLeft;
 using testsupport::TestHttpServer;
 
 namespace {
@@ -46,12 +48,6 @@ const int SlowWebmProfile = 49;   // VP8 at 720p, best quality: seconds for a sh
 QByteArray WatchPage(const QString &title)
 {
     return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
-}
-
-// The folders of jobs still in the private folder.
-QStringList JobFoldersLeft()
-{
-    return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
 }
 
 QString YoutubeDlArgumentsFile()
@@ -126,10 +122,6 @@ private:
     void (*oldHandler_)(int) = nullptr;
 };
 
-QStringList FilesIn(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
-}
 } // namespace
 
 class DownloadJobTest : public QObject {

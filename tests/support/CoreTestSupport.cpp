@@ -1,5 +1,7 @@
 #include "CoreTestSupport.h"
 
+#include "core/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +116,16 @@ void WriteWholeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         throw std::runtime_error("cannot write a test file");
+}
+
+QStringList FilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+QStringList JobFoldersLeft()
+{
+    return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
 }
 
 QByteArray ReadWholeFile(const QString &path)

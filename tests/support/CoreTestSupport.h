@@ -50,6 +50,11 @@ void WriteSettingsFile(const QByteArray &content);
 QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
+// The files of a folder, hidden ones too; and the job folders left in this
+// user's private temp folder.
+QStringList FilesIn(const QString &folder);
+QStringList JobFoldersLeft();
+
 // All bytes of a file; empty when it cannot be read.
 QByteArray ReadWholeFile(const QString &path);
 
