@@ -218,6 +218,7 @@ void StreamTransfer::Answered()
         End(TransferOutcome::Refused);
         return;
     }
+    acceptsRanges_ = acceptsRanges_ || reply_->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes" || status == 206;
     if (!file_.isOpen()) {
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             FailFile("create", 0);
@@ -307,7 +308,11 @@ void StreamTransfer::ReplyFinished()
     // A piece is done; the stream when its length is reached, or when a
     // piece came back short of what was asked.
     const bool more = ranged_ && pieceSize_ > 0 && (length_ < 0 ? got > 0 : written_ < length_);
-    if (more) {
+    // A body without a length may have been cut where nothing tells it (a
+    // chunked body whose connection broke): a server that takes ranges is
+    // asked for what follows, and says there is nothing (416).
+    const bool unconfirmed = length_ < 0 && acceptsRanges_ && got > 0;
+    if (more || unconfirmed) {
         Request();
         return;
     }

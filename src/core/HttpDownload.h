@@ -93,6 +93,7 @@ private:
     bool accepted_ = false;    // the reply in hand is the stream
     bool barSet_ = false;
     bool created_ = false;
+    bool acceptsRanges_ = false;
     bool retrying_ = false;
     bool ended_ = false;
     QString failure_;

@@ -241,26 +241,30 @@ void TestHttpServer::Serve(int client)
         reply += header + "\r\n";
     reply += "Connection: close\r\n\r\n";
     bool open = SendAll(client, reply.constData(), reply.size());
+    // A range is sent with its length, never in chunks.
+    if (reply.startsWith("HTTP/1.1 206"))
+        response.chunked = false;
     // A drop or stall within this span happens here, once.
     qint64 dropHere = -1, stallHere = -1;
     for (qint64 at : drops) {
         if (at > offset && at < end) {
             dropHere = at;
-            std::lock_guard lock(mutex_);
-            routes_[QString::fromUtf8(target)].dropAt.removeOne(at);
             break;
         }
     }
     for (qint64 at : stalls) {
         if (at > offset && at < end) {
             stallHere = at;
-            std::lock_guard lock(mutex_);
-            routes_[QString::fromUtf8(target)].stallAt.removeOne(at);
             break;
         }
     }
     if (dropHere >= 0)
         end = dropHere;
+    // A drop or stall is used up only once the bytes before it went out.
+    const auto useUp = [this, &target](QList<qint64> Response::*list, qint64 at) {
+        std::lock_guard lock(mutex_);
+        (routes_[QString::fromUtf8(target)].*list).removeOne(at);
+    };
     std::vector<qint64> pieces = response.pieces;
     if (pieces.empty())
         pieces.push_back(size);
@@ -296,7 +300,10 @@ void TestHttpServer::Serve(int client)
         }
         if (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes)
             break;
-        if (offset == stallHere) {
+        if (open && offset == dropHere)
+            useUp(&Response::dropAt, dropHere);
+        if (open && offset == stallHere) {
+            useUp(&Response::stallAt, stallHere);
             Pause(response.stallMs, stopping_);
             stallHere = -1;
             continue;
