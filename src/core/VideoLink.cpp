@@ -122,35 +122,41 @@ QString TitleFromPage(const QString &page)
     return title.isEmpty() ? UnknownVideoTitle : title;
 }
 
-QString TitleForFileName(const QString &title, const QString &link)
+namespace {
+
+// No control character (a line break or tab parts words as a blank would),
+// no leading dot (it would hide the file), no blank at either end (some file
+// systems drop them, and none shows them).
+QString FitForFileName(const QString &text)
 {
-    // A line break or tab parts words as a blank would; other control
-    // characters simply go.
     QString name;
-    for (const QChar c : title) {
+    for (const QChar c : text) {
         if (c.category() != QChar::Other_Control)
             name += c;
         else if (c.isSpace())
             name += QLatin1Char(' ');
     }
-    // A leading dot hides the file; blanks at either end vanish in some
-    // file systems and are invisible in all.
     qsizetype start = 0;
     while (start < name.size() && (name[start] == QLatin1Char('.') || name[start].isSpace()))
         ++start;
-    name = name.mid(start);
-    while (!name.isEmpty() && name.back().isSpace())
-        name.chop(1);
-    if (!name.isEmpty())
+    qsizetype end = name.size();
+    while (end > start && name[end - 1].isSpace())
+        --end;
+    return name.mid(start, end - start);
+}
+
+} // namespace
+
+QString TitleForFileName(const QString &title, const QString &link)
+{
+    if (const QString name = FitForFileName(title); !name.isEmpty())
         return name;
     const QUrl url(link);
     QString id = QUrlQuery(url).queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
     if (id.isEmpty())
         id = url.fileName();
-    id = CleanTitle(id);
-    const bool usable = !id.isEmpty() && id.front() != QLatin1Char('.') && !id.front().isSpace()
-        && std::none_of(id.cbegin(), id.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
-    return usable ? id : QStringLiteral("video");
+    id = FitForFileName(CleanTitle(id));
+    return id.isEmpty() ? QStringLiteral("video") : id;
 }
 
 QString TitleFromFetchedPage(const QString &page, const QString &link)

@@ -154,6 +154,8 @@ private slots:
         QTest::newRow("dots only: the video's id") << "..." << watch << "clip01";
         QTest::newRow("id that is no name either") << "" << "http://www.youtube.com/watch?v=%2E%2E" << "video";
         QTest::newRow("no id in the link") << "\n" << "http://www.youtube.com/" << "video";
+        // Found by fuzz_video_link: an id that ends in a blank.
+        QTest::newRow("id with blanks and controls") << QStringLiteral(" \x01 ") << "http://www.youtube.com/watch?v=ab%20" << "ab";
     }
     void titleForFileName()
     {
