@@ -27,6 +27,8 @@ constexpr qint64 RefreshStep = 164000;
 // flat whatever the stream's size.
 constexpr qint64 BlockSize = 256 * 1024;
 constexpr qint64 NetworkBufferSize = 1024 * 1024;
+// How long small bursts are gathered before they are read.
+constexpr int GatherMs = 5;
 
 bool IsRedirectStatus(int status)
 {
@@ -98,6 +100,9 @@ StreamTransfer::StreamTransfer(ProgressSink &progress, QObject *parent)
 {
     pause_.setSingleShot(true);
     connect(&pause_, &QTimer::timeout, this, &StreamTransfer::Request);
+    gathering_.setSingleShot(true);
+    gathering_.setTimerType(Qt::PreciseTimer);
+    connect(&gathering_, &QTimer::timeout, this, &StreamTransfer::ReadAvailable);
 }
 
 StreamTransfer::~StreamTransfer()
@@ -249,6 +254,15 @@ void StreamTransfer::ReadAvailable()
     Answered();
     if (ended_ || !accepted_ || !reply_)
         return;
+    // Small bursts are gathered for a few milliseconds into one read and one
+    // write: a slow stream costs far fewer wake-ups. A full block, or the
+    // reply's end, is read at once.
+    if (reply_->bytesAvailable() < BlockSize && !reply_->isFinished() && !gathering_.isActive()
+        && sender() == reply_) {
+        gathering_.start(GatherMs);
+        return;
+    }
+    gathering_.stop();
     for (;;) {
         // Taking what is there frees the reply's bounded buffer; Qt only
         // fetches more from the network once that has happened.
@@ -388,6 +402,7 @@ void StreamTransfer::End(TransferOutcome outcome)
         return;
     ended_ = true;
     pause_.stop();
+    gathering_.stop();
     DropReply();
     if (file_.isOpen())
         file_.close();

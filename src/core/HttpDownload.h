@@ -73,6 +73,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply *reply_ = nullptr;
     QTimer pause_;
+    QTimer gathering_;
     QFile file_;
     QByteArray block_;
     QString url_;
