@@ -154,7 +154,7 @@ void DownloadJob::TitleFetched(const QString &page)
     QString refusal;
     folder_ = JobFolder::Create(refusal);
     if (!folder_) {
-        TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
         return;
     }
     QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
@@ -177,7 +177,7 @@ void DownloadJob::DescriptionGiven(const QString &output)
     if (step_ != Step::StreamAddress)
         return;
     if (state_.StopOrCloseRequested()) {
-        TransferCleanUp();
+        CleanUp();
         return;
     }
     const QString errors = youtubeDl_->Errors() + output;
@@ -185,14 +185,14 @@ void DownloadJob::DescriptionGiven(const QString &output)
     if (!refusal.isEmpty()) {
         const QString reason = YoutubeDlFailureReason(errors);
         if (!reason.isEmpty() && WantsSignIn(reason))
-            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
                             + translator_.Text(Texts::SignInNeeded));
         else if (!reason.isEmpty())
-            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
         else if (output.trimmed().isEmpty())
-            TransferCleanUp(translator_.Text(Texts::CannotDownload));
+            CleanUp(translator_.Text(Texts::CannotDownload));
         else
-            TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
         return;
     }
     // youtube-dl's title names the files; the watch page's stays the fallback.
@@ -244,16 +244,16 @@ void DownloadJob::TransferEnded(TransferOutcome outcome)
         StartNextTransfer();
         return;
     case TransferOutcome::Stopped:
-        TransferCleanUp();
+        CleanUp();
         return;
     case TransferOutcome::Failed:
-        TransferCleanUp(translator_.Text(Texts::CannotDownload));
+        CleanUp(translator_.Text(Texts::CannotDownload));
         return;
     case TransferOutcome::Refused:
-        TransferCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText());
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText());
         return;
     case TransferOutcome::FileError:
-        TransferCleanUp(transfer_->FailureText(), true);
+        CleanUp(transfer_->FailureText(), true);
         return;
     }
 }
@@ -265,7 +265,7 @@ void DownloadJob::StartConversion()
     // The folder, profile and volume count as they are now, after the transfer.
     const QString chosenFolder = choices_.OutputFolder();
     if (!UsableOutputFolder(chosenFolder)) {
-        ShortCleanUp(translator_.Text(Texts::FolderMissing));
+        CleanUp(translator_.Text(Texts::FolderMissing));
         return;
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
@@ -275,7 +275,7 @@ void DownloadJob::StartConversion()
     partial_ = PartialOutputPath(folder, outputTitle, extension);
     if (const QString failure = CreateEmptyFile(partial_); !failure.isEmpty()) {
         partial_.clear();
-        ShortCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
         return;
     }
     QList<EncoderInput> inputs;
@@ -309,7 +309,7 @@ void DownloadJob::ConversionEnded()
         return;
     }
     if (!QFileInfo::exists(partial_)) {
-        ShortCleanUp(translator_.Text(Texts::CannotDownload));
+        CleanUp(translator_.Text(Texts::CannotDownload));
         return;
     }
     if (const QString failure = MovePartialIntoPlace(partial_, output_); !failure.isEmpty()) {
@@ -334,9 +334,12 @@ void DownloadJob::DeleteDownloads()
     }
 }
 
-void DownloadJob::TransferCleanUp(const QString &message, bool isError)
+// Every way a job ends short of a result: its files go, the window idles.
+void DownloadJob::CleanUp(const QString &message, bool isError)
 {
     DeleteDownloads();
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
     view_.Progress().SetPosition(0);
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
@@ -349,26 +352,7 @@ void DownloadJob::ConversionCleanUp(const QString &message)
     // What FFmpeg said stays for a look after the job.
     if (folder_)
         folder_->KeepLog();
-    view_.Progress().SetPosition(0);
-    view_.SetDownloadEnabled(true);
-    view_.SetStopEnabled(false);
-    if (!partial_.isEmpty())
-        ForceDeleteFile(partial_);
-    view_.HideProgressLabel();
-    DeleteDownloads();
-    Done(message, false);
-}
-
-void DownloadJob::ShortCleanUp(const QString &message)
-{
-    view_.Progress().SetPosition(0);
-    view_.SetDownloadEnabled(true);
-    view_.SetStopEnabled(false);
-    view_.HideProgressLabel();
-    DeleteDownloads();
-    if (!partial_.isEmpty())
-        ForceDeleteFile(partial_);
-    Done(message, false);
+    CleanUp(message);
 }
 
 void DownloadJob::SucceedAndFinish()

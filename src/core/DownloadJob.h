@@ -62,9 +62,8 @@ private:
     // The ways a job ends, each leaving the window idle.
     void DeleteDownloads();
     void EndEarly(const QString &message);
-    void TransferCleanUp(const QString &message = {}, bool isError = false);
+    void CleanUp(const QString &message = {}, bool isError = false);
     void ConversionCleanUp(const QString &message = {});
-    void ShortCleanUp(const QString &message = {});
     void SucceedAndFinish();
     void Done(const QString &message, bool isError);
 

@@ -274,9 +274,6 @@ void StreamTransfer::ReadAvailable()
             FailFile("write", errno);
             return;
         }
-        if (retrying_) {
-            retrying_ = false;
-        }
         // Counted over all the job's streams together.
         const qint64 before = before_ + written_;
         written_ += got;
@@ -354,7 +351,6 @@ void StreamTransfer::TryAgain(int pauseSeconds)
     }
     // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave one.
     const int units = pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_ - 1, 5), 30);
-    retrying_ = true;
     if (!retryText_.isEmpty())
         progress_.ShowText(retryText_);
     pause_.start(units * RetryPauseUnitMs());

@@ -95,7 +95,6 @@ private:
     bool barSet_ = false;
     bool created_ = false;
     bool acceptsRanges_ = false;
-    bool retrying_ = false;
     bool ended_ = false;
     QString failure_;
 };

@@ -16,8 +16,7 @@ void StartAsProcessTree(QProcess &process)
 
 void EndProcessTree(QProcess &process)
 {
-    platform::EndProcessGroup(process.processId());
-    process.kill();
+    EndProcessGroupOf(process);
     process.waitForFinished(5000);
 }
 

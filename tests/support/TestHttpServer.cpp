@@ -50,10 +50,10 @@ bool RequestedRange(const QByteArray &head, qint64 &first, qint64 &last)
     for (const QByteArray &line : head.split('\n')) {
         if (!line.toLower().startsWith("range: bytes="))
             continue;
-        const QByteArray spec = line.mid(13).trimmed();
-        const qsizetype dash = spec.indexOf('-');
-        first = spec.left(dash).toLongLong();
-        last = spec.mid(dash + 1).isEmpty() ? -1 : spec.mid(dash + 1).toLongLong();
+        const QByteArray bounds = line.mid(13).trimmed();
+        const qsizetype dash = bounds.indexOf('-');
+        first = bounds.left(dash).toLongLong();
+        last = bounds.mid(dash + 1).isEmpty() ? -1 : bounds.mid(dash + 1).toLongLong();
         return true;
     }
     return false;
