@@ -252,7 +252,8 @@ void StreamTransfer::SetBar()
 void StreamTransfer::ReadAvailable()
 {
     Answered();
-    if (ended_ || !accepted_ || !reply_)
+    // A reply that timed out is closed, with nothing left to read.
+    if (ended_ || !accepted_ || !reply_ || !reply_->isOpen())
         return;
     // Small bursts are gathered for a few milliseconds into one read and one
     // write: a slow stream costs far fewer wake-ups. A full block, or the
@@ -343,6 +344,17 @@ void StreamTransfer::ReplyFinished()
 
 void StreamTransfer::TryAgain(int pauseSeconds)
 {
+    // A try that brought bytes never had before counts as progress: the next
+    // one follows at once and the count starts again, so a long stream on a
+    // flaky network arrives however often it drops. Tries that bring nothing
+    // new are counted and paced.
+    const bool advanced = written_ > furthest_;
+    furthest_ = std::max(furthest_, written_);
+    if (advanced && pauseSeconds == 0) {
+        tries_ = 0;
+        Request();
+        return;
+    }
     if (++tries_ >= TransferTries) {
         const bool told = lastStatus_ == 429 || lastStatus_ >= 500;
         failure_ = told ? RefusalText(lastStatus_) : QString();

@@ -26,7 +26,8 @@ enum class TransferOutcome {
 // has written, never keeps a wrong one: a connection that drops, stalls or
 // ends short is reopened from the bytes written (Range, its start checked;
 // a server that ignores it means a restart from zero), a busy server (429,
-// 5xx) is asked again after a pause, up to ten tries; an answer that is no
+// 5xx) is asked again after a pause, up to ten tries in a row that bring no
+// new byte (a drop after new bytes is resumed at once); an answer that is no
 // stream (403, 404, 410 ...) is never written. When a piece size is given,
 // the stream is asked for in pieces no larger. Unless the outcome is
 // Complete, no file is left.
@@ -81,6 +82,7 @@ private:
     QString retryText_;
     qint64 pieceSize_ = 0;
     qint64 written_ = 0;       // bytes in the file: where the next request starts
+    qint64 furthest_ = 0;      // the most bytes the file has held: tries beyond it are progress
     qint64 length_ = -1;       // the stream's whole length, once a server has told it
     qint64 replyStart_ = 0;    // where the reply in hand started
     qint64 replyLength_ = -1;  // what it announced

@@ -175,6 +175,14 @@ private slots:
         QTest::newRow("dropped once") << "drop 100000" << Complete << "" << QStringList{"", "bytes=100000-"};
         QTest::newRow("dropped twice") << "drop 100000 200000" << Complete << ""
                                        << QStringList{"", "bytes=100000-", "bytes=200000-"};
+        // Each drop brings new bytes: the count of tries starts again every time.
+        QTest::newRow("dropped twelve times") << "drop 20000 40000 60000 80000 100000 120000 140000 160000 180000 200000 220000 240000"
+                                              << Complete << "" << [] {
+                                                     QStringList ranges{""};
+                                                     for (int at = 20000; at <= 240000; at += 20000)
+                                                         ranges << QStringLiteral("bytes=%1-").arg(at);
+                                                     return ranges;
+                                                 }();
         QTest::newRow("stalled, then going on") << "stall 150000" << Complete << "" << QStringList{"", "bytes=150000-"};
         QTest::newRow("ranges ignored: from zero") << "ignore-ranges drop 100000" << Complete << ""
                                                    << QStringList{"", "bytes=100000-"};
@@ -307,6 +315,8 @@ private slots:
         // Qt 6.4 may take a chunked body cut short for a whole one; a server
         // that takes ranges is asked for what follows, and the rest arrives.
         QTest::newRow("chunked, closed before its last chunk, ranges taken") << false << true << Complete << 100000;
+        // Whole, and the server says there is nothing past it (416).
+        QTest::newRow("chunked and whole, ranges taken") << false << true << Complete << 100000;
     }
     void connectionCutMidBody()
     {
@@ -322,7 +332,8 @@ private slots:
         if (chunked) {
             // Cut once: what follows is there when asked for.
             stream.cutAfterBytes = -1;
-            stream.dropAt = {70000};
+            if (QByteArray(QTest::currentDataTag()).contains("closed"))
+                stream.dropAt = {70000};
             stream.ranges = true;
             stream.extraHeaders = {"Accept-Ranges: bytes"};
         }
@@ -331,6 +342,8 @@ private slots:
         QCOMPARE(QFile::exists(target), savedBytes >= 0);
         if (savedBytes >= 0)
             QCOMPARE(Saved().size(), savedBytes);
+        if (chunked && !QByteArray(QTest::currentDataTag()).contains("closed")) // the last request asked for what follows
+            QVERIFY(server->RequestsFor(QStringLiteral("/cut")).constLast().contains("Range: bytes=100000-"));
     }
 
     void chunkedStreamArrivesWhole()
