@@ -15,11 +15,16 @@ CompositionRoot::CompositionRoot()
     });
     mainWindow_ = std::make_unique<MainWindow>(store_, translator_);
     updateNotice_ = std::make_unique<UpdateNotice>(store_, translator_, checker_);
-    settingsDialog_ = std::make_unique<SettingsDialog>(store_, translator_,
+    settingsDialog_ = std::make_unique<SettingsDialog>(store_, translator_, keeper_,
                                                        QList<QWidget *>{mainWindow_.get(), updateNotice_.get()});
     mainWindow_->Connect(*settingsDialog_, *updateNotice_, checker_);
     updateNotice_->Connect(*mainWindow_, *settingsDialog_);
     updateNotice_->HoldWhileBusy([this] { return mainWindow_->Job().running; });
+    updateNotice_->AlongWithTheDailyCheck([this] { keeper_.UpdateIfDue(); });
+    QObject::connect(&keeper_, &YoutubeDlKeeper::FailedTwiceInARow, [this](const QString &reason) {
+        ShowMessageBox(translator_.Text(Texts::YoutubeDlUpdateFailed).arg(reason), QStringLiteral("Warning"),
+                       MessageIcon::Warning);
+    });
 }
 
 // The windows go first, the checker (which ends late update checks) last.

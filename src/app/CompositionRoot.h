@@ -3,6 +3,7 @@
 #include "core/SettingsStore.h"
 #include "core/Translator.h"
 #include "core/UpdateChecker.h"
+#include "core/YoutubeDlKeeper.h"
 
 #include <memory>
 
@@ -11,7 +12,8 @@ class SettingsDialog;
 class UpdateNotice;
 
 // Creates the program's parts and hands each what it needs: the settings
-// store, the translator, the update checker, and the three windows in the
+// store, the translator, the update checker, the keeper of youtube-dl, and
+// the three windows in the
 // order start-up needs (the main window; the update notice, whose timer
 // counts from here; the settings dialog, whose creation applies the chosen
 // language to all three).
@@ -28,11 +30,13 @@ public:
     SettingsStore &Store() { return store_; }
     Translator &Texts() { return translator_; }
     UpdateChecker &Checker() { return checker_; }
+    YoutubeDlKeeper &Keeper() { return keeper_; }
 
 private:
     SettingsStore store_;
     Translator translator_;
     UpdateChecker checker_;
+    YoutubeDlKeeper keeper_{store_};
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<UpdateNotice> updateNotice_;
     std::unique_ptr<SettingsDialog> settingsDialog_;

@@ -14,26 +14,22 @@
 #include "core/StreamAddress.h"
 #include "core/Translator.h"
 #include "core/VideoLink.h"
+#include "core/YoutubeDlChoice.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <filesystem>
 
 namespace {
 
-// Puts the finished conversion in place of the result, replacing an earlier
-// file of that name. Empty on success, otherwise why it failed.
-QString MovePartialIntoPlace(const QString &partial, const QString &output)
+// youtube-dl's reasons that a newer youtube-dl most often mends: the
+// service changed its pages, or its check for robots.
+bool SuggestsOutdatedYoutubeDl(const QString &reason)
 {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(partial).toStdString()),
-                            std::filesystem::path(QFile::encodeName(output).toStdString()), error);
-    if (!error)
-        return {};
-    return QStringLiteral("Cannot replace the file \"%1\": %2")
-        .arg(QDir::toNativeSeparators(output), QString::fromLocal8Bit(error.message()));
+    return reason.contains(QLatin1String("Unable to extract"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("confirm you're not a bot"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("confirm you’re not a bot"), Qt::CaseInsensitive);
 }
 
 // youtube-dl asks for a signed-in browser's cookies: for the sign-in check
@@ -162,12 +158,14 @@ void DownloadJob::TitleFetched(const QString &page)
     youtubeDl_ = std::make_unique<ConsoleRun>();
     youtubeDl_->SeparateErrors();
     connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
-    if (const QString missing = YoutubeDlMissing(); !missing.isEmpty()) {
+    // Ours is there whenever it is the one to run; the application folder's may not be.
+    const QString missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : QString();
+    if (!missing.isEmpty()) {
         // Told as youtube-dl would tell it, from the event loop as every answer.
         QMetaObject::invokeMethod(this, [this, missing] { DescriptionGiven(missing); }, Qt::QueuedConnection);
         return;
     }
-    youtubeDl_->Start(YoutubeDlProgram(),
+    youtubeDl_->Start(YoutubeDlToRun(),
                       DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser()),
                       YoutubeDlFolder());
 }
@@ -184,11 +182,14 @@ void DownloadJob::DescriptionGiven(const QString &output)
     const QString refusal = ReadVideoDescription(output.toUtf8(), description_);
     if (!refusal.isEmpty()) {
         const QString reason = YoutubeDlFailureReason(errors);
+        const JobMessageKind kind = SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
+                                                                      : JobMessageKind::Warning;
         if (!reason.isEmpty() && WantsSignIn(reason))
             CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
-                            + translator_.Text(Texts::SignInNeeded));
+                        + translator_.Text(Texts::SignInNeeded),
+                    kind);
         else if (!reason.isEmpty())
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason);
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason, kind);
         else if (output.trimmed().isEmpty())
             CleanUp(translator_.Text(Texts::CannotDownload));
         else
@@ -250,10 +251,12 @@ void DownloadJob::TransferEnded(TransferOutcome outcome)
         CleanUp(translator_.Text(Texts::CannotDownload));
         return;
     case TransferOutcome::Refused:
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText());
+        // A refused stream is most often an address made by an old youtube-dl.
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText(),
+                transfer_->LastStatus() == 403 ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning);
         return;
     case TransferOutcome::FileError:
-        CleanUp(transfer_->FailureText(), true);
+        CleanUp(transfer_->FailureText(), JobMessageKind::Error);
         return;
     }
 }
@@ -312,7 +315,7 @@ void DownloadJob::ConversionEnded()
         CleanUp(translator_.Text(Texts::CannotDownload));
         return;
     }
-    if (const QString failure = MovePartialIntoPlace(partial_, output_); !failure.isEmpty()) {
+    if (const QString failure = ReplaceFileWith(partial_, output_); !failure.isEmpty()) {
         ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
         return;
     }
@@ -323,7 +326,7 @@ void DownloadJob::ConversionEnded()
 void DownloadJob::EndEarly(const QString &message)
 {
     view_.SetDownloadEnabled(true);
-    Done(message, false);
+    Done(message, JobMessageKind::Warning);
 }
 
 void DownloadJob::DeleteDownloads()
@@ -335,7 +338,7 @@ void DownloadJob::DeleteDownloads()
 }
 
 // Every way a job ends short of a result: its files go, the window idles.
-void DownloadJob::CleanUp(const QString &message, bool isError)
+void DownloadJob::CleanUp(const QString &message, JobMessageKind kind)
 {
     DeleteDownloads();
     if (!partial_.isEmpty())
@@ -344,7 +347,7 @@ void DownloadJob::CleanUp(const QString &message, bool isError)
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
     view_.HideProgressLabel();
-    Done(message, isError);
+    Done(message, kind);
 }
 
 void DownloadJob::ConversionCleanUp(const QString &message)
@@ -366,7 +369,7 @@ void DownloadJob::SucceedAndFinish()
     const auto ready = [this] {
         view_.SetDownloadEnabled(true);
         view_.SetStopEnabled(false);
-        Done({}, false);
+        Done({}, JobMessageKind::Warning);
     };
     if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
         view_.PlaySound(sound, ready);
@@ -374,7 +377,7 @@ void DownloadJob::SucceedAndFinish()
         ready();
 }
 
-void DownloadJob::Done(const QString &message, bool isError)
+void DownloadJob::Done(const QString &message, JobMessageKind kind)
 {
     step_ = Step::Idle;
     state_.running = false;
@@ -390,6 +393,6 @@ void DownloadJob::Done(const QString &message, bool isError)
     }
     folder_.reset();
     if (!message.isEmpty())
-        view_.ShowMessage(message, isError ? JobMessageKind::Error : JobMessageKind::Warning);
+        view_.ShowMessage(message, kind);
     emit Finished();
 }

@@ -2,6 +2,7 @@
 
 #include "core/JobControl.h"
 #include "core/HttpDownload.h"
+#include "core/JobView.h"
 #include "core/VideoDescription.h"
 
 #include <QObject>
@@ -62,10 +63,10 @@ private:
     // The ways a job ends, each leaving the window idle.
     void DeleteDownloads();
     void EndEarly(const QString &message);
-    void CleanUp(const QString &message = {}, bool isError = false);
+    void CleanUp(const QString &message = {}, JobMessageKind kind = JobMessageKind::Warning);
     void ConversionCleanUp(const QString &message = {});
     void SucceedAndFinish();
-    void Done(const QString &message, bool isError);
+    void Done(const QString &message, JobMessageKind kind);
 
     JobView &view_;
     const JobChoices &choices_;

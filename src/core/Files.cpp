@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <filesystem>
+
 bool ForceDeleteFile(const QString &path)
 {
     return platform::ForceDelete(QFile::encodeName(path).toStdString());
@@ -34,4 +36,15 @@ QString CreateEmptyFile(const QString &path)
         return {};
     return QStringLiteral("Cannot write into the folder \"%1\": %2")
         .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString());
+}
+
+QString ReplaceFileWith(const QString &finished, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(finished).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    if (!error)
+        return {};
+    return QStringLiteral("Cannot replace the file \"%1\": %2")
+        .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(error.message()));
 }

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-// Deleting, sizing, reading files and their stamped version.
+// Deleting, sizing, reading, replacing files and their stamped version.
 
 // Clears a read-only state and deletes; true when the file is gone.
 bool ForceDeleteFile(const QString &path);
@@ -14,3 +14,7 @@ QByteArray LoadFileAsText(const QString &path);
 // Creates the file, empty, where none is: empty on success, otherwise why
 // not, in words that name the folder and the system's reason.
 QString CreateEmptyFile(const QString &path);
+
+// Puts a finished file in place of another, replacing it in one step.
+// Empty on success, otherwise why it failed.
+QString ReplaceFileWith(const QString &finished, const QString &target);

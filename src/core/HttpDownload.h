@@ -51,6 +51,8 @@ public:
     void Stop();
 
     qint64 Received() const { return written_; }
+    // The last HTTP status the server answered with; 0 before any.
+    int LastStatus() const { return lastStatus_; }
     // Why the file could not be written, or the server's refusal.
     const QString &FailureText() const { return failure_; }
 

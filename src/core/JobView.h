@@ -6,9 +6,10 @@
 
 class ProgressSink;
 
-// How a job's message is shown: a warning, or an error of the system (a file
-// that cannot be written).
-enum class JobMessageKind { Warning, Error };
+// How a job's message is shown: a warning, an error of the system (a file
+// that cannot be written), or a warning whose cause a newer youtube-dl most
+// often mends, shown with the offer to update it.
+enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl };
 
 // Where the download job shows what it does: the main window implements it.
 class JobView {

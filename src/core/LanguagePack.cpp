@@ -33,6 +33,7 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("FrmSettings.cbxNotifyOnNewVersion.Caption"),
          QStringLiteral("Notify me when a new version is available")},
         {QStringLiteral("FrmSettings.lblCookies.Caption"), QStringLiteral("Use the cookies of this browser:")},
+        {QStringLiteral("FrmSettings.btnUpdateYoutubeDl.Caption"), QStringLiteral("Update youtube-dl")},
         {QStringLiteral("FrmUpdate2.Label3.Caption"),
          QStringLiteral("Would you like to visit the website to download it (recommended) ?")},
         {QStringLiteral("FrmUpdate2.Label4.Caption"),
@@ -61,6 +62,11 @@ const LanguageText SignInNeeded{
     QStringLiteral("The video service wants you signed in. Choose the browser in which you are signed in under Menu > "
                    "Settings > \"Use the cookies of this browser\", then try again.")};
 const LanguageText Retrying{QStringLiteral("sRetry1"), QStringLiteral("Connection lost, trying again...")};
+const LanguageText YoutubeDlInUse{QStringLiteral("sYtdl1"), QStringLiteral("youtube-dl in use: %1, version %2")};
+const LanguageText YoutubeDlUpToDate{QStringLiteral("sYtdl2"), QStringLiteral("youtube-dl is up to date (%1)")};
+const LanguageText YoutubeDlUpdated{QStringLiteral("sYtdl3"), QStringLiteral("youtube-dl updated to %1")};
+const LanguageText YoutubeDlUpdateFailed{QStringLiteral("sYtdl4"), QStringLiteral("youtube-dl could not be updated: %1")};
+const LanguageText YoutubeDlUpdating{QStringLiteral("sYtdl5"), QStringLiteral("Looking for a newer youtube-dl...")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
@@ -68,7 +74,8 @@ const QList<LanguageText> &MessageTexts()
     static const QList<LanguageText> texts = {
         Texts::SelectFolderPrompt, Texts::FolderMissing, Texts::InvalidLink, Texts::NoConnection, Texts::CannotDownload,
         Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
-        Texts::SignInNeeded, Texts::Retrying,
+        Texts::SignInNeeded, Texts::Retrying, Texts::YoutubeDlInUse, Texts::YoutubeDlUpToDate, Texts::YoutubeDlUpdated,
+        Texts::YoutubeDlUpdateFailed, Texts::YoutubeDlUpdating,
     };
     return texts;
 }

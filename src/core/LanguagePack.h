@@ -29,6 +29,11 @@ extern const LanguageText UpToDate;
 extern const LanguageText NewVersionAvailable;
 extern const LanguageText SignInNeeded;
 extern const LanguageText Retrying;
+extern const LanguageText YoutubeDlInUse;       // %1 the program, %2 its version
+extern const LanguageText YoutubeDlUpToDate;    // %1 the version
+extern const LanguageText YoutubeDlUpdated;     // %1 the new version
+extern const LanguageText YoutubeDlUpdateFailed; // %1 why
+extern const LanguageText YoutubeDlUpdating;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

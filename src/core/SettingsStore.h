@@ -19,6 +19,11 @@ inline const QString PlaySound = QStringLiteral("CheckBox1");
 inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
 inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
 inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
+// Where yt-dlp's releases are looked up, the last daily try to update it and
+// how many daily tries in a row have failed.
+inline const QString YoutubeDlReleases = QStringLiteral("YtdlReleases");
+inline const QString LastYoutubeDlUpdate = QStringLiteral("LastYtdlUpdate");
+inline const QString YoutubeDlUpdateFailures = QStringLiteral("YtdlUpdateFailures");
 } // namespace StoredNames
 
 // The per-user settings of the program, under its own key. Each call opens

@@ -76,6 +76,10 @@ void MainWindow::Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateC
 {
     settings_ = &settings;
     jobView_->UseSettings(&settings);
+    jobView_->OnYoutubeDlUpdateWanted([this] {
+        settings_->UpdateYoutubeDl();
+        Settings1Click();
+    });
     notice_ = &notice;
     checker_ = &checker;
 }

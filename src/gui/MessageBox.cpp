@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -70,13 +71,24 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor)
     Interceptor() = std::move(interceptor);
 }
 
-void ShowMessageBox(const QString &text, const QString &caption, MessageIcon icon)
+namespace {
+bool &OfferTaken()
+{
+    static bool taken = false;
+    return taken;
+}
+
+// The box, with a second button for the offer when there is one: whether
+// that button was pressed.
+bool ShowBox(const QString &text, const QString &caption, MessageIcon icon, const QString &offer)
 {
     if (Interceptor()) {
         Interceptor()(text, caption, icon);
-        return;
+        return !offer.isEmpty() && OfferTaken();
     }
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok);
+    QPushButton *offered = offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     UseWrappingLabel(box, text);
     new CopyMessageOnly(&box, text);
@@ -87,6 +99,23 @@ void ShowMessageBox(const QString &text, const QString &caption, MessageIcon ico
         box.activateWindow();
     });
     box.exec();
+    return offered && box.clickedButton() == offered;
+}
+} // namespace
+
+void ShowMessageBox(const QString &text, const QString &caption, MessageIcon icon)
+{
+    ShowBox(text, caption, icon, QString());
+}
+
+bool ShowMessageBoxWithOffer(const QString &text, const QString &caption, MessageIcon icon, const QString &offer)
+{
+    return ShowBox(text, caption, icon, offer);
+}
+
+void SetMessageBoxOfferTaken(bool taken)
+{
+    OfferTaken() = taken;
 }
 
 void ReportUnhandledError(const std::exception &error)

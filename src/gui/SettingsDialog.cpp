@@ -7,8 +7,14 @@
 #include "gui/MessageBox.h"
 #include "gui/QtTranslations.h"
 #include "gui/WindowTextTarget.h"
+#include "core/ProgressSink.h"
 #include "core/SettingsStore.h"
 #include "core/Translator.h"
+#include "core/YoutubeDlChoice.h"
+#include "core/YoutubeDlKeeper.h"
+
+#include <QDir>
+#include <QPointer>
 
 namespace {
 const QString DefaultLanguage = QStringLiteral("English");
@@ -25,6 +31,20 @@ const QList<QPair<QString, QString>> CookieBrowsers = {
     {QStringLiteral("Vivaldi"), QStringLiteral("vivaldi")},
 };
 
+// The dialog's own bar for a youtube-dl update: no text over it.
+class DialogBarProgress : public ProgressSink {
+public:
+    explicit DialogBarProgress(QProgressBar *bar) : bar_(bar) {}
+    int Maximum() const override { return bar_->maximum(); }
+    void SetMaximum(int maximum) override { bar_->setMaximum(maximum); }
+    int Position() const override { return bar_->value(); }
+    void SetPosition(int position) override { bar_->setValue(position); }
+    void ShowText(const QString &) override {}
+
+private:
+    QPointer<QProgressBar> bar_;
+};
+
 // A pack key's window by the object name it uses: "Form1", "FrmSettings",
 // "FrmUpdate2".
 QWidget *WindowNamed(const QString &name, const QList<QWidget *> &windows)
@@ -37,20 +57,32 @@ QWidget *WindowNamed(const QString &name, const QList<QWidget *> &windows)
 }
 } // namespace
 
-SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QList<QWidget *> translatedWindows,
-                               QWidget *parent)
+SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, YoutubeDlKeeper &keeper,
+                               QList<QWidget *> translatedWindows, QWidget *parent)
     : QDialog(parent), ui_(std::make_unique<Ui::SettingsDialog>()), store_(store), translator_(translator),
-      translatedWindows_(std::move(translatedWindows))
+      translatedWindows_(std::move(translatedWindows)), keeper_(keeper)
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 270), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 362), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
     ui_->lblCookies->setTextFormat(Qt::PlainText);
     for (const auto &[shown, name] : CookieBrowsers)
         ui_->cbCookiesBrowser->addItem(shown, name);
+    ui_->lblYoutubeDl->setTextFormat(Qt::PlainText);
+    ui_->lblYoutubeDlOutcome->setTextFormat(Qt::PlainText);
+    ui_->lblYoutubeDlOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui_->pbYoutubeDl->hide();
+    updateProgress_ = std::make_unique<DialogBarProgress>(ui_->pbYoutubeDl);
+    connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](YoutubeDlUpdateOutcome outcome, const QString &text) {
+        try {
+            YoutubeDlUpdateEnded(outcome, text);
+        } catch (const std::exception &error) {
+            ReportUnhandledError(error);
+        }
+    });
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -61,6 +93,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, QLi
     connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::cbxNotifyOnNewVersionClick));
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnOKClick));
     connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::cbCookiesBrowserChange));
+    connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnUpdateYoutubeDlClick));
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -156,4 +189,62 @@ void SettingsDialog::cbxNotifyOnNewVersionClick()
 void SettingsDialog::btnOKClick()
 {
     close();
+}
+
+void SettingsDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    ShowYoutubeDlInUse();
+}
+
+void SettingsDialog::ShowYoutubeDlInUse()
+{
+    const QString program = YoutubeDlInUse();
+    const auto show = [this, program](const QString &version) {
+        ui_->lblYoutubeDl->setText(translator_.Text(Texts::YoutubeDlInUse)
+                                       .arg(QDir::toNativeSeparators(program), version.isEmpty() ? QStringLiteral("?") : version));
+    };
+    show(KnownYoutubeDlVersion(program).isEmpty() ? QStringLiteral("...") : KnownYoutubeDlVersion(program));
+    ReadYoutubeDlVersion(program, this, [this, program, show](const QString &version) {
+        // Still the one in use: an update may have come in between.
+        if (YoutubeDlInUse() == program)
+            show(version);
+    });
+}
+
+void SettingsDialog::btnUpdateYoutubeDlClick()
+{
+    UpdateYoutubeDl();
+}
+
+void SettingsDialog::UpdateYoutubeDl()
+{
+    if (keeper_.Running())
+        return;
+    updateShown_ = true;
+    ui_->btnUpdateYoutubeDl->setEnabled(false);
+    ui_->pbYoutubeDl->setMaximum(0);
+    ui_->pbYoutubeDl->setValue(0);
+    ui_->pbYoutubeDl->show();
+    ui_->lblYoutubeDlOutcome->setText(translator_.Text(Texts::YoutubeDlUpdating));
+    keeper_.UpdateNow(*updateProgress_);
+}
+
+void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const QString &text)
+{
+    ShowYoutubeDlInUse();
+    if (!updateShown_)
+        return;
+    updateShown_ = false;
+    ui_->btnUpdateYoutubeDl->setEnabled(true);
+    ui_->pbYoutubeDl->hide();
+    const LanguageText &said = outcome == YoutubeDlUpdateOutcome::UpToDate ? Texts::YoutubeDlUpToDate
+        : outcome == YoutubeDlUpdateOutcome::Updated                      ? Texts::YoutubeDlUpdated
+                                                                          : Texts::YoutubeDlUpdateFailed;
+    ui_->lblYoutubeDlOutcome->setText(translator_.Text(said).arg(text));
+}
+
+QString SettingsDialog::UpdateYoutubeDlCaption() const
+{
+    return ui_->btnUpdateYoutubeDl->text();
 }

@@ -6,20 +6,24 @@
 
 #include <memory>
 
+class ProgressSink;
 class SettingsStore;
 class Translator;
+class YoutubeDlKeeper;
+enum class YoutubeDlUpdateOutcome;
 namespace Ui { class SettingsDialog; }
 
 // The settings dialog: the completion sound, the daily update notice, the
-// language and the browser whose cookies youtube-dl may use. Every change is stored the moment it is made. Its creation, and
-// every language picked, applies the chosen pack's texts to the given windows
-// and to itself.
+// language, the browser whose cookies youtube-dl may use, and which
+// youtube-dl is in use, with the button that updates it. Every change is
+// stored the moment it is made. Its creation, and every language picked,
+// applies the chosen pack's texts to the given windows and to itself.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    SettingsDialog(SettingsStore &store, Translator &translator, QList<QWidget *> translatedWindows,
-                   QWidget *parent = nullptr);
+    SettingsDialog(SettingsStore &store, Translator &translator, YoutubeDlKeeper &keeper,
+                   QList<QWidget *> translatedWindows, QWidget *parent = nullptr);
     ~SettingsDialog() override;
 
     bool PlaySoundWhenDone() const;
@@ -32,6 +36,12 @@ public:
 
     void SetLanguage();
 
+    // Shows which youtube-dl answers, and its version once it is known.
+    void ShowYoutubeDlInUse();
+    // Fetches the current youtube-dl, its progress and outcome shown here.
+    void UpdateYoutubeDl();
+    QString UpdateYoutubeDlCaption() const;
+
 public slots:
     void FormCreate();
     void cbLangChange();
@@ -39,10 +49,18 @@ public slots:
     void cbxNotifyOnNewVersionClick();
     void cbCookiesBrowserChange();
     void btnOKClick();
+    void btnUpdateYoutubeDlClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     std::unique_ptr<Ui::SettingsDialog> ui_;
     SettingsStore &store_;
     Translator &translator_;
     QList<QWidget *> translatedWindows_;
+    YoutubeDlKeeper &keeper_;
+    std::unique_ptr<ProgressSink> updateProgress_;
+    bool updateShown_ = false;
+    void YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const QString &text);
 };

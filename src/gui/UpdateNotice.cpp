@@ -82,6 +82,8 @@ void UpdateNotice::Timer1Timer()
     }
     if (settings_ && !settings_->NotifyOnNewVersion())
         return;
+    if (dailyTask_)
+        dailyTask_();
     if (store_.Exists(StoredNames::LastUpdateCheck)) {
         const QString stamp = store_.ReadString(StoredNames::LastUpdateCheck);
         if (!stamp.isEmpty()) {

@@ -27,6 +27,9 @@ public:
     // While busy() holds (a download job runs), the daily check and its
     // notice wait; they come when it no longer does.
     void HoldWhileBusy(std::function<bool()> busy) { busy_ = std::move(busy); }
+    // Runs together with the daily check, when the user allows that check
+    // (the task keeps its own once-a-day rule).
+    void AlongWithTheDailyCheck(std::function<void()> task) { dailyTask_ = std::move(task); }
 
     QTimer *Timer1 = nullptr;
 
@@ -47,6 +50,7 @@ private:
     const QWidget *mainWindow_ = nullptr;
     const SettingsDialog *settings_ = nullptr;
     std::function<bool()> busy_;
+    std::function<void()> dailyTask_;
     bool Busy() const { return busy_ && busy_(); }
     void ShowWhenIdle(const QString &version);
 };

@@ -1,5 +1,7 @@
 #include "gui/WindowJobView.h"
 
+#include <QTimer>
+
 #include "ui_MainWindow.h"
 
 #include "gui/CompletionSound.h"
@@ -33,6 +35,13 @@ void WindowJobView::HideProgressLabel()
 
 void WindowJobView::ShowMessage(const QString &text, JobMessageKind kind)
 {
+    if (kind == JobMessageKind::OutdatedYoutubeDl && settings_ && updateWanted_) {
+        if (ShowMessageBoxWithOffer(text, QCoreApplication::applicationName(), MessageIcon::Warning,
+                                    settings_->UpdateYoutubeDlCaption()))
+            // Once the job has ended, not inside its last step.
+            QTimer::singleShot(0, updateWanted_);
+        return;
+    }
     ShowMessageBox(text, QCoreApplication::applicationName(),
                    kind == JobMessageKind::Error ? MessageIcon::Error : MessageIcon::Warning);
 }

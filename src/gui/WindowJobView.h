@@ -13,6 +13,8 @@ class WindowJobView : public JobView, public JobChoices {
 public:
     explicit WindowJobView(Ui::MainWindow *ui);
     void UseSettings(const SettingsDialog *settings) { settings_ = settings; }
+    // What taking the offer to update youtube-dl does.
+    void OnYoutubeDlUpdateWanted(std::function<void()> wanted) { updateWanted_ = std::move(wanted); }
 
     void SetDownloadEnabled(bool enabled) override;
     void SetStopEnabled(bool enabled) override;
@@ -32,4 +34,5 @@ private:
     Ui::MainWindow *ui_;
     const SettingsDialog *settings_ = nullptr;
     BarProgress progress_;
+    std::function<void()> updateWanted_;
 };

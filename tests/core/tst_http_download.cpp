@@ -232,17 +232,19 @@ private slots:
         QCOMPARE(Download(server->Url(QStringLiteral("/s")), &failureText), outcome);
         QCOMPARE(failureText, told);
         // Qt sends a request once more by itself when the connection it chose
-        // ends before any answer: a repeat straight after the same request
-        // is not a try of ours (where the server answered with a status, every
-        // request is).
+        // ends before any answer, also one whose reply we had already given
+        // up (its bytes go nowhere): a repeat of an earlier request is not a
+        // try of ours (where the server answered with a status, every request
+        // is; a new request from zero is always ours).
         QStringList asked;
-        QByteArray previous;
+        QList<QByteArray> previous;
         for (const QByteArray &request : server->RequestsFor(QStringLiteral("/s"))) {
             const qsizetype at = request.indexOf("Range: ");
             const QString range = at < 0 ? QString() : QString::fromLatin1(request.mid(at + 7, request.indexOf('\r', at) - at - 7));
-            if (request != previous || status != 0)
+            const bool repeat = previous.contains(request) && (at < 0 ? previous.constLast() == request : true);
+            if (!repeat || status != 0)
                 asked << range;
-            previous = request;
+            previous << request;
         }
         QVERIFY2(asked == ranges, qPrintable(asked.join(u',')));
         if (outcome != Complete) {

@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 
 #include "core/DownloadJob.h"
+#include "core/YoutubeDlChoice.h"
 #include "core/HttpDownload.h"
 #include "core/EncoderRun.h"
 #include "core/FormatSelector.h"
@@ -310,6 +311,9 @@ private slots:
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(view.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        // A refused stream offers to update youtube-dl; nothing else here does.
+        if (!message.isEmpty())
+            QCOMPARE(view.kinds.value(0) == JobMessageKind::OutdatedYoutubeDl, stream == QLatin1String("403"));
         QCOMPARE(FilesIn(outputFolder), result ? QStringList{Title + QStringLiteral(".mp3")} : QStringList());
         if (result) {
             QCOMPARE(testsupport::StreamKinds(outputFolder + Title + QStringLiteral(".mp3")), QStringList{"audio"});
@@ -486,6 +490,31 @@ private slots:
         QCOMPARE(view.messages.size(), 1);
         QVERIFY(view.messages[0].startsWith(QStringLiteral("Error: [youtube] clip01: Sign in to confirm")));
         QVERIFY(view.messages[0].endsWith(QStringLiteral("\n\n") + Texts::SignInNeeded.defaultText));
+        // The service's check for robots is also what a newer youtube-dl passes.
+        QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::OutdatedYoutubeDl});
+    }
+
+    // Our own yt-dlp, when there, is the one a job runs.
+    void oursIsRunWhenThere()
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><title>My Clip - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        TestHttpServer::Response media;
+        media.body = clip;
+        server->Route(QStringLiteral("/clip.mp4"), media);
+        InstallYoutubeDl(QStringLiteral("echo 'ERROR: the application folder's youtube-dl ran' >&2; exit 1"));
+        QVERIFY(QDir().mkpath(OwnYoutubeDlFolder()));
+        testsupport::WriteWholeFile(OwnYoutubeDlProgram(),
+                                    QStringLiteral("#!/bin/sh\necho '{\"url\": \"%1\", \"title\": \"Ours\"}'\n")
+                                        .arg(server->Url(QStringLiteral("/clip.mp4")))
+                                        .toUtf8());
+        QFile::setPermissions(OwnYoutubeDlProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QFile::remove(OwnYoutubeDlProgram());
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Ours.mp3")});
     }
 
     // A job that is destroyed while it runs (the program ends) leaves no

@@ -221,12 +221,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 26);
-        QCOMPARE(MessageTexts().size(), 12);
+        QCOMPARE(WindowTexts().size(), 27);
+        QCOMPARE(MessageTexts().size(), 17);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 38);
+        QCOMPARE(keys.size(), 44);
     }
 
     void shippedPacks_data()

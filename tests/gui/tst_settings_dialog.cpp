@@ -7,6 +7,11 @@
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
+#include "core/YoutubeDlChoice.h"
+#include "TestHttpServer.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -353,8 +358,11 @@ private slots:
         QTest::newRow("cbxNotifyOnNewVersion") << "cbxNotifyOnNewVersion" << QRect(24, 56, 409, 17);
         QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 96, 537, 2);
         QTest::newRow("cbLang") << "cbLang" << QRect(24, 143, 201, 21);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 211, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 213, 476, 57);
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 188, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 200, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 236, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 303, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 305, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -370,7 +378,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 270));
+        QCOMPARE(windows->Settings().size(), QSize(476, 362));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -387,6 +395,51 @@ private slots:
         while (order.size() < 5)
             order << order.last()->nextInFocusChain();
         QCOMPARE(order.mid(1, 3), (QList<QWidget *>{ui->cbLang, ui->btnOK, ui->cbxNotifyOnNewVersion}));
+    }
+
+    // Which youtube-dl answers, with its version; the button fetches ours
+    // from the release host and says what came of it.
+    void showsAndUpdatesTheYoutubeDlInUse()
+    {
+        testsupport::TestHttpServer host;
+        const QByteArray released = "#!/bin/sh\necho 2026.12.01\n";
+        testsupport::TestHttpServer::Response latest;
+        latest.status = 302;
+        latest.extraHeaders = {"Location: /releases/tag/2026.12.01"};
+        host.Route(QStringLiteral("/releases/latest"), latest);
+        testsupport::TestHttpServer::Response sums;
+        sums.body = QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  yt-dlp\n";
+        host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS"), sums);
+        testsupport::TestHttpServer::Response program;
+        program.body = released;
+        host.Route(QStringLiteral("/releases/download/2026.12.01/yt-dlp"), program);
+        SettingsStore().WriteString(StoredNames::YoutubeDlReleases, host.Url(QStringLiteral("/releases")));
+        // The one on the PATH, an old one.
+        QTemporaryDir bin;
+        const QString onPath = bin.filePath(QStringLiteral("yt-dlp"));
+        testsupport::WriteWholeFile(onPath, "#!/bin/sh\necho 2025.01.01\n");
+        QFile::setPermissions(onPath, QFile::ReadOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        QDir(OwnYoutubeDlFolder()).removeRecursively();
+
+        Start();
+        auto *shown = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDl"));
+        auto *outcome = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDlOutcome"));
+        auto *button = windows->Settings().findChild<QPushButton *>(QStringLiteral("btnUpdateYoutubeDl"));
+        windows->Settings().show();
+        QTRY_COMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(onPath));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl updated to 2026.12.01"), 20000);
+        QVERIFY(button->isEnabled());
+        QCOMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2026.12.01").arg(OwnYoutubeDlProgram()));
+        // Again: the same release, nothing to fetch.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl is up to date (2026.12.01)"), 20000);
+        QCOMPARE(host.RequestsFor(QStringLiteral("/releases/download/2026.12.01/yt-dlp")).size(), 1);
+        qputenv("PATH", path);
+        QDir(OwnYoutubeDlFolder()).removeRecursively();
     }
 
     void settingsMenuOpensTheDialogCentredAndModal()
