@@ -7,6 +7,7 @@
 #include "platform/PlatformProcesses.h"
 #include "platform/ProcessGroups.h"
 #include "platform/RegistryBackend.h"
+#include "platform/YoutubeDlLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -333,4 +334,34 @@ TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
     platform::EndProcessGroup(child);
     EXPECT_TRUE(childprocess::WaitForEnd(child, 5000));
     EXPECT_TRUE(childprocess::WaitForEnd(grandchild, 5000));
+}
+
+// The application folder's youtube-dl on Windows passes its arguments on
+// exactly as written, after the program's own name.
+TEST(YoutubeDlLaunch, ArgumentsFollowTheProgramNameAsWritten)
+{
+    using platform::ArgumentsAfterProgramName;
+    EXPECT_EQ(ArgumentsAfterProgramName(R"("C:\Program Files\Q\ytdl\youtube-dl.exe" --dump-single-json -- "a b")"),
+              R"(--dump-single-json -- "a b")");
+    EXPECT_EQ(ArgumentsAfterProgramName("youtube-dl.exe\t  --version"), "--version");
+    EXPECT_EQ(ArgumentsAfterProgramName("youtube-dl.exe"), "");
+    EXPECT_EQ(ArgumentsAfterProgramName(R"("C:\Q\youtube-dl.exe")"), "");
+    EXPECT_EQ(ArgumentsAfterProgramName(R"("unclosed name --version)"), "");
+    EXPECT_EQ(ArgumentsAfterProgramName(R"(y.exe "x\"y" \\server)"), R"("x\"y" \\server)");
+}
+
+// Ours first, else the first yt-dlp.exe of the PATH's folders, else none.
+TEST(YoutubeDlLaunch, OursThenThePath)
+{
+    static std::vector<std::string> present;
+    const auto exists = [](const std::string &path) {
+        return std::find(present.begin(), present.end(), path) != present.end();
+    };
+    present = {R"(C:\Users\u\AppData\Local\Quarrivale\ytdl\yt-dlp.exe)", R"(D:\tools\yt-dlp.exe)", R"(E:\b\yt-dlp.exe)"};
+    EXPECT_EQ(platform::ChooseYtDlp(present[0], R"(C:\Windows;D:\tools;E:\b\)", exists), present[0]);
+    EXPECT_EQ(platform::ChooseYtDlp(R"(C:\none\yt-dlp.exe)", R"(C:\Windows;;"D:\tools";E:\b\)", exists), present[1]);
+    EXPECT_EQ(platform::ChooseYtDlp("", R"(C:\Windows;E:\b\)", exists), present[2]);
+    EXPECT_EQ(platform::ChooseYtDlp("", R"(C:\Windows)", exists), "");
+    EXPECT_EQ(platform::ChooseYtDlp("", "", exists), "");
+    EXPECT_NE(platform::NoYtDlpMessage().find("ERROR: "), std::string::npos);
 }
