@@ -14,23 +14,11 @@ get_filename_component(QUARRIVALE_FFMPEG_REAL "${QUARRIVALE_FFMPEG}" REALPATH)
 
 set(QUARRIVALE_DATA_DIR "${CMAKE_SOURCE_DIR}/data")
 
-# The packs are kept as UTF-8 in the sources and encoded when laid out.
 add_executable(quarrivale_encode_pack "${CMAKE_SOURCE_DIR}/tools/EncodeLanguagePack.cpp")
 target_link_libraries(quarrivale_encode_pack PRIVATE Qt6::Core)
-file(GLOB QUARRIVALE_PACK_SOURCES CONFIGURE_DEPENDS "${QUARRIVALE_DATA_DIR}/Langs/*.ini")
-set(QUARRIVALE_PACKS)
-foreach(pack_source IN LISTS QUARRIVALE_PACK_SOURCES)
-    get_filename_component(pack_name "${pack_source}" NAME)
-    set(pack "${QUARRIVALE_APP_DIR}/Langs/${pack_name}")
-    add_custom_command(OUTPUT "${pack}"
-        COMMAND ${CMAKE_COMMAND} -E make_directory "${QUARRIVALE_APP_DIR}/Langs"
-        COMMAND quarrivale_encode_pack "${pack_source}" "${pack}"
-        DEPENDS quarrivale_encode_pack "${pack_source}"
-        COMMENT "Encoding language pack ${pack_name}"
-        VERBATIM)
-    list(APPEND QUARRIVALE_PACKS "${pack}")
-endforeach()
-add_custom_target(quarrivale_language_packs ALL DEPENDS ${QUARRIVALE_PACKS})
+set(QUARRIVALE_ENCODE_PACK quarrivale_encode_pack)
+set(QUARRIVALE_ENCODE_PACK_DEPENDS quarrivale_encode_pack)
+include(${CMAKE_SOURCE_DIR}/cmake/LanguagePacks.cmake)
 
 add_custom_target(quarrivale_app_folder ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory "${QUARRIVALE_APP_DIR}/Langs" "${QUARRIVALE_APP_DIR}/sound"

@@ -1,8 +1,10 @@
 // FFmpeg's log, which carries the stream's own tags: the length, the time,
-// the known failures and their tidying take any text without harm.
+// the known failures and their tidying, the loudness measured, take any text
+// without harm.
 #include "FuzzInput.h"
 
 #include "core/EncoderRun.h"
+#include "core/Loudness.h"
 #include "core/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -26,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     LastEncoderErrorLine(log);
     TidyEncoderMessage(log);
     LastLines(log, 3);
+    // A loudness measurement read from the log is always one loudnorm takes back.
+    if (const auto measured = ReadLoudnessMeasurement(log)) {
+        FUZZ_REQUIRE(measured->integrated >= -99 && measured->integrated <= 0);
+        FUZZ_REQUIRE(measured->range >= 0 && measured->range <= 99);
+        FUZZ_REQUIRE(!LoudnessFilter(*measured).contains(QLatin1String("nan")));
+    }
     return 0;
 }

@@ -7,6 +7,8 @@
 #include "core/JobFileNames.h"
 #include "core/JobFolder.h"
 #include "core/JobView.h"
+#include "core/Loudness.h"
+#include "core/ProgressHalf.h"
 #include "core/LanguagePack.h"
 #include "core/OutputProfiles.h"
 #include "core/Paths.h"
@@ -281,17 +283,56 @@ void DownloadJob::StartConversion()
         CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
         return;
     }
-    QList<EncoderInput> inputs;
+    inputs_.clear();
     for (qsizetype i = 0; i < description_.streams.size(); ++i) {
         const StreamFormat &stream = description_.streams[i];
-        inputs << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers} : EncoderInput{downloads_[i], false, {}});
+        inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers} : EncoderInput{downloads_[i], false, {}});
     }
     step_ = Step::Conversion;
-    encoder_ = std::make_unique<EncoderRun>(view_.Progress());
+    volume_ = choices_.VolumeIndex();
+    if (volume_ != NormaliseLoudnessIndex) {
+        StartEncoding({});
+        return;
+    }
+    // Loudness: a first pass measures the sound, in the bar's first half.
+    firstPass_ = std::make_unique<ProgressHalf>(view_.Progress(), false);
+    encoder_ = std::make_unique<EncoderRun>(*firstPass_);
+    encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
+    connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::LoudnessMeasured);
+    encoder_->Start(GetEncoderProgram(), LoudnessMeasureArguments(inputs_), folder_->LogPath());
+}
+
+void DownloadJob::LoudnessMeasured()
+{
+    if (state_.StopOrCloseRequested()) {
+        ConversionCleanUp();
+        return;
+    }
+    if (!encoder_->Error().isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
+        return;
+    }
+    // Silence has no loudness to bring to the target: it is left as it is.
+    const std::optional<LoudnessMeasurement> measured =
+        ReadLoudnessMeasurement(QString::fromUtf8(LoadFileAsText(folder_->LogPath())));
+    encoder_.release()->deleteLater();
+    StartEncoding(measured ? LoudnessFilter(*measured) : QString());
+}
+
+void DownloadJob::StartEncoding(const QString &loudnessFilter)
+{
+    ProgressSink *progress = &view_.Progress();
+    if (volume_ == NormaliseLoudnessIndex) {
+        // The second pass, in the bar's second half.
+        secondPass_ = std::make_unique<ProgressHalf>(view_.Progress(), true);
+        secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
+        progress = secondPass_.get();
+    }
+    encoder_ = std::make_unique<EncoderRun>(*progress);
     encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
     connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::ConversionEnded);
     encoder_->Start(GetEncoderProgram(),
-                    EncoderArgumentsFor(choices_.ProfileIndex(), choices_.VolumeIndex(), inputs, partial_),
+                    EncoderArgumentsFor(choices_.ProfileIndex(), volume_, inputs_, partial_, loudnessFilter),
                     folder_->LogPath());
 }
 

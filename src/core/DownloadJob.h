@@ -3,6 +3,7 @@
 #include "core/JobControl.h"
 #include "core/HttpDownload.h"
 #include "core/JobView.h"
+#include "core/OutputProfiles.h"
 #include "core/VideoDescription.h"
 
 #include <QObject>
@@ -57,6 +58,8 @@ private:
     void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);
     void StartConversion();
+    void LoudnessMeasured();
+    void StartEncoding(const QString &loudnessFilter);
     void ConversionEnded();
     void EndCurrentStep();
 
@@ -78,11 +81,17 @@ private:
     std::unique_ptr<PageFetch> page_;
     std::unique_ptr<ConsoleRun> youtubeDl_;
     std::unique_ptr<StreamTransfer> transfer_;
+    // The bar's halves for the two passes of loudness normalisation; they
+    // outlive the encoder runs that show on them.
+    std::unique_ptr<ProgressSink> firstPass_;
+    std::unique_ptr<ProgressSink> secondPass_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;
     QStringList downloads_;   // one file per stream fetched, in the description's order
     qint64 fetchedBytes_ = 0;
+    QList<EncoderInput> inputs_;
+    int volume_ = 0;
     QString partial_;   // what FFmpeg writes
     QString output_;    // what the partial file becomes on success
 };

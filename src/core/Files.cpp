@@ -8,25 +8,35 @@
 
 #include <filesystem>
 
+namespace {
+// A path for std::filesystem, from UTF-8 on every system (a narrow string
+// would mean the ANSI code page on Windows).
+std::filesystem::path FileSystemPath(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t *>(utf8.constData()), utf8.size()));
+}
+} // namespace
+
 bool ForceDeleteFile(const QString &path)
 {
-    return platform::ForceDelete(QFile::encodeName(path).toStdString());
+    return platform::ForceDelete(path.toStdString());
 }
 
 qint64 GetFileSize64(const QString &path)
 {
-    return platform::FileSize(QFile::encodeName(path).toStdString());
+    return platform::FileSize(path.toStdString());
 }
 
 QString GetFileVersionText(const QString &executablePath)
 {
-    const std::string version = platform::FileVersion(QFile::encodeName(executablePath).toStdString());
+    const std::string version = platform::FileVersion(executablePath.toStdString());
     return version.empty() ? QStringLiteral(" ") : QString::fromStdString(version);
 }
 
 QByteArray LoadFileAsText(const QString &path)
 {
-    return QByteArray::fromStdString(platform::ReadWhileShared(QFile::encodeName(path).toStdString()));
+    return QByteArray::fromStdString(platform::ReadWhileShared(path.toStdString()));
 }
 
 QString CreateEmptyFile(const QString &path)
@@ -41,8 +51,7 @@ QString CreateEmptyFile(const QString &path)
 QString ReplaceFileWith(const QString &finished, const QString &target)
 {
     std::error_code error;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(finished).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), error);
+    std::filesystem::rename(FileSystemPath(finished), FileSystemPath(target), error);
     if (!error)
         return {};
     return QStringLiteral("Cannot replace the file \"%1\": %2")

@@ -26,6 +26,7 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("Form1.Image2.Hint"), QStringLiteral("Follow us on Facebook")},
         {QStringLiteral("Form1.Label5.Hint"), QStringLiteral("Visit our website")},
         {QStringLiteral("Form1.Checkforupdates1.Caption"), QStringLiteral("Check for updates")},
+        {QStringLiteral("Form1.ComboBox2.Item21"), QStringLiteral("Normalise loudness (EBU R128)")},
         {QStringLiteral("FrmSettings.Caption"), QStringLiteral("Settings")},
         {QStringLiteral("FrmSettings.CheckBox1.Caption"), QStringLiteral("Play a sound when done")},
         {QStringLiteral("FrmSettings.Label1.Caption"), QStringLiteral("Change language")},

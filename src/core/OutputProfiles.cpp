@@ -109,6 +109,7 @@ QStringList VolumeLabels()
     QStringList labels{QStringLiteral("Select decibels...")};
     for (int decibels = 1; decibels < VolumeEntryCount; ++decibels)
         labels << QStringLiteral("%1 Decibels").arg(decibels);
+    labels << QStringLiteral("Normalise loudness (EBU R128)");
     return labels;
 }
 
@@ -125,10 +126,7 @@ QString OutputExtensionFor(int profileIndex)
     return profile ? QString::fromUtf16(profile->extension) : QString();
 }
 
-namespace {
-
-// The arguments that name the inputs, in the place of "-i %SOURCE%".
-QStringList InputArguments(const QList<EncoderInput> &inputs)
+QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStreams)
 {
     QStringList arguments;
     for (const EncoderInput &input : inputs) {
@@ -143,20 +141,22 @@ QStringList InputArguments(const QList<EncoderInput> &inputs)
         }
         arguments << QStringLiteral("-i") << input.source;
     }
-    if (inputs.size() == 2)
+    if (inputs.size() == 2 && mapStreams)
         arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map") << QStringLiteral("1:a:0");
     return arguments;
 }
 
-} // namespace
-
 QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
-                                const QString &destination)
+                                const QString &destination, const QString &loudnessFilter)
 {
     const OutputProfile *profile = ProfileAt(profileIndex);
     if (!profile || inputs.isEmpty())
         return {};
-    const QString volume = volumeIndex > 0 ? QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex) : QString();
+    QString volume;
+    if (volumeIndex == NormaliseLoudnessIndex && !loudnessFilter.isEmpty())
+        volume = QStringLiteral("-af \"%1\"").arg(loudnessFilter);
+    else if (volumeIndex > 0 && volumeIndex < VolumeEntryCount)
+        volume = QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex);
     const QString line = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
                          + QString::fromUtf16(profile->suffix);
     // The line is split before the paths go in, so no character of a path
@@ -166,7 +166,7 @@ QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<E
     for (qsizetype i = 0; i < split.size(); ++i) {
         if (split[i] == QLatin1String("-i") && i + 1 < split.size()
             && split[i + 1].compare(QLatin1String("%SOURCE%"), Qt::CaseInsensitive) == 0) {
-            arguments << InputArguments(inputs);
+            arguments << EncoderInputArguments(inputs, true);
             ++i;
             continue;
         }

@@ -19,6 +19,8 @@ struct OutputProfile {
 inline constexpr int ProfileCount = 57;
 inline constexpr int DefaultProfileIndex = 37;
 inline constexpr int VolumeEntryCount = 21;
+// The entry after "20 Decibels": the sound's loudness normalised (Loudness.h).
+inline constexpr int NormaliseLoudnessIndex = VolumeEntryCount;
 
 std::span<const OutputProfile> OutputProfiles();
 
@@ -27,7 +29,8 @@ QString ProfilePrefix(char prefix);
 
 QStringList ProfileLabels();
 
-// "Select decibels...", then "1 Decibels" up to "20 Decibels".
+// "Select decibels...", then "1 Decibels" up to "20 Decibels", then
+// "Normalise loudness (EBU R128)".
 QStringList VolumeLabels();
 
 // The extension of the profile at this list index; empty outside the table.
@@ -45,12 +48,17 @@ struct EncoderInput {
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
+// The arguments that name the inputs; with two inputs and mapStreams, the
+// picture is taken from the first and the sound from the second.
+QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStreams);
+
 // FFmpeg's arguments for the profile and volume boost (0 or -1: none) with
 // the inputs and the destination filled in; with two inputs, the picture is
-// taken from the first and the sound from the second. Empty when the profile
-// index is outside the table.
+// taken from the first and the sound from the second. For loudness
+// normalisation, the sound filter is the one given (none when it is empty).
+// Empty when the profile index is outside the table.
 QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
-                                const QString &destination);
+                                const QString &destination, const QString &loudnessFilter = {});
 // One downloaded file as the input.
 QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
 

@@ -59,7 +59,7 @@ QString GetJobTempFolder()
 QString PrepareJobTempFolder()
 {
     const QString folder = GetJobTempFolder();
-    const std::string refusal = platform::MakePrivateFolder(QFile::encodeName(folder.chopped(1)).toStdString());
+    const std::string refusal = platform::MakePrivateFolder(folder.chopped(1).toStdString());
     if (refusal.empty())
         return {};
     return QStringLiteral("The temporary folder %1 cannot be used: %2.")
@@ -68,7 +68,7 @@ QString PrepareJobTempFolder()
 
 qsizetype MaxFileNameBytes(const QString &folder)
 {
-    return static_cast<qsizetype>(platform::MaxFileNameBytes(QFile::encodeName(folder).toStdString()));
+    return static_cast<qsizetype>(platform::MaxFileNameBytes(folder.toStdString()));
 }
 
 bool DirectoryExists(const QString &path)

@@ -12,7 +12,7 @@ bool KillProcess(qint64 processId)
 
 void KillProcessesByPath(const QString &executablePath)
 {
-    const std::string path = QFile::encodeName(QDir::fromNativeSeparators(executablePath)).toStdString();
+    const std::string path = QDir::fromNativeSeparators(executablePath).toStdString();
     for (platform::ProcessId id : platform::ProcessesRunningImage(path))
         KillProcess(id);
 }

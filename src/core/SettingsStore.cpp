@@ -11,7 +11,7 @@ std::unique_ptr<registry::Key> Open()
 {
     const QString store = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return registry::OpenKey(registry::Root::CurrentUser, SettingsStore::ProgramKey.toStdString(),
-                             QFile::encodeName(store).toStdString());
+                             store.toStdString());
 }
 
 [[noreturn]] void WrongType(const QString &name, const char *expected)

@@ -21,7 +21,14 @@
 #include "core/Paths.h"
 #include "gui/DesktopShell.h"
 
+#include "core/LinkOffer.h"
+
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QShowEvent>
 #include <QDir>
 #include <QMouseEvent>
@@ -47,6 +54,11 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     jobView_ = std::make_unique<WindowJobView>(ui_.get());
     job_ = std::make_unique<DownloadJob>(*jobView_, *jobView_, translator_);
     connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::JobFinished);
+    // The link stays in the box after its job: a new link may take its place.
+    connect(job_.get(), &DownloadJob::Finished, this, [this] { lastJobLink_ = ui_->edURL->text(); });
+    // A link dropped on the box is the window's to take, by its rule.
+    ui_->edURL->setAcceptDrops(false);
+    setAcceptDrops(true);
     try {
         FormCreate();
     } catch (const std::exception &error) {
@@ -240,6 +252,58 @@ void MainWindow::showEvent(QShowEvent *event)
         CentreOnScreen(this);
     }
     QMainWindow::showEvent(event);
+}
+
+bool MainWindow::OfferLink(const QString &text)
+{
+    const QString link = OfferedLink(text, ui_->edURL->text(), lastJobLink_, job_->State().running);
+    if (link.isEmpty())
+        return false;
+    ui_->edURL->setText(link);
+    // Selected, so that typing replaces it.
+    ui_->edURL->selectAll();
+    ui_->edURL->setFocus();
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (const QClipboard *clipboard = QGuiApplication::clipboard())
+            OfferLink(clipboard->text());
+    }
+}
+
+namespace {
+// What a drop offers as a link: the address of a dropped link, or its text;
+// nothing for a file.
+QString DroppedText(const QMimeData *data)
+{
+    if (data->hasUrls()) {
+        const QList<QUrl> urls = data->urls();
+        return urls.size() == 1 && !urls.first().isLocalFile() ? urls.first().toString() : QString();
+    }
+    return data->hasText() ? data->text() : QString();
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QString link = OfferedLink(DroppedText(event->mimeData()), ui_->edURL->text(), lastJobLink_,
+                                     job_->State().running);
+    if (!link.isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (OfferLink(DroppedText(event->mimeData())))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -35,6 +35,9 @@ public:
     const JobControl &Job() const;
     // The choices the job reads from the window when it needs them.
     const JobChoices &Choices() const;
+    // A link from the clipboard or a drop: the address box takes it, selected,
+    // when the rule allows (see OfferedLink); whether it did.
+    bool OfferLink(const QString &text);
     QAction *N1 = nullptr;
 
 signals:
@@ -59,6 +62,10 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Becoming active offers the clipboard's link to the address box.
+    void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -75,6 +82,7 @@ private:
     bool centred_ = false;
     std::unique_ptr<WindowJobView> jobView_;
     std::unique_ptr<DownloadJob> job_;
+    QString lastJobLink_;
 };
 
 

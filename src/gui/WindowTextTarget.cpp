@@ -1,5 +1,7 @@
 #include "gui/WindowTextTarget.h"
 
+#include <QComboBox>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
@@ -57,6 +59,15 @@ bool ApplyWindowText(QWidget *window, const QString &controlAndProperty, const Q
         return false;
     if (property == CaptionProperty)
         return SetCaption(control, text);
+    // "Item<n>": the text of a list's entry n.
+    if (auto *list = qobject_cast<QComboBox *>(control); list && property.startsWith(QLatin1String("Item"))) {
+        bool ok = false;
+        const int index = property.mid(4).toInt(&ok);
+        if (!ok || index < 0 || index >= list->count())
+            return false;
+        list->setItemText(index, text);
+        return true;
+    }
     if (property == HintProperty) {
         auto *widget = qobject_cast<QWidget *>(control);
         if (widget)

@@ -4,6 +4,7 @@
 
 #include "core/EncoderCommandLine.h"
 #include "core/EncoderRun.h"
+#include "core/Loudness.h"
 #include "core/OutputProfiles.h"
 #include "core/Paths.h"
 #include "core/Files.h"
@@ -124,6 +125,65 @@ private slots:
             expected[expected.indexOf(QStringLiteral("-i")) - 1] = DownloadedStreamFormats;
         QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), expected);
         QCOMPARE(OutputExtensionFor(profile), extension);
+    }
+
+    // Loudness: the first pass measures the sound alone and writes nothing;
+    // the second takes the measured values in place of the volume filter.
+    void loudnessPasses()
+    {
+        const QList<EncoderInput> one{EncoderInput{QStringLiteral("/t/a.webm"), false, {}}};
+        const QList<EncoderInput> two{EncoderInput{QStringLiteral("/t/v.mp4"), false, {}},
+                                      EncoderInput{QStringLiteral("/t/a.webm"), false, {}}};
+        const QString measure = QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11:print_format=json");
+        QCOMPARE(LoudnessMeasureArguments(one),
+                 (QStringList{"-hide_banner", "-format_whitelist", DownloadedStreamFormats, "-i", "/t/a.webm", "-vn",
+                              "-af", measure, "-f", "null", "-"}));
+        // Both inputs, no stream chosen: the sound is the one input that has it.
+        QCOMPARE(LoudnessMeasureArguments(two).filter(QStringLiteral("-map")), QStringList());
+        QCOMPARE(LoudnessMeasureArguments(two).count(QStringLiteral("-i")), 2);
+
+        const LoudnessMeasurement measured{-27.61, -4.47, 18.06, -39.2, 0.37};
+        const QString filter = LoudnessFilter(measured);
+        QCOMPARE(filter, QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-27.61:measured_TP=-4.47:"
+                                        "measured_LRA=18.06:measured_thresh=-39.2:offset=0.37:linear=true,"
+                                        "aresample=48000"));
+        const QStringList mp3 = EncoderArgumentsFor(37, NormaliseLoudnessIndex, one, QStringLiteral("/o/x"), filter);
+        QCOMPARE(mp3.mid(mp3.indexOf(QStringLiteral("-af")), 2), (QStringList{"-af", filter}));
+        QCOMPARE(mp3.count(QStringLiteral("-af")), 1);
+        // Two inputs: the picture of one, the sound of the other, normalised.
+        const QStringList mp4 = EncoderArgumentsFor(13, NormaliseLoudnessIndex, two, QStringLiteral("/o/x"), filter);
+        QVERIFY(mp4.contains(filter) && mp4.contains(QStringLiteral("1:a:0")));
+        // Silence measured: nothing to bring up, no filter at all.
+        QVERIFY(!EncoderArgumentsFor(37, NormaliseLoudnessIndex, one, QStringLiteral("/o/x")).contains(QStringLiteral("-af")));
+    }
+
+    void loudnessFromTheLog_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<double>("integrated");
+        const QString json = QStringLiteral(
+            "size=N/A time=00:00:08.00 bitrate=N/A speed= 412x\n[Parsed_loudnorm_0 @ 0x55d0c8c0] \n{\n"
+            "\t\"input_i\" : \"%1\",\n\t\"input_tp\" : \"-4.47\",\n\t\"input_lra\" : \"0.00\",\n"
+            "\t\"input_thresh\" : \"-37.61\",\n\t\"output_i\" : \"-16.01\",\n\t\"normalization_type\" : \"dynamic\",\n"
+            "\t\"target_offset\" : \"0.01\"\n}\n");
+        QTest::newRow("a quiet clip") << json.arg(QStringLiteral("-27.61")) << true << -27.61;
+        QTest::newRow("beyond what loudnorm takes back") << json.arg(QStringLiteral("-120.5")) << true << -99.0;
+        QTest::newRow("silence") << json.arg(QStringLiteral("-inf")) << false << 0.0;
+        QTest::newRow("no measurement") << "Error while decoding stream" << false << 0.0;
+        QTest::newRow("cut off") << json.left(json.indexOf(QLatin1Char('}'))) << false << 0.0;
+    }
+    void loudnessFromTheLog()
+    {
+        QFETCH(QString, log);
+        QFETCH(bool, found);
+        QFETCH(double, integrated);
+        const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
+        QCOMPARE(measured.has_value(), found);
+        if (found) {
+            QCOMPARE(measured->integrated, integrated);
+            QCOMPARE(measured->offset, 0.01);
+        }
     }
 
     void placeholdersInPathsStayLiteral_data()

@@ -67,7 +67,8 @@ public:
     }
     QString OutputFolder() const override { return folder; }
     int ProfileIndex() const override { return profile; }
-    int VolumeIndex() const override { return 0; }
+    int VolumeIndex() const override { return volume; }
+    int volume = 0;
     bool PlaySoundWhenDone() const override { return sound; }
     QString CookiesBrowser() const override { return cookies; }
     QString cookies;
@@ -145,6 +146,17 @@ class JobTest : public QObject {
             media[u'/' + name] = testsupport::ReadWholeFile(folder + name);
         for (const QString &name : QDir(folder + QStringLiteral("hls")).entryList(QDir::Files))
             media[QStringLiteral("/hls/") + name] = testsupport::ReadWholeFile(folder + QStringLiteral("hls/") + name);
+    }
+
+    // The watch page "My Clip" and the small clip as its stream.
+    void ServePageAndClip()
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><title>My Clip - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        TestHttpServer::Response media;
+        media.body = clip;
+        server->Route(QStringLiteral("/clip.mp4"), media);
     }
 
     // The media of a described video, served: a muxed 360p stream, pictures
@@ -494,15 +506,45 @@ private slots:
         QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::OutdatedYoutubeDl});
     }
 
+    // Normalised loudness: a quiet and a loud clip both come out at -16 LUFS,
+    // the bar's two halves filled by the two passes.
+    void loudnessIsNormalised_data()
+    {
+        QTest::addColumn<double>("decibels");
+        QTest::addColumn<int>("profile");
+        QTest::newRow("quiet, to MP3") << -40.0 << 37;
+        QTest::newRow("loud, to MP3") << -1.0 << 37;
+        QTest::newRow("quiet, to Ogg Vorbis") << -40.0 << 53;
+    }
+    void loudnessIsNormalised()
+    {
+        QFETCH(double, decibels);
+        QFETCH(int, profile);
+        const QString tone = work.filePath(QStringLiteral("tone%1.mp4").arg(decibels));
+        QVERIFY(testsupport::MakeToneClip(tone, 8, decibels));
+        TestHttpServer::Response page;
+        page.body = "<html><title>Tone - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        TestHttpServer::Response media;
+        media.body = testsupport::ReadWholeFile(tone);
+        server->Route(QStringLiteral("/tone.mp4"), media);
+        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/tone.mp4"))));
+        view.profile = profile;
+        view.volume = NormaliseLoudnessIndex;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        const QString result = view.folder + QStringLiteral("Tone.") + OutputExtensionFor(profile);
+        QVERIFY(QFileInfo::exists(result));
+        const double loudness = testsupport::IntegratedLoudness(result);
+        QVERIFY2(qAbs(loudness + 16.0) <= 1.0, qPrintable(QString::number(loudness)));
+        QVERIFY(qAbs(testsupport::IntegratedLoudness(tone) + 16.0) > 5.0);
+    }
+
     // Our own yt-dlp, when there, is the one a job runs.
     void oursIsRunWhenThere()
     {
-        TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
-        server->Route(QStringLiteral("/watch?v=clip01"), page);
-        TestHttpServer::Response media;
-        media.body = clip;
-        server->Route(QStringLiteral("/clip.mp4"), media);
+        ServePageAndClip();
         InstallYoutubeDl(QStringLiteral("echo 'ERROR: the application folder's youtube-dl ran' >&2; exit 1"));
         QVERIFY(QDir().mkpath(OwnYoutubeDlFolder()));
         testsupport::WriteWholeFile(OwnYoutubeDlProgram(),
@@ -521,12 +563,7 @@ private slots:
     // program and no file behind.
     void destroyedWhileConverting()
     {
-        TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
-        server->Route(QStringLiteral("/watch?v=clip01"), page);
-        TestHttpServer::Response media;
-        media.body = clip;
-        server->Route(QStringLiteral("/clip.mp4"), media);
+        ServePageAndClip();
         InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/clip.mp4"))));
         view.profile = SlowWebmProfile;
         auto job = std::make_unique<DownloadJob>(view, view, translator);

@@ -221,12 +221,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 27);
+        QCOMPARE(WindowTexts().size(), 28);
         QCOMPARE(MessageTexts().size(), 17);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 44);
+        QCOMPARE(keys.size(), 45);
     }
 
     void shippedPacks_data()

@@ -4,6 +4,7 @@
 
 #include "core/HttpGetText.h"
 #include "core/HttpRequest.h"
+#include "core/LinkOffer.h"
 #include "core/VideoLink.h"
 
 #include <QElapsedTimer>
@@ -19,6 +20,36 @@ class VideoLinkTest : public QObject {
     std::unique_ptr<TestHttpServer> server;
 
 private slots:
+    // What the address box takes from the clipboard or a drop.
+    void offeredLink_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QString>("taken");
+        const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45");
+        const QString last = QStringLiteral("www.youtube.com/watch?v=LastJob0001");
+        QTest::newRow("empty box") << link << "" << false << link;
+        QTest::newRow("blanks around it") << "  " + link + "\n" << "" << false << link;
+        QTest::newRow("short link") << "youtu.be/abc123DEF45" << "" << false << "youtu.be/abc123DEF45";
+        QTest::newRow("the last job's link still there") << link << last << false << link;
+        QTest::newRow("typed by the person") << link << "www.youtube.com/watch?v=typ" << false << "";
+        QTest::newRow("a job runs") << link << "" << true << "";
+        QTest::newRow("already in the box") << last << last << false << "";
+        QTest::newRow("another site") << "https://example.com/watch?v=abc" << "" << false << "";
+        QTest::newRow("plain text") << "a shopping list" << "" << false << "";
+        QTest::newRow("two lines") << link + "\n" + link << "" << false << "";
+        QTest::newRow("nothing") << "" << "" << false << "";
+    }
+    void offeredLink()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, box);
+        QFETCH(bool, running);
+        QFETCH(QString, taken);
+        QCOMPARE(OfferedLink(offered, box, QStringLiteral("www.youtube.com/watch?v=LastJob0001"), running), taken);
+    }
+
     void init()
     {
         server = std::make_unique<TestHttpServer>();

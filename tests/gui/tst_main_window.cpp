@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QAccessible>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
@@ -152,10 +154,11 @@ private slots:
             multiplicationSigns += ui->ComboBox1->itemText(i).count(QChar(0x00D7));
         QCOMPARE(multiplicationSigns, 2);
         QCOMPARE(ui->ComboBox1->isEditable(), false);
-        QCOMPARE(ui->ComboBox2->count(), 21);
+        QCOMPARE(ui->ComboBox2->count(), 22);
         QCOMPARE(ui->ComboBox2->itemText(0), QStringLiteral("Select decibels..."));
         QCOMPARE(ui->ComboBox2->itemText(1), QStringLiteral("1 Decibels"));
         QCOMPARE(ui->ComboBox2->itemText(20), QStringLiteral("20 Decibels"));
+        QCOMPARE(ui->ComboBox2->itemText(21), QStringLiteral("Normalise loudness (EBU R128)"));
     }
 
     void layout_data()
@@ -482,6 +485,66 @@ private slots:
         QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1
                      && std::abs(frame.center().y() - area.center().y()) <= 1,
                  qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(frame.x()).arg(frame.y()).arg(area.width()).arg(area.height())));
+    }
+
+    // Becoming active, the window offers the clipboard's watch link to the
+    // empty address box, selected so that typing replaces it; never text
+    // that is no watch link, never over what the person typed.
+    void clipboardLinkWhenActivated()
+    {
+        auto *ui = Create();
+        const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45");
+        QGuiApplication::clipboard()->setText(QStringLiteral("not a link"));
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(ui->edURL->text(), QString());
+        const auto activateAgain = [this] {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        };
+        QGuiApplication::clipboard()->setText(link);
+        activateAgain();
+        QCOMPARE(ui->edURL->text(), link);
+        QCOMPARE(ui->edURL->selectedText(), link);
+        ui->edURL->setText(QStringLiteral("typed"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("youtu.be/abc123DEF45"));
+        activateAgain();
+        QCOMPARE(ui->edURL->text(), QStringLiteral("typed"));
+    }
+
+    // A link dropped from a browser fills the empty box; a dropped file does nothing.
+    void droppedLinkFillsTheBox()
+    {
+        QGuiApplication::clipboard()->clear();
+        auto *ui = Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // As the window system delivers a drop: it enters, then lets go.
+        const auto drop = [this](QMimeData *data) {
+            QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            enter.ignore();
+            QCoreApplication::sendEvent(window, &enter);
+            if (!enter.isAccepted())
+                return false;
+            QDropEvent event(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+            event.ignore();
+            QCoreApplication::sendEvent(window, &event);
+            return event.isAccepted();
+        };
+        QMimeData file;
+        file.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/clip.mp4"))});
+        QVERIFY(!drop(&file));
+        QCOMPARE(ui->edURL->text(), QString());
+        QMimeData link;
+        link.setUrls({QUrl(QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45"))});
+        const bool taken = drop(&link);
+        QCOMPARE(ui->edURL->text(), QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45"));
+        QVERIFY(taken);
     }
 
     // Bold text is drawn with heavier strokes than the same text in the

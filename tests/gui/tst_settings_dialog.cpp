@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -85,6 +86,8 @@ QString ShownText(const CompositionRoot *windows, const QString &key)
         return button->text();
     if (auto *menu = qobject_cast<QMenu *>(control))
         return menu->title();
+    if (auto *list = qobject_cast<QComboBox *>(control))
+        return list->itemText(parts[2].mid(4).toInt());
     return qobject_cast<QAction *>(control)->text();
 }
 

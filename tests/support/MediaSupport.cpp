@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace testsupport {
 
@@ -28,6 +29,30 @@ bool MakeClip(const QString &path, int seconds, const QString &size)
                   QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
                   "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+bool MakeToneClip(const QString &path, int seconds, double decibels)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a", "aac",
+                  "-b:a", "128k", "-f", "mp4", path});
+    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+}
+
+double IntegratedLoudness(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostats", "-i", path, "-vn", "-af", "ebur128", "-f", "null", "-"});
+    ffmpeg.waitForFinished(120000);
+    // The summary at the end: "I:         -16.0 LUFS".
+    const QString log = QString::fromUtf8(ffmpeg.readAll());
+    const qsizetype summary = log.lastIndexOf(QLatin1String("Integrated loudness:"));
+    const QRegularExpression integrated(QStringLiteral("I:\\s+(-?[0-9.]+) LUFS"));
+    const QRegularExpressionMatch match = integrated.match(log, std::max<qsizetype>(summary, 0));
+    return match.hasMatch() ? match.captured(1).toDouble() : -1000.0;
 }
 
 int VideoHeight(const QString &path)

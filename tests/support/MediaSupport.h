@@ -15,6 +15,11 @@ QStringList StreamKinds(const QString &path);
 // The height of the file's first picture stream; 0 when it has none.
 int VideoHeight(const QString &path);
 
+// A clip of a 440 Hz tone alone, this many decibels from full scale.
+bool MakeToneClip(const QString &path, int seconds, double decibels);
+// The integrated loudness (LUFS) that FFmpeg's ebur128 filter measures.
+double IntegratedLoudness(const QString &path);
+
 // The length of the file's media in seconds, as ffprobe reads it; 0 when unknown.
 double MediaSeconds(const QString &path);
 
