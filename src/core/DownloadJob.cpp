@@ -74,6 +74,7 @@ void DownloadJob::Start(const QString &pastedLink)
     if (state_.running)
         return;
     state_.running = true;
+    result_.clear();
     view_.SetDownloadEnabled(false);
     if (!UsableOutputFolder(choices_.OutputFolder())) {
         EndEarly(translator_.Text(Texts::FolderMissing));
@@ -361,6 +362,7 @@ void DownloadJob::ConversionEnded()
         return;
     }
     partial_.clear();
+    result_ = output_;
     SucceedAndFinish();
 }
 

@@ -45,6 +45,8 @@ public:
     void WindowClosed();
 
     const JobControl &State() const { return state_; }
+    // The file the last job made; empty when it made none.
+    const QString &Result() const { return result_; }
 
 signals:
     // The job has ended and the window is ready for the next.
@@ -94,4 +96,5 @@ private:
     int volume_ = 0;
     QString partial_;   // what FFmpeg writes
     QString output_;    // what the partial file becomes on success
+    QString result_;    // output_, once it is there
 };

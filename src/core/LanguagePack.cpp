@@ -67,6 +67,8 @@ const LanguageText YoutubeDlInUse{QStringLiteral("sYtdl1"), QStringLiteral("yout
 const LanguageText YoutubeDlUpToDate{QStringLiteral("sYtdl2"), QStringLiteral("youtube-dl is up to date (%1)")};
 const LanguageText YoutubeDlUpdated{QStringLiteral("sYtdl3"), QStringLiteral("youtube-dl updated to %1")};
 const LanguageText YoutubeDlUpdateFailed{QStringLiteral("sYtdl4"), QStringLiteral("youtube-dl could not be updated: %1")};
+const LanguageText FileReady{QStringLiteral("sReady1"), QStringLiteral("%1 is ready")};
+const LanguageText OpenFolder{QStringLiteral("sReady2"), QStringLiteral("Open folder")};
 const LanguageText YoutubeDlUpdating{QStringLiteral("sYtdl5"), QStringLiteral("Looking for a newer youtube-dl...")};
 } // namespace Texts
 
@@ -76,7 +78,7 @@ const QList<LanguageText> &MessageTexts()
         Texts::SelectFolderPrompt, Texts::FolderMissing, Texts::InvalidLink, Texts::NoConnection, Texts::CannotDownload,
         Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
         Texts::SignInNeeded, Texts::Retrying, Texts::YoutubeDlInUse, Texts::YoutubeDlUpToDate, Texts::YoutubeDlUpdated,
-        Texts::YoutubeDlUpdateFailed, Texts::YoutubeDlUpdating,
+        Texts::YoutubeDlUpdateFailed, Texts::YoutubeDlUpdating, Texts::FileReady, Texts::OpenFolder,
     };
     return texts;
 }

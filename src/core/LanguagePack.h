@@ -34,6 +34,8 @@ extern const LanguageText YoutubeDlUpToDate;    // %1 the version
 extern const LanguageText YoutubeDlUpdated;     // %1 the new version
 extern const LanguageText YoutubeDlUpdateFailed; // %1 why
 extern const LanguageText YoutubeDlUpdating;
+extern const LanguageText FileReady;   // %1 the file's name
+extern const LanguageText OpenFolder;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

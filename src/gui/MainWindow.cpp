@@ -21,7 +21,12 @@
 #include "core/Paths.h"
 #include "gui/DesktopShell.h"
 
+#include "core/LanguagePack.h"
 #include "core/LinkOffer.h"
+#include "gui/DesktopStatus.h"
+
+#include <QFileInfo>
+#include <QProgressBar>
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -56,6 +61,14 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::JobFinished);
     // The link stays in the box after its job: a new link may take its place.
     connect(job_.get(), &DownloadJob::Finished, this, [this] { lastJobLink_ = ui_->edURL->text(); });
+    desktop_ = DesktopStatus::Create(this);
+    connect(ui_->ProgressBar1, &QProgressBar::valueChanged, this, &MainWindow::ShowProgressOnTheDesktop);
+    connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::TellTheDesktopTheJobEnded);
+    // A failure's message is also a notice when the window is not in front.
+    jobView_->BeforeEachMessage([this](const QString &text) {
+        if (!isActiveWindow())
+            desktop_->Notify(QCoreApplication::applicationName(), text, {}, {});
+    });
     // A link dropped on the box is the window's to take, by its rule.
     ui_->edURL->setAcceptDrops(false);
     setAcceptDrops(true);
@@ -252,6 +265,32 @@ void MainWindow::showEvent(QShowEvent *event)
         CentreOnScreen(this);
     }
     QMainWindow::showEvent(event);
+}
+
+void MainWindow::ShowProgressOnTheDesktop(int value)
+{
+    const int maximum = ui_->ProgressBar1->maximum();
+    if (!job_->State().running || maximum <= 0)
+        return;
+    // A signal per percent at most: the bus is no place for every redraw.
+    const int percent = static_cast<int>(qint64(value) * 100 / maximum);
+    if (percent == desktopPercent_)
+        return;
+    desktopPercent_ = percent;
+    desktop_->ShowProgress(double(value) / maximum);
+}
+
+void MainWindow::TellTheDesktopTheJobEnded()
+{
+    desktopPercent_ = -1;
+    desktop_->ClearProgress();
+    // The message box tells a failure; a finished file is told here, unless
+    // the person is looking at the window.
+    if (isActiveWindow() || job_->Result().isEmpty())
+        return;
+    const QFileInfo result(job_->Result());
+    desktop_->Notify(translator_.Text(Texts::FileReady).arg(result.fileName()), QString(),
+                     QDir::toNativeSeparators(result.absolutePath()), translator_.Text(Texts::OpenFolder));
 }
 
 bool MainWindow::OfferLink(const QString &text)

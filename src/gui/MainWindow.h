@@ -10,6 +10,7 @@ class DownloadJob;
 class JobChoices;
 class QAction;
 class WindowJobView;
+class DesktopStatus;
 class QCloseEvent;
 class QShowEvent;
 class SettingsDialog;
@@ -83,6 +84,10 @@ private:
     std::unique_ptr<WindowJobView> jobView_;
     std::unique_ptr<DownloadJob> job_;
     QString lastJobLink_;
+    std::unique_ptr<DesktopStatus> desktop_;
+    int desktopPercent_ = -1;
+    void ShowProgressOnTheDesktop(int value);
+    void TellTheDesktopTheJobEnded();
 };
 
 

@@ -35,6 +35,8 @@ void WindowJobView::HideProgressLabel()
 
 void WindowJobView::ShowMessage(const QString &text, JobMessageKind kind)
 {
+    if (beforeMessage_)
+        beforeMessage_(text);
     if (kind == JobMessageKind::OutdatedYoutubeDl && settings_ && updateWanted_) {
         if (ShowMessageBoxWithOffer(text, QCoreApplication::applicationName(), MessageIcon::Warning,
                                     settings_->UpdateYoutubeDlCaption()))

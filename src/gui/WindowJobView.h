@@ -13,6 +13,8 @@ class WindowJobView : public JobView, public JobChoices {
 public:
     explicit WindowJobView(Ui::MainWindow *ui);
     void UseSettings(const SettingsDialog *settings) { settings_ = settings; }
+    // Told each message before its box shows.
+    void BeforeEachMessage(std::function<void(const QString &text)> told) { beforeMessage_ = std::move(told); }
     // What taking the offer to update youtube-dl does.
     void OnYoutubeDlUpdateWanted(std::function<void()> wanted) { updateWanted_ = std::move(wanted); }
 
@@ -35,4 +37,5 @@ private:
     const SettingsDialog *settings_ = nullptr;
     BarProgress progress_;
     std::function<void()> updateWanted_;
+    std::function<void(const QString &)> beforeMessage_;
 };

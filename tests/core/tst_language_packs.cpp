@@ -222,11 +222,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 28);
-        QCOMPARE(MessageTexts().size(), 17);
+        QCOMPARE(MessageTexts().size(), 19);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 45);
+        QCOMPARE(keys.size(), 47);
     }
 
     void shippedPacks_data()

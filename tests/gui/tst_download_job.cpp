@@ -1,5 +1,6 @@
 #include "MediaSupport.h"
 #include "TestHttpServer.h"
+#include "DesktopRecorder.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
 
@@ -18,6 +19,7 @@
 #include "core/Files.h"
 #include "core/Processes.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -37,6 +39,20 @@ using testsupport::JobFoldersLeft;
 using testsupport::TestHttpServer;
 
 namespace {
+// Stands for the file manager: notes the address it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UrlCatcher(QUrl *opened) : opened_(opened) {}
+
+public slots:
+    void Open(const QUrl &url) { *opened_ = url; }
+
+private:
+    QUrl *opened_;
+};
+
 const QString PastedLink = QStringLiteral("www.youtube.com/watch?v=clip01");
 const QString WatchPath = QStringLiteral("/watch?v=clip01");
 const QString Title = QStringLiteral("My Clip");
@@ -283,6 +299,80 @@ private slots:
         QFile arguments(YoutubeDlArgumentsFile());
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QVERIFY(arguments.readAll().endsWith("--\nhttp://www.youtube.com/watch?v=clip01\n"));
+    }
+
+    // The desktop: the task bar entry follows the job and is cleared at its
+    // end; a job that ends while the window is not in front is told by a
+    // notice (a file: its name and an action that opens its folder; a
+    // failure: its message); none while the person looks at the window.
+    void desktopFollowsTheJob_data()
+    {
+        QTest::addColumn<bool>("windowInFront");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a file, the window behind another") << false << "";
+        QTest::newRow("a failure, the window behind another") << false << "missing/";
+        QTest::newRow("a file, the window in front") << true << "";
+    }
+    void desktopFollowsTheJob()
+    {
+        QFETCH(bool, windowInFront);
+        QFETCH(QString, folder);
+        testsupport::DesktopRecorder desktop;
+        QVERIFY2(desktop.Listen(), "no session bus");
+        if (!folder.isEmpty())
+            ui->edOutputDir->setText(work.filePath(folder));
+        windows->Main().show();
+        windows->Main().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&windows->Main()));
+        QWidget other;
+        if (!windowInFront) {
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+        }
+        Download();
+        const QString uri = QStringLiteral("application://example.quarrivale.Quarrivale.desktop");
+        if (folder.isEmpty()) {
+            QTRY_VERIFY(!desktop.launcherUpdates.isEmpty()
+                        && !desktop.launcherUpdates.constLast().properties.value("progress-visible").toBool());
+            double furthest = 0;
+            int shown = 0;
+            for (const auto &update : desktop.launcherUpdates) {
+                QCOMPARE(update.application, uri);
+                if (!update.properties.value("progress-visible").toBool())
+                    continue;
+                const double progress = update.properties.value("progress").toDouble();
+                QVERIFY(progress >= 0 && progress <= 1);
+                furthest = std::max(furthest, progress);
+                ++shown;
+            }
+            QVERIFY2(shown >= 2, qPrintable(QString::number(shown)));
+            QVERIFY(furthest > 0.5);
+        }
+        if (windowInFront) {
+            QTest::qWait(300);
+            QCOMPARE(desktop.notices.size(), 0);
+            return;
+        }
+        QTRY_COMPARE(desktop.notices.size(), 1);
+        const auto &notice = desktop.notices.first();
+        QCOMPARE(notice.application, QStringLiteral("Quarrivale"));
+        if (!folder.isEmpty()) {
+            QCOMPARE(notice.body, MessageTexts().value(0));
+            QCOMPARE(notice.actions, QStringList());
+            return;
+        }
+        QCOMPARE(notice.summary, Title + QStringLiteral(".mp3 is ready"));
+        QCOMPARE(notice.actions, (QStringList{"open-folder", "Open folder"}));
+        QCOMPARE(notice.hints.value("desktop-entry").toString(), QStringLiteral("example.quarrivale.Quarrivale"));
+        // The action opens the file's folder.
+        QUrl opened;
+        UrlCatcher catcher(&opened);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+        desktop.Click(1, QStringLiteral("open-folder"));
+        QTRY_VERIFY(!opened.isEmpty());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(QDir(opened.toLocalFile()), QDir(outputFolder));
     }
 
     void earlyEnds_data()
