@@ -297,22 +297,36 @@ void DownloadJob::StartConversion()
     }
     // Loudness: a first pass measures the sound, in the bar's first half.
     firstPass_ = std::make_unique<ProgressHalf>(view_.Progress(), false);
-    encoder_ = std::make_unique<EncoderRun>(*firstPass_);
+    StartEncoderRun(*firstPass_, LoudnessMeasureArguments(inputs_), &DownloadJob::LoudnessMeasured);
+}
+
+void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)())
+{
+    encoder_ = std::make_unique<EncoderRun>(progress);
     encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
-    connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::LoudnessMeasured);
-    encoder_->Start(GetEncoderProgram(), LoudnessMeasureArguments(inputs_), folder_->LogPath());
+    connect(encoder_.get(), &EncoderRun::Finished, this, ended);
+    encoder_->Start(GetEncoderProgram(), arguments, folder_->LogPath());
+}
+
+bool DownloadJob::EncoderRunFailed()
+{
+    // Closing the window ends the conversion half-way as Stop does; its
+    // result is no finished file.
+    if (state_.StopOrCloseRequested()) {
+        ConversionCleanUp();
+        return true;
+    }
+    if (!encoder_->Error().isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
+        return true;
+    }
+    return false;
 }
 
 void DownloadJob::LoudnessMeasured()
 {
-    if (state_.StopOrCloseRequested()) {
-        ConversionCleanUp();
+    if (EncoderRunFailed())
         return;
-    }
-    if (!encoder_->Error().isEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
-        return;
-    }
     // Silence has no loudness to bring to the target: it is left as it is.
     const std::optional<LoudnessMeasurement> measured =
         ReadLoudnessMeasurement(QString::fromUtf8(LoadFileAsText(folder_->LogPath())));
@@ -329,26 +343,14 @@ void DownloadJob::StartEncoding(const QString &loudnessFilter)
         secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
         progress = secondPass_.get();
     }
-    encoder_ = std::make_unique<EncoderRun>(*progress);
-    encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
-    connect(encoder_.get(), &EncoderRun::Finished, this, &DownloadJob::ConversionEnded);
-    encoder_->Start(GetEncoderProgram(),
-                    EncoderArgumentsFor(choices_.ProfileIndex(), volume_, inputs_, partial_, loudnessFilter),
-                    folder_->LogPath());
+    StartEncoderRun(*progress, EncoderArgumentsFor(choices_.ProfileIndex(), volume_, inputs_, partial_, loudnessFilter),
+                    &DownloadJob::ConversionEnded);
 }
 
 void DownloadJob::ConversionEnded()
 {
-    // Closing the window ends the conversion half-way as Stop does; its
-    // result is no finished file.
-    if (state_.StopOrCloseRequested()) {
-        ConversionCleanUp();
+    if (EncoderRunFailed())
         return;
-    }
-    if (!encoder_->Error().isEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
-        return;
-    }
     if (GetFileSize64(partial_) <= SmallestResultBytes) {
         ConversionCleanUp(translator_.Text(Texts::CannotDownload));
         return;

@@ -60,6 +60,9 @@ private:
     void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);
     void StartConversion();
+    void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());
+    // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
+    bool EncoderRunFailed();
     void LoudnessMeasured();
     void StartEncoding(const QString &loudnessFilter);
     void ConversionEnded();
