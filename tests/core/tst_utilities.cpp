@@ -3,6 +3,7 @@
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
+#include "core/ProgressHalf.h"
 #include "core/Text.h"
 
 #include <QDir>
@@ -29,6 +30,29 @@ class UtilitiesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Two passes share one bar: the first fills its first half, the second
+    // its second half, each counting in its own range.
+    void twoPassesShareTheBar()
+    {
+        testsupport::RecordedProgress bar;
+        ProgressHalf first(bar, false);
+        first.SetMaximum(300);
+        first.SetPosition(150);
+        QCOMPARE(bar.maximum, 600);
+        QCOMPARE(bar.position, 150);
+        first.SetPosition(1000);
+        QCOMPARE(first.Position(), 300);
+        QCOMPARE(bar.position, 300);
+        ProgressHalf second(bar, true);
+        second.SetMaximum(300);
+        QCOMPARE(bar.position, 300);
+        second.SetPosition(300);
+        QCOMPARE(bar.position, 600);
+        // A length too large to double is kept within the bar's range.
+        second.SetMaximum(std::numeric_limits<int>::max());
+        QVERIFY(bar.maximum > 0);
+    }
+
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void foldersEndWithDelimiter()
