@@ -3,7 +3,8 @@
 ; uninstaller listed under "Apps & features". The settings in the registry
 ; (HKCU\Software\Pellworth\Quarrivale) stay when the program is removed.
 ;   makensis -DVERSION=1.3.0.0 -DAPPDIR=<application folder> -DOUTFILE=<setup.exe> installer.nsi
-Unicode true
+; A 64-bit installer for a 64-bit program (it also runs under a 64-bit-only Wine).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !define PRODUCT "Quarrivale"
