@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -54,8 +53,9 @@ QString YoutubeDlToRun()
 
 QString YoutubeDlInUse()
 {
-    if (IsRunnableFile(OwnYoutubeDlProgram()))
-        return OwnYoutubeDlProgram();
+    // Ours, when the job runs it; else whom the application folder's youtube-dl runs.
+    if (const QString toRun = YoutubeDlToRun(); toRun != YoutubeDlProgram())
+        return toRun;
     const QString launcher = QFileInfo(YoutubeDlProgram()).canonicalFilePath();
     const QString found = QStandardPaths::findExecutable(YoutubeDlAssetName().section(QLatin1Char('.'), 0, 0));
     if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() != launcher)

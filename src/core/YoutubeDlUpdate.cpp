@@ -45,13 +45,22 @@ YoutubeDlUpdate::~YoutubeDlUpdate()
 {
     ended_ = true;
     transfer_.reset();
+    DropWork();
+}
+
+// The request in hand goes, and the file of a try that did not end in place.
+void YoutubeDlUpdate::DropWork()
+{
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
         reply_->deleteLater();
+        reply_ = nullptr;
     }
-    if (!partial_.isEmpty())
+    if (!partial_.isEmpty()) {
         QFile::remove(partial_);
+        partial_.clear();
+    }
 }
 
 QNetworkReply *YoutubeDlUpdate::Get(const QString &address, bool followRedirects)
@@ -162,20 +171,11 @@ void YoutubeDlUpdate::End(YoutubeDlUpdateOutcome outcome, const QString &text)
     if (ended_)
         return;
     ended_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
-    }
     if (transfer_) {
         transfer_->disconnect(this);
         transfer_->Stop();
     }
-    if (!partial_.isEmpty()) {
-        QFile::remove(partial_);
-        partial_.clear();
-    }
+    DropWork();
     text_ = text;
     QTimer::singleShot(0, this, [this, outcome] { emit Finished(outcome); });
 }

@@ -47,6 +47,7 @@ private:
     void SumsAnswered();
     void ProgramFetched(TransferOutcome outcome);
     void End(YoutubeDlUpdateOutcome outcome, const QString &text);
+    void DropWork();
     QNetworkReply *Get(const QString &address, bool followRedirects);
 
     ProgressSink &progress_;

@@ -21,14 +21,6 @@ const QString OpenFolderAction = QStringLiteral("open-folder");
 // freedesktop notification service, both on the session bus.
 class FreedesktopStatus : public DesktopStatus {
 public:
-    FreedesktopStatus()
-    {
-        QDBusConnection::sessionBus().connect(
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"), this,
-            SLOT(ActionInvoked(uint, QString)));
-    }
-
     void ShowProgress(double done) override
     {
         SendLauncherEntry({{QStringLiteral("progress"), std::clamp(done, 0.0, 1.0)},
@@ -43,6 +35,13 @@ public:
     void Notify(const QString &summary, const QString &body, const QString &folder,
                 const QString &openFolderLabel) override
     {
+        // The bus is reached at the first notice, not while the program starts.
+        if (!listening_) {
+            listening_ = QDBusConnection::sessionBus().connect(
+                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"), this,
+                SLOT(ActionInvoked(uint, QString)));
+        }
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
@@ -81,6 +80,7 @@ private:
     }
 
     QHash<uint, QString> folders_;
+    bool listening_ = false;
 };
 
 } // namespace
