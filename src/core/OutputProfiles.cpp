@@ -1,5 +1,7 @@
 #include "core/OutputProfiles.h"
 
+#include "BuildConfig.h"
+
 #include "core/EncoderCommandLine.h"
 
 #include <QRegularExpression>
@@ -171,6 +173,18 @@ QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<E
             continue;
         }
         arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
+    }
+    return BuildConfig::EncoderHasXvid ? arguments : XvidStandIn(arguments);
+}
+
+QStringList XvidStandIn(QStringList arguments)
+{
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("-vcodec") && arguments[i + 1] == QLatin1String("libxvid")) {
+            arguments[i + 1] = QStringLiteral("mpeg4");
+            arguments.insert(i + 2, QStringLiteral("-vtag"));
+            arguments.insert(i + 3, QStringLiteral("XVID"));
+        }
     }
     return arguments;
 }

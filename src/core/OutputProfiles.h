@@ -62,5 +62,9 @@ QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<E
 // One downloaded file as the input.
 QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
 
+// The arguments with FFmpeg's own MPEG-4 encoder, tagged XVID, in place of
+// libxvid: for an FFmpeg built without Xvid.
+QStringList XvidStandIn(QStringList arguments);
+
 // Replaces %SOURCE% and %DEST% (any letter case) in one pass.
 QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination);

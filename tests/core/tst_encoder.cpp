@@ -512,6 +512,20 @@ private slots:
         QVERIFY(GetFileSize64(output) <= 0);
     }
 
+    // Where FFmpeg has no libxvid, the Xvid profile still makes an AVI that
+    // Xvid players take: FFmpeg's MPEG-4 encoder with the XVID tag.
+    void xvidStandInConverts()
+    {
+        const int xvid = int(ProfileLabels().indexOf(QStringLiteral("Xvid Video (AVI)")));
+        const QString output = work.filePath(QStringLiteral("stand-in.avi"));
+        QFile::remove(LogPath());
+        const QStringList arguments = XvidStandIn(EncoderArgumentsFor(xvid, 0, clip, output));
+        QVERIFY(!arguments.contains(QStringLiteral("libxvid")));
+        Run(GetEncoderProgram(), arguments);
+        QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError));
+        QCOMPARE(testsupport::VideoCodecAndTag(output), QStringLiteral("mpeg4,XVID"));
+    }
+
     void everyProfileConverts_data()
     {
         QTest::addColumn<int>("profile");

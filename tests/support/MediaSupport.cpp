@@ -63,6 +63,13 @@ int VideoHeight(const QString &path)
         .toInt();
 }
 
+QString VideoCodecAndTag(const QString &path)
+{
+    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                           "stream=codec_name,codec_tag_string", "-of", "csv=p=0", path})
+        .trimmed();
+}
+
 double MediaSeconds(const QString &path)
 {
     return Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})

@@ -15,6 +15,9 @@ QStringList StreamKinds(const QString &path);
 // The height of the file's first picture stream; 0 when it has none.
 int VideoHeight(const QString &path);
 
+// "<codec>,<tag>" of the file's first picture stream, as ffprobe names them.
+QString VideoCodecAndTag(const QString &path);
+
 // A clip of a 440 Hz tone alone, this many decibels from full scale.
 bool MakeToneClip(const QString &path, int seconds, double decibels);
 // The integrated loudness (LUFS) that FFmpeg's ebur128 filter measures.
