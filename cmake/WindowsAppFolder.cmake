@@ -36,6 +36,11 @@ foreach(module Core Gui Widgets Network)
     list(APPEND QUARRIVALE_QT_DLLS "${QUARRIVALE_QT_PREFIX}/bin/Qt6${module}.dll")
 endforeach()
 
+file(GLOB QUARRIVALE_QT_TRANSLATIONS /usr/share/qt6/translations/qtbase_*.qm)
+if(NOT QUARRIVALE_QT_TRANSLATIONS)
+    message(FATAL_ERROR "Qt's translations are missing: install qt6-translations-l10n (scripts/setup does).")
+endif()
+
 add_custom_target(quarrivale_app_folder ALL
     COMMAND ${CMAKE_COMMAND} -E make_directory "${QUARRIVALE_APP_DIR}/sound" "${QUARRIVALE_APP_DIR}/ytdl"
             "${QUARRIVALE_APP_DIR}/ffmpeg" "${QUARRIVALE_APP_DIR}/platforms" "${QUARRIVALE_APP_DIR}/styles"
@@ -53,6 +58,10 @@ add_custom_target(quarrivale_app_folder ALL
             "${QUARRIVALE_APP_DIR}/tls"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_QT_PREFIX}/plugins/imageformats/qico.dll"
             "${QUARRIVALE_APP_DIR}/imageformats"
+    # Qt's own texts (the buttons of its dialogs) in every language it has:
+    # the .qm files are the same on every system, so the build machine's serve.
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${QUARRIVALE_APP_DIR}/translations"
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUARRIVALE_QT_TRANSLATIONS} "${QUARRIVALE_APP_DIR}/translations"
     COMMENT "Laying out the Windows application folder in ${QUARRIVALE_APP_DIR}"
     VERBATIM)
 add_dependencies(quarrivale_app_folder quarrivale_language_packs quarrivale_youtube_dl)

@@ -229,12 +229,17 @@ void EncoderRun::Start(const QString &program, const QStringList &arguments, con
     process_->setStandardOutputFile(logPath, QIODevice::Truncate);
     process_->setStandardInputFile(QProcess::nullDevice());
     connect(process_, &QProcess::finished, this, &EncoderRun::ProcessEnded);
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            error_ = CannotStartEncoder;
-            End();
-        }
-    });
+    // Queued: on Windows a program that cannot start is told within start(),
+    // and the run never ends before its caller has seen Start() return.
+    connect(
+        process_, &QProcess::errorOccurred, this,
+        [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart && phase_ != Phase::Ended) {
+                error_ = CannotStartEncoder;
+                End();
+            }
+        },
+        Qt::QueuedConnection);
     process_->start(program, arguments);
     sincePhase_.start();
     Schedule(EncoderTimings().inputPollMs);

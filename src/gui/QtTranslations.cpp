@@ -33,9 +33,13 @@ void UseQtTranslationsFor(const QString &languageName)
     const QLocale locale = LocaleNamed(languageName);
     if (locale.language() == QLocale::C || locale.language() == QLocale::English)
         return;
+    // Beside the program where it ships them (Windows), else Qt's own folder.
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const auto loadFrom = [&](const QString &folder) {
+        return translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    };
+    if (!loadFrom(QCoreApplication::applicationDirPath() + QStringLiteral("/translations"))
+        && !loadFrom(QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return;
     QCoreApplication::installTranslator(translator.get());
     installed = std::move(translator);

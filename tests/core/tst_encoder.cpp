@@ -314,6 +314,9 @@ private slots:
 
     void startWatchIsBoundedWhileNothingIsReported()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Its stand-in program is a shell script, which Windows cannot run");
+#endif
         EncoderTimings().inputWaitLimitSeconds = 1; // stands for the 60 seconds
         Run(QStringLiteral("/bin/sh"), {"-c", "echo 'ffmpeg version 5.1'; sleep 30"});
         EncoderTimings().inputWaitLimitSeconds = 60;
@@ -322,6 +325,9 @@ private slots:
 
     void startWatchReturnsAtOnceOnStop()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Its stand-in program is a shell script, which Windows cannot run");
+#endif
         QTimer::singleShot(100, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();

@@ -249,7 +249,7 @@ private slots:
     void init()
     {
         server = std::make_unique<TestHttpServer>();
-        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        testsupport::RouteWebThrough(server->ProxyAddress());
         qunsetenv("no_proxy");
         view = RecordingView();
         view.folder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));

@@ -1,5 +1,6 @@
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
+#include "ProcessList.h"
 
 #include "core/JobControl.h"
 #include "core/StreamAddress.h"
@@ -11,8 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <csignal>
-
+using testsupport::ProcessAlive;
 using testsupport::ResolveStreamAddress;
 using testsupport::RunConsoleCapture;
 
@@ -27,11 +27,6 @@ QString WriteScript(const QString &path, const QByteArray &body)
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
-}
-
-bool ProcessAlive(qint64 id)
-{
-    return id > 0 && ::kill(static_cast<pid_t>(id), 0) == 0;
 }
 } // namespace
 

@@ -57,10 +57,12 @@ private slots:
 
     void foldersEndWithDelimiter()
     {
-        QVERIFY(GetAppFolder().endsWith(QLatin1Char('/')));
-        QCOMPARE(GetAppFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-        QCOMPARE(GetTempFolder(), testsupport::IsolatedUserFolders::Root() + QStringLiteral("/tmp/"));
-        QCOMPARE(GetSpecialFolder(CSIDL_PERSONAL), testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/"));
+        // In the system's own form: what the user is shown and what outside programs are given.
+        const auto folder = [](const QString &path) { return QDir::toNativeSeparators(path + QLatin1Char('/')); };
+        QVERIFY(GetAppFolder().endsWith(QDir::separator()));
+        QCOMPARE(GetAppFolder(), folder(QCoreApplication::applicationDirPath()));
+        QCOMPARE(GetTempFolder(), folder(testsupport::IsolatedUserFolders::Root() + QStringLiteral("/tmp")));
+        QCOMPARE(GetSpecialFolder(CSIDL_PERSONAL), folder(testsupport::IsolatedUserFolders::Documents()));
         QCOMPARE(GetSpecialFolder(9999), QString());
         QVERIFY(QFileInfo(GetSystemFolder()).isDir());
     }
@@ -196,13 +198,22 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir("locked"));
         const QString file = dir.filePath("locked/file");
         WriteFile(file, "data");
+#ifdef Q_OS_WIN
+        // Windows keeps a file that another program holds open without
+        // letting it be deleted.
+        QFile holder(file);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QVERIFY(!ForceDeleteFile(file));
+        holder.close();
+#else
         QVERIFY(QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         {
             testsupport::FilePermissionsEnforced enforced;
             QVERIFY(!ForceDeleteFile(file));
         }
-        QVERIFY(QFile::exists(file));
         QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#endif
+        QVERIFY(QFile::exists(file));
     }
 
     void loadFileAsTextKeepsEveryByte()
@@ -233,20 +244,21 @@ private slots:
         WriteFile(dir.filePath("plain"), QByteArray("QuarrivaleFileVersion=not.a.version\0", 37));
         QCOMPARE(GetFileVersionText(dir.filePath("plain")), QStringLiteral(" "));
         QCOMPARE(GetFileVersionText(dir.filePath("missing")), QStringLiteral(" "));
-        QCOMPARE(GetFileVersionText(QStringLiteral("/bin/sh")), QStringLiteral(" "));
+        QCOMPARE(GetFileVersionText(QStringLiteral(QUARRIVALE_SLEEPER)), QStringLiteral(" "));
     }
 
     void killProcessesByPathEndsOnlyThatProgram()
     {
         QTemporaryDir dir;
-        const QString copy = dir.filePath("ffmpeg");
-        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), copy));
+        const QString sleeper = QStringLiteral(QUARRIVALE_SLEEPER);
+        const QString copy = dir.filePath(QStringLiteral("ffmpeg") + (sleeper.endsWith(QLatin1String(".exe")) ? ".exe" : ""));
+        QVERIFY(QFile::copy(sleeper, copy));
         QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner));
 
         QProcess first, second, elsewhere;
         first.start(copy, {QStringLiteral("60")});
         second.start(copy, {QStringLiteral("60")});
-        elsewhere.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        elsewhere.start(sleeper, {QStringLiteral("60")});
         QVERIFY(first.waitForStarted() && second.waitForStarted() && elsewhere.waitForStarted());
 
         KillProcessesByPath(copy);
@@ -261,7 +273,7 @@ private slots:
     void killProcess()
     {
         QProcess child;
-        child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+        child.start(QStringLiteral(QUARRIVALE_SLEEPER), {QStringLiteral("60")});
         QVERIFY(child.waitForStarted());
         QVERIFY(KillProcess(child.processId()));
         QVERIFY(child.waitForFinished(5000));

@@ -138,6 +138,9 @@ private slots:
     // profile could have had, nor one taller than the profile's.
     void youtubeDlPicksForEveryProfile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Checks the selectors against the build machine's yt-dlp, which the Windows test run does not have");
+#endif
         QJsonArray formats{Format("18", 360, true, true, 500), Format("133", 240, true, false, 200),
                            Format("135", 480, true, false, 800), Format("136", 720, true, false, 1500),
                            Format("137", 1080, true, false, 3000), Format("139", 0, false, true, 48),

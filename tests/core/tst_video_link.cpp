@@ -54,7 +54,7 @@ private slots:
     {
         server = std::make_unique<TestHttpServer>();
         // The watch pages of the service are reached through the system proxy.
-        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        testsupport::RouteWebThrough(server->ProxyAddress());
         qunsetenv("no_proxy");
     }
     void cleanup() { server.reset(); }

@@ -249,7 +249,7 @@ private slots:
         QVERIFY(QDir().mkpath(outputFolder));
 
         server = std::make_unique<TestHttpServer>();
-        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        testsupport::RouteWebThrough(server->ProxyAddress());
         qunsetenv("no_proxy");
         ServeWatchPage(WatchPage(Title));
         ServeStream();
@@ -405,7 +405,7 @@ private slots:
         if (!page.isEmpty())
             ServeWatchPage(page);
         if (!proxy.isEmpty())
-            qputenv("http_proxy", proxy.toUtf8());
+            testsupport::RouteWebThrough(proxy);
         ui->edOutputDir->setText(folder == QLatin1String("out") ? outputFolder
                                  : folder.isEmpty()              ? QString()
                                                                  : work.filePath(folder));

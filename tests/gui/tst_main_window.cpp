@@ -35,7 +35,7 @@ namespace {
 
 QString DefaultOutputFolder()
 {
-    return testsupport::IsolatedUserFolders::Root() + QStringLiteral("/home/Documents/Quarrivale/");
+    return QDir::toNativeSeparators(testsupport::IsolatedUserFolders::Documents() + QStringLiteral("/Quarrivale/"));
 }
 
 using testsupport::OpenedUrls;
@@ -330,8 +330,9 @@ private slots:
             static_cast<QDialog *>(dialog)->accept();
         });
         QTest::mouseClick(ui->btnBrowse, Qt::LeftButton);
-        QCOMPARE(ui->edOutputDir->text(), picked.path() + QLatin1Char('/'));
-        QCOMPARE(SettingsStore().ReadString("edOutputDir"), picked.path() + QLatin1Char('/'));
+        const QString shown = QDir::toNativeSeparators(picked.path() + QLatin1Char('/'));
+        QCOMPARE(ui->edOutputDir->text(), shown);
+        QCOMPARE(SettingsStore().ReadString("edOutputDir"), shown);
     }
 
     void pickerStartsAtTheOutputFolder_data()
@@ -643,6 +644,9 @@ private slots:
 
     void unwritableSettingsAreToldOncePerRun()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The settings are a registry key on Windows: this user's rights on it are not a file's permissions");
+#else
         auto *ui = Create();
         testsupport::MessageRecorder recorder;
         // A folder where the new settings file must be written makes every write fail.
@@ -660,12 +664,16 @@ private slots:
         QCOMPARE(recorder.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(ui->ComboBox2->currentIndex(), 2);
         QVERIFY(!SettingsStore().Exists("ComboBox2"));
+#endif
     }
 
     // Settings that cannot be read: the program starts on its defaults, as on
     // a first start, says so once, and leaves the file as it was.
     void unreadableSettingsStartOnDefaults()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The settings are a registry key on Windows: this user's rights on it are not a file's permissions");
+#else
         QTemporaryDir music;
         SettingsStore().WriteString("edOutputDir", music.path() + QLatin1Char('/'));
         SettingsStore().WriteInteger("ComboBox1", 53);
@@ -700,6 +708,7 @@ private slots:
         QVERIFY(QFile::exists(file));
         QVERIFY(stored.open(QIODevice::ReadOnly));
         QCOMPARE(stored.readAll(), before);
+#endif
     }
 };
 

@@ -31,7 +31,7 @@ namespace {
 
 QString LangsFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Langs/");
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/Langs/"));
 }
 
 // A pack with the given texts, in the form we ship.
@@ -404,6 +404,9 @@ private slots:
     // from the release host and says what came of it.
     void showsAndUpdatesTheYoutubeDlInUse()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Its fake youtube-dl is a shell script, which Windows cannot run");
+#endif
         testsupport::TestHttpServer host;
         const QByteArray released = "#!/bin/sh\necho 2026.12.01\n";
         testsupport::TestHttpServer::Response latest;

@@ -95,7 +95,7 @@ private slots:
         QDir(GetAppFolder() + QStringLiteral("Langs")).removeRecursively();
         UpdateCheckTimings().waitLimitSeconds = 8;
         server = std::make_unique<TestHttpServer>();
-        qputenv("http_proxy", server->ProxyAddress().toUtf8());
+        testsupport::RouteWebThrough(server->ProxyAddress());
         qunsetenv("no_proxy");
         Serve("[Update]\r\nVersion=1.3.0.0\r\n");
         recorder = std::make_unique<testsupport::MessageRecorder>();
@@ -192,7 +192,7 @@ private slots:
 
     void refusedConnection()
     {
-        qputenv("http_proxy", "http://127.0.0.1:9");
+        testsupport::RouteWebThrough(QStringLiteral("http://127.0.0.1:9"));
         QCOMPARE(windows->Checker().Check(), UpdateRequestFailed);
     }
 

@@ -16,16 +16,20 @@ namespace testsupport {
 // Points HOME, the XDG folders and TMPDIR at a fresh folder for the whole run,
 // so no test touches the real user's settings, documents or temp files; and
 // the proxy at a closed loopback port, so no request leaves the machine.
+// On Windows only the temp folder moves: the tests run as a throwaway user.
 class IsolatedUserFolders {
 public:
     IsolatedUserFolders();
     ~IsolatedUserFolders();
     static QString Root();
+    // The Documents folder that the program sees during the run.
+    static QString Documents();
 
 private:
     std::string root_;
 };
 
+#ifndef _WIN32
 // While it lives, this thread obeys file permissions even as the superuser:
 // the capabilities that pass over them leave its effective set. So tests of
 // unreadable files and read-only folders mean the same for every user.
@@ -40,11 +44,21 @@ private:
     struct Saved;
     std::unique_ptr<Saved> saved_;
 };
+#endif
 
-// The settings file that stands in for the program's key.
-QString SettingsFilePath();
+// Every web request the program makes from now on goes through this proxy
+// ("http://127.0.0.1:<port>"), loopback addresses excepted: http_proxy, or
+// on Windows the user's Internet settings that WinHTTP reads.
+void RouteWebThrough(const QString &proxy);
+
+// The program's stored settings gone; or replaced by values given in the
+// text form of the settings file ("<name>=<type>:<data>" lines).
 void RemoveSettings();
 void WriteSettingsFile(const QByteArray &content);
+#ifndef _WIN32
+// The settings file that stands in for the program's key.
+QString SettingsFilePath();
+#endif
 
 // A text as a language pack is shipped: UTF-16 little-endian with a byte-order mark.
 QByteArray Utf16LeWithBom(const QString &text);

@@ -1,5 +1,7 @@
 #include "MediaSupport.h"
 
+#include "ProcessList.h"
+
 #include "core/EncoderRun.h"
 
 #include <QDir>
@@ -11,6 +13,14 @@
 namespace testsupport {
 
 namespace {
+// FFmpeg's programs: the system's, or those in QUARRIVALE_MEDIA_TOOLS (the
+// Windows build's, under Wine).
+QString Tool(const char *name)
+{
+    const QString folder = qEnvironmentVariable("QUARRIVALE_MEDIA_TOOLS");
+    return folder.isEmpty() ? QString::fromLatin1(name) : folder + QLatin1Char('/') + QLatin1String(name);
+}
+
 QString Run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -23,7 +33,7 @@ QString Run(const QString &program, const QStringList &arguments)
 bool MakeClip(const QString &path, int seconds, const QString &size)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
+    ffmpeg.start(Tool("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i",
                   QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
                   QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
@@ -34,7 +44,7 @@ bool MakeClip(const QString &path, int seconds, const QString &size)
 bool MakeToneClip(const QString &path, int seconds, double decibels)
 {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
+    ffmpeg.start(Tool("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i",
                   QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a", "aac",
                   "-b:a", "128k", "-f", "mp4", path});
@@ -45,7 +55,7 @@ double IntegratedLoudness(const QString &path)
 {
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(QStringLiteral("ffmpeg"), {"-nostats", "-i", path, "-vn", "-af", "ebur128", "-f", "null", "-"});
+    ffmpeg.start(Tool("ffmpeg"), {"-nostats", "-i", path, "-vn", "-af", "ebur128", "-f", "null", "-"});
     ffmpeg.waitForFinished(120000);
     // The summary at the end: "I:         -16.0 LUFS".
     const QString log = QString::fromUtf8(ffmpeg.readAll());
@@ -57,7 +67,7 @@ double IntegratedLoudness(const QString &path)
 
 int VideoHeight(const QString &path)
 {
-    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=height",
+    return Run(Tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=height",
                                            "-of", "csv=p=0", path})
         .trimmed()
         .toInt();
@@ -65,14 +75,14 @@ int VideoHeight(const QString &path)
 
 QString VideoCodecAndTag(const QString &path)
 {
-    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
+    return Run(Tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
                                            "stream=codec_name,codec_tag_string", "-of", "csv=p=0", path})
         .trimmed();
 }
 
 double MediaSeconds(const QString &path)
 {
-    return Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
+    return Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
         .trimmed()
         .toDouble();
 }
@@ -80,7 +90,7 @@ double MediaSeconds(const QString &path)
 QStringList StreamKinds(const QString &path)
 {
     QStringList kinds;
-    const QStringList lines = Run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
+    const QStringList lines = Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
                                                               "-of", "csv=p=0", path})
                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString kind : lines) {
@@ -94,13 +104,7 @@ QStringList StreamKinds(const QString &path)
 
 QList<qint64> EncoderProcessIds()
 {
-    const QString exe = GetEncoderProgram();
-    QList<qint64> ids;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).symLinkTarget() == exe)
-            ids << entry.toLongLong();
-    }
-    return ids;
+    return ProcessesRunning(GetEncoderProgram());
 }
 
 bool EncoderRunning()
@@ -112,7 +116,8 @@ bool InstallRealEncoder()
 {
     QDir().mkpath(GetEncoderFolder());
     QFile::remove(GetEncoderProgram());
-    return QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/ffmpeg"),
+    return QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/")
+                           + QFileInfo(GetEncoderProgram()).fileName(),
                        GetEncoderProgram());
 }
 
@@ -130,21 +135,10 @@ bool ProcessInFileAlive(const QString &pidFile)
     QFile file(pidFile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    // A process killed before it wrote its id left the file empty ("/proc//stat"
-    // would be the system's own statistics).
+    // A process killed before it wrote its id left the file empty.
     bool isNumber = false;
     const qint64 id = file.readAll().trimmed().toLongLong(&isNumber);
-    if (!isNumber || id <= 0)
-        return false;
-    // An ended process that nobody has reaped yet (its parent gone, this
-    // sandbox's first process not reaping) runs no more.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(id));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray fields = stat.readAll();
-    const qsizetype nameEnd = fields.lastIndexOf(')');
-    const char state = nameEnd >= 0 && nameEnd + 2 < fields.size() ? fields.at(nameEnd + 2) : '?';
-    return state != 'Z' && state != 'X';
+    return isNumber && id > 0 && ProcessAlive(id);
 }
 
 } // namespace testsupport

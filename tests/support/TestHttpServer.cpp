@@ -1,10 +1,8 @@
 #include "TestHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "TestSockets.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -12,10 +10,11 @@ namespace testsupport {
 
 namespace {
 
-bool SendAll(int socket, const char *data, qint64 size)
+bool SendAll(SocketId socket, const char *data, qint64 size)
 {
     while (size > 0) {
-        const ssize_t sent = ::send(socket, data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        const int step = static_cast<int>(std::min<qint64>(size, 1 << 20));
+        const auto sent = ::send(socket, data, step, SendFlags);
         if (sent <= 0)
             return false;
         data += sent;
@@ -32,7 +31,7 @@ void Pause(int milliseconds, const std::atomic<bool> &stopping)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-QByteArray ReadHead(int socket)
+QByteArray ReadHead(SocketId socket)
 {
     QByteArray head;
     char c;
@@ -80,9 +79,11 @@ const char *ReasonOf(int status)
 
 TestHttpServer::TestHttpServer()
 {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (!StartSockets())
+        throw std::runtime_error("test server has no sockets");
+    listener_ = static_cast<SocketId>(::socket(AF_INET, SOCK_STREAM, 0));
     const int yes = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -97,13 +98,13 @@ TestHttpServer::TestHttpServer()
 TestHttpServer::~TestHttpServer()
 {
     stopping_ = true;
-    ::shutdown(listener_, SHUT_RDWR);
-    ::close(listener_);
+    ::shutdown(listener_, ShutdownBoth);
+    CloseSocket(listener_);
     acceptor_.join();
     {
         std::lock_guard lock(mutex_);
-        for (int client : clients_)
-            ::shutdown(client, SHUT_RDWR);
+        for (SocketId client : clients_)
+            ::shutdown(client, ShutdownBoth);
     }
     for (std::thread &worker : workers_)
         worker.join();
@@ -153,7 +154,7 @@ char TestHttpServer::GeneratedByte(qint64 offset)
 void TestHttpServer::AcceptLoop()
 {
     while (!stopping_) {
-        const int client = ::accept(listener_, nullptr, nullptr);
+        const auto client = static_cast<SocketId>(::accept(listener_, nullptr, nullptr));
         if (client < 0)
             return;
         std::lock_guard lock(mutex_);
@@ -162,7 +163,7 @@ void TestHttpServer::AcceptLoop()
     }
 }
 
-void TestHttpServer::Serve(int client)
+void TestHttpServer::Serve(SocketId client)
 {
     const QByteArray head = ReadHead(client);
     QByteArray target = head.split(' ').value(1);
@@ -213,9 +214,9 @@ void TestHttpServer::Serve(int client)
             reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(size)
                     + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             SendAll(client, reply.constData(), reply.size());
-            ::shutdown(client, SHUT_RDWR);
+            ::shutdown(client, ShutdownBoth);
             std::lock_guard lock(mutex_);
-            ::close(client);
+            CloseSocket(client);
             std::erase(clients_, client);
             return;
         }
@@ -314,9 +315,9 @@ void TestHttpServer::Serve(int client)
     const bool cut = (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size) || dropHere >= 0;
     if (response.chunked && open && !cut)
         SendAll(client, "0\r\n\r\n", 5);
-    ::shutdown(client, SHUT_RDWR);
+    ::shutdown(client, ShutdownBoth);
     std::lock_guard lock(mutex_);
-    ::close(client);
+    CloseSocket(client);
     std::erase(clients_, client);
 }
 

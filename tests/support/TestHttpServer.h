@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,15 +65,15 @@ public:
 
 private:
     void AcceptLoop();
-    void Serve(int client);
+    void Serve(std::intptr_t client);
 
-    int listener_ = -1;
+    std::intptr_t listener_ = -1;
     quint16 port_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;
     mutable std::mutex mutex_;
     std::vector<std::thread> workers_;
-    std::vector<int> clients_;
+    std::vector<std::intptr_t> clients_;
     QMap<QString, Response> routes_;
     QList<QByteArray> requests_;
 };
