@@ -367,7 +367,12 @@ private slots:
 
     void pathsReachFfmpegLiterally()
     {
-        const QString output = Convert(37, 3, QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé 12\" \"Best\""));
+        // Windows file names hold no double quote; its shell's own signs stay.
+        QString name = QStringLiteral("Tom amp Jerry %PATH% & ^ ! $(id) 100% Café Ünïcödé 12\" \"Best\"");
+#ifdef Q_OS_WIN
+        name.remove(QLatin1Char('"'));
+#endif
+        const QString output = Convert(37, 3, name);
         QCOMPARE(job.encoderError, QString());
         QVERIFY(GetFileSize64(output) > 5000);
     }
