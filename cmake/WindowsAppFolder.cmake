@@ -36,6 +36,12 @@ foreach(module Core Gui Widgets Network)
     list(APPEND QUARRIVALE_QT_DLLS "${QUARRIVALE_QT_PREFIX}/bin/Qt6${module}.dll")
 endforeach()
 
+set(QUARRIVALE_SHIPPED_DLLS)
+foreach(dll ${QUARRIVALE_QT_DLLS} ${QUARRIVALE_MINGW_DLLS})
+    get_filename_component(name "${dll}" NAME)
+    list(APPEND QUARRIVALE_SHIPPED_DLLS "${QUARRIVALE_APP_DIR}/${name}")
+endforeach()
+
 file(GLOB QUARRIVALE_QT_TRANSLATIONS /usr/share/qt6/translations/qtbase_*.qm)
 if(NOT QUARRIVALE_QT_TRANSLATIONS)
     message(FATAL_ERROR "Qt's translations are missing: install qt6-translations-l10n (scripts/setup does).")
@@ -50,6 +56,8 @@ add_custom_target(quarrivale_app_folder ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffmpeg.exe"
             "${QUARRIVALE_APP_DIR}/ffmpeg/ffmpeg.exe"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUARRIVALE_QT_DLLS} ${QUARRIVALE_MINGW_DLLS} "${QUARRIVALE_APP_DIR}"
+    # Debian's MinGW runtime carries its debugging symbols: 20 MB of the folder.
+    COMMAND ${CMAKE_STRIP} --strip-unneeded ${QUARRIVALE_SHIPPED_DLLS}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_QT_PREFIX}/plugins/platforms/qwindows.dll"
             "${QUARRIVALE_QT_PREFIX}/plugins/platforms/qoffscreen.dll" "${QUARRIVALE_APP_DIR}/platforms"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_QT_PREFIX}/plugins/styles/qwindowsvistastyle.dll"

@@ -99,10 +99,15 @@ void ConsoleRun::Start(const QString &program, const QStringList &arguments, con
         readErrors();
         emit Finished(capture_->Text());
     });
-    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            emit Finished(QString());
-    });
+    // Queued: on Windows a program that cannot start is told within start(),
+    // and the run never ends before its caller has seen Start() return.
+    connect(
+        process_, &QProcess::errorOccurred, this,
+        [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                emit Finished(QString());
+        },
+        Qt::QueuedConnection);
     process_->start(program, arguments, QIODevice::ReadOnly);
     process_->closeWriteChannel();
 }

@@ -1,6 +1,7 @@
 #include "MediaSupport.h"
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
+#include "FakeProgram.h"
 
 #include "core/EncoderCommandLine.h"
 #include "core/EncoderRun.h"
@@ -67,6 +68,13 @@ class EncoderTest : public QObject {
         QFile::remove(LogPath());
         Run(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output));
         return output;
+    }
+
+    // An FFmpeg that says who it is and then nothing for half a minute.
+    QString SilentEncoder()
+    {
+        return testsupport::FakeProgram().Out(QStringLiteral("ffmpeg version 5.1\n")).Sleep(30).InstallAs(
+            work.filePath(QStringLiteral("silent-ffmpeg")));
     }
 
     // Converts the source to MP3 through the whole run.
@@ -314,24 +322,18 @@ private slots:
 
     void startWatchIsBoundedWhileNothingIsReported()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Its stand-in program is a shell script, which Windows cannot run");
-#endif
         EncoderTimings().inputWaitLimitSeconds = 1; // stands for the 60 seconds
-        Run(QStringLiteral("/bin/sh"), {"-c", "echo 'ffmpeg version 5.1'; sleep 30"});
+        Run(SilentEncoder(), {});
         EncoderTimings().inputWaitLimitSeconds = 60;
         QCOMPARE(job.encoderError, InputNotReported);
     }
 
     void startWatchReturnsAtOnceOnStop()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Its stand-in program is a shell script, which Windows cannot run");
-#endif
         QTimer::singleShot(100, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        Run(QStringLiteral("/bin/sh"), {"-c", "echo 'ffmpeg version 5.1'; sleep 30"});
+        Run(SilentEncoder(), {});
         QVERIFY(clock.elapsed() < 2000);
         QCOMPARE(job.encoderError, QString());
     }

@@ -2,6 +2,7 @@
 // (no widget linked): a recording view stands in for the window, the local
 // server for the video service, a script for youtube-dl, and the real FFmpeg.
 #include "CoreTestSupport.h"
+#include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "TestHttpServer.h"
 
@@ -96,12 +97,22 @@ class JobTest : public QObject {
     Translator translator;
     int testNumber = 0;
 
-    void InstallYoutubeDl(const QString &body)
+    // A youtube-dl in the application folder that notes its id, then does the steps.
+    void InstallYoutubeDl(const testsupport::FakeProgram &steps)
     {
-        const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-        QFile::remove(program);
-        testsupport::WriteWholeFile(program, ("#!/bin/sh\necho $$ > '" + PidFile() + "'\n" + body + u'\n').toUtf8());
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::FakeProgram noted;
+        noted.Write(PidFile(), QStringLiteral("${pid}\n"));
+        noted.Then(steps).InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+    }
+    // One that describes the stream at the address.
+    void InstallYoutubeDlDescribing(const QString &address)
+    {
+        InstallYoutubeDl(testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(address)));
+    }
+    // One that fails with the error.
+    void InstallYoutubeDlFailing(const QString &error)
+    {
+        InstallYoutubeDl(testsupport::FakeProgram().Err(error + u'\n').Exit(1));
     }
 
     // Runs a job to its end, doing the action once the condition holds.
@@ -132,7 +143,7 @@ class JobTest : public QObject {
         const auto make = [&](const QString &name, const QStringList &arguments) {
             const QStringList common{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=rate=25:duration=3:size=1920x1080",
                                      "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-pix_fmt", "yuv420p"};
-            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"), common + arguments + QStringList{folder + name}), 0);
+            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), common + arguments + QStringList{folder + name}), 0);
         };
         make(QStringLiteral("m360.mp4"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
         make(QStringLiteral("v720.mp4"), {"-s", "1280x720", "-c:v", "libx264", "-preset", "ultrafast", "-an"});
@@ -265,20 +276,20 @@ private slots:
     void outcomes_data()
     {
         QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QString>("youtubeDl");
+        QTest::addColumn<QString>("described");   // the stream's address, or youtube-dl's error
         QTest::addColumn<QString>("stream");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("logKept");
         const QByteArray page = "<html><title>My Clip - YouTube</title></html>";
-        const QString address = QStringLiteral("echo '{\"url\": \"STREAM\"}'");
+        const QString address = QStringLiteral("STREAM");
         QTest::newRow("done") << page << address << "clip" << "" << "" << true << false;
         QTest::newRow("no output folder") << page << address << "clip" << "missing/" << Texts::FolderMissing.defaultText << false << false;
         QTest::newRow("no connection") << QByteArray() << address << "clip" << "" << Texts::NoConnection.defaultText << false << false;
-        QTest::newRow("youtube-dl's reason") << page << "echo 'ERROR: [youtube] clip01: Private video' >&2; exit 1" << "clip" << ""
+        QTest::newRow("youtube-dl's reason") << page << "ERROR: [youtube] clip01: Private video" << "clip" << ""
                                              << "Error: [youtube] clip01: Private video" << false << false;
-        QTest::newRow("stream refused") << page << "echo '{\"url\": \"http://127.0.0.1:1/x\"}'" << "clip" << ""
+        QTest::newRow("stream refused") << page << "http://127.0.0.1:1/x" << "clip" << ""
                                         << Texts::CannotDownload.defaultText << false << false;
         QTest::newRow("stream cut short, ranges not served") << page << address << "cut" << "" << Texts::CannotDownload.defaultText << false << false;
         QTest::newRow("stream dropped once, resumed") << page << address << "drop" << "" << "" << true << false;
@@ -291,7 +302,7 @@ private slots:
     void outcomes()
     {
         QFETCH(QByteArray, page);
-        QFETCH(QString, youtubeDl);
+        QFETCH(QString, described);
         QFETCH(QString, stream);
         QFETCH(QString, folder);
         QFETCH(QString, message);
@@ -315,7 +326,10 @@ private slots:
             media.firstBody = "<html>Forbidden</html>";
         }
         server->Route(QStringLiteral("/clip.mp4"), media);
-        InstallYoutubeDl(QString(youtubeDl).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
+        if (described.startsWith(QLatin1String("ERROR:")))
+            InstallYoutubeDlFailing(described);
+        else
+            InstallYoutubeDlDescribing(QString(described).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
         if (!folder.isEmpty())
             view.folder = work.filePath(folder);
         const QString outputFolder = view.folder;
@@ -330,7 +344,7 @@ private slots:
         if (result) {
             QCOMPARE(testsupport::StreamKinds(outputFolder + Title + QStringLiteral(".mp3")), QStringList{"audio"});
             QVERIFY(testsupport::MediaSeconds(outputFolder + Title + QStringLiteral(".mp3")) > 2.5);
-            QCOMPARE(view.sounds, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
+            QCOMPARE(view.sounds, QStringList{QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"))});
         } else {
             QCOMPARE(view.sounds, QStringList());
         }
@@ -377,8 +391,10 @@ private slots:
             media.pauseBetweenPiecesMs = 100;
         }
         server->Route(QStringLiteral("/clip.mp4"), media);
-        InstallYoutubeDl(QStringLiteral("%1echo '{\"url\": \"%2\"}'").arg(step == QLatin1String("youtube-dl") ? QStringLiteral("sleep 30\n") : QString(),
-                                                          server->Url(QStringLiteral("/clip.mp4"))));
+        testsupport::FakeProgram youtubeDl;
+        if (step == QLatin1String("youtube-dl"))
+            youtubeDl.Sleep(30);
+        InstallYoutubeDl(youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4")))));
         if (step == QLatin1String("conversion"))
             view.profile = SlowWebmProfile;
 
@@ -435,6 +451,9 @@ private slots:
     }
     void streamsForEachProfile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The formats are chosen by the build machine's yt-dlp, which the Windows test run does not have");
+#endif
         QFETCH(int, profile);
         QFETCH(QStringList, formats);
         QFETCH(QStringList, fetched);
@@ -476,6 +495,9 @@ private slots:
     // chosen browser's cookies reach youtube-dl.
     void consentPageAndCookies()
     {
+#ifdef Q_OS_WIN
+        QSKIP("The formats are chosen by the build machine's yt-dlp, which the Windows test run does not have");
+#endif
         ServeStreamMedia();
         TestHttpServer::Response consent;
         consent.body = "<html><head><title>Before you continue to YouTube</title></head></html>";
@@ -495,8 +517,8 @@ private slots:
         TestHttpServer::Response page;
         page.body = "<html><title>My Clip - YouTube</title></html>";
         server->Route(QStringLiteral("/watch?v=clip01"), page);
-        InstallYoutubeDl(QStringLiteral("echo \"ERROR: [youtube] clip01: Sign in to confirm you're not a bot. Use "
-                                        "--cookies-from-browser or --cookies for the authentication.\" >&2; exit 1"));
+        InstallYoutubeDlFailing(QStringLiteral("ERROR: [youtube] clip01: Sign in to confirm you're not a bot. Use "
+                                               "--cookies-from-browser or --cookies for the authentication."));
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(view.messages.size(), 1);
@@ -528,7 +550,7 @@ private slots:
         TestHttpServer::Response media;
         media.body = testsupport::ReadWholeFile(tone);
         server->Route(QStringLiteral("/tone.mp4"), media);
-        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/tone.mp4"))));
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/tone.mp4")));
         view.profile = profile;
         view.volume = NormaliseLoudnessIndex;
         DownloadJob job(view, view, translator);
@@ -545,13 +567,11 @@ private slots:
     void oursIsRunWhenThere()
     {
         ServePageAndClip();
-        InstallYoutubeDl(QStringLiteral("echo 'ERROR: the application folder's youtube-dl ran' >&2; exit 1"));
+        InstallYoutubeDlFailing(QStringLiteral("ERROR: the application folder's youtube-dl ran"));
         QVERIFY(QDir().mkpath(OwnYoutubeDlFolder()));
-        testsupport::WriteWholeFile(OwnYoutubeDlProgram(),
-                                    QStringLiteral("#!/bin/sh\necho '{\"url\": \"%1\", \"title\": \"Ours\"}'\n")
-                                        .arg(server->Url(QStringLiteral("/clip.mp4")))
-                                        .toUtf8());
-        QFile::setPermissions(OwnYoutubeDlProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::FakeProgram()
+            .Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Ours\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(OwnYoutubeDlProgram());
         DownloadJob job(view, view, translator);
         RunJob(job);
         QFile::remove(OwnYoutubeDlProgram());
@@ -564,7 +584,7 @@ private slots:
     void destroyedWhileConverting()
     {
         ServePageAndClip();
-        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
         view.profile = SlowWebmProfile;
         auto job = std::make_unique<DownloadJob>(view, view, translator);
         job->Start(QStringLiteral("www.youtube.com/watch?v=clip01"));

@@ -1,5 +1,6 @@
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
+#include "FakeProgram.h"
 #include "ProcessList.h"
 
 #include "core/JobControl.h"
@@ -16,19 +17,8 @@ using testsupport::ProcessAlive;
 using testsupport::ResolveStreamAddress;
 using testsupport::RunConsoleCapture;
 
-namespace {
-// Writes an executable shell script and returns its path.
-QString WriteScript(const QString &path, const QByteArray &body)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write("#!/bin/sh\n" + body);
-    file.close();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
-}
-} // namespace
+using testsupport::FakeProgram;
+Q_DECLARE_METATYPE(FakeProgram)
 
 class StreamAddressTest : public QObject {
     Q_OBJECT
@@ -37,11 +27,15 @@ class StreamAddressTest : public QObject {
     JobControl job;
     const QString ytdlFolder = GetAppFolder() + QStringLiteral("ytdl/");
 
-    void InstallFakeYoutubeDl(const QByteArray &body)
+    void InstallFakeYoutubeDl(const FakeProgram &program)
     {
         QDir().mkpath(ytdlFolder);
-        QFile::remove(ytdlFolder + QStringLiteral("youtube-dl"));
-        QVERIFY(!WriteScript(ytdlFolder + QStringLiteral("youtube-dl"), body).isEmpty());
+        program.InstallAs(ytdlFolder + QStringLiteral("youtube-dl"));
+    }
+
+    QString Install(const FakeProgram &program, const QString &name)
+    {
+        return program.InstallAs(scripts.filePath(name));
     }
 
 private slots:
@@ -50,34 +44,38 @@ private slots:
 
     void capture_data()
     {
-        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<FakeProgram>("program");
         QTest::addColumn<QString>("captured");
-        QTest::newRow("an address") << QByteArray("echo http://media.example/v.mp4\n")
+        QTest::newRow("an address") << FakeProgram().Out(QStringLiteral("http://media.example/v.mp4\n"))
                                     << "http://media.example/v.mp4\n";
-        QTest::newRow("nothing") << QByteArray("exit 3\n") << "";
+        QTest::newRow("nothing") << FakeProgram().Exit(3) << "";
         const QString a(300, QLatin1Char('a')), b(300, QLatin1Char('b'));
         QTest::newRow("both streams in order, over 255 bytes")
-            << QByteArray("printf '%0300d' 0 | tr 0 a\nsleep 0.2\nprintf ' error ' >&2\nsleep 0.2\nprintf '%0300d' 0 | tr 0 b\n")
-            << a + " error " + b;
-        QTest::newRow("a zero byte cuts its chunk") << QByteArray("printf 'abc\\000def'\nsleep 0.3\nprintf 'ghi'\n") << "abcghi";
-        QTest::newRow("UTF-8 text") << QByteArray("printf 'Caf\\303\\251'\n") << QStringLiteral("Café");
+            << FakeProgram().Out(a).Sleep(0.2).Err(QStringLiteral(" error ")).Sleep(0.2).Out(b) << a + " error " + b;
+        QTest::newRow("a zero byte cuts its chunk")
+            << FakeProgram().Out(QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def")).Sleep(0.3).Out(QStringLiteral("ghi"))
+            << "abcghi";
+        // UTF-8 here; on Windows the ANSI code page, as Python there prints.
+        QTest::newRow("text in the system's encoding") << FakeProgram().OutBytes(QStringLiteral("Café").toLocal8Bit())
+                                                       << QStringLiteral("Café");
     }
     void capture()
     {
-        QFETCH(QByteArray, script);
+        QFETCH(FakeProgram, program);
         QFETCH(QString, captured);
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("tool")), script);
-        QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), captured);
+        QCOMPARE(RunConsoleCapture(Install(program, QStringLiteral("tool")), {}, scripts.path(), job), captured);
     }
 
     // A program that prints far more than any answer: memory stays bounded,
     // and the head and the tail (its last error) are kept.
     void endlessOutputIsBounded()
     {
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("chatty")),
-                                            "echo 'http://first.example/line'\n"
-                                            "head -c 200000000 /dev/zero | tr '\\000' 'x'\n"
-                                            "echo\necho 'ERROR: the last word' >&2\n");
+        const QString program = Install(FakeProgram()
+                                            .Out(QStringLiteral("http://first.example/line\n"))
+                                            .RepeatOut(200000, QString(1000, QLatin1Char('x')))
+                                            .Out(QStringLiteral("\n"))
+                                            .Err(QStringLiteral("ERROR: the last word\n")),
+                                        QStringLiteral("chatty"));
         const QString captured = RunConsoleCapture(program, {}, scripts.path(), job);
         QVERIFY(captured.size() <= CaptureHeadLimit + CaptureTailLimit + 16);
         QVERIFY(captured.startsWith(QStringLiteral("http://first.example/line\n")));
@@ -87,8 +85,9 @@ private slots:
     void runsInTheWorkingFolder()
     {
         QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/with blanks XXXXXX"));
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("where")), "pwd\n");
-        QCOMPARE(RunConsoleCapture(program, {}, folder.path(), job), QFileInfo(folder.path()).canonicalFilePath() + "\n");
+        const QString program = Install(FakeProgram().Out(QStringLiteral("${cwd}\n")), QStringLiteral("where"));
+        QCOMPARE(RunConsoleCapture(program, {}, folder.path(), job),
+                 QDir::toNativeSeparators(QFileInfo(folder.path()).canonicalFilePath()) + "\n");
     }
 
     void programThatCannotStartGivesEmptyText()
@@ -99,9 +98,15 @@ private slots:
     void stopEndsTheRunAndWhatItStarted()
     {
         const QString pidFile = scripts.filePath(QStringLiteral("child.pid"));
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("hang")),
-                                            "sleep 60 &\necho $! > '" + pidFile.toUtf8() + "'\necho started\nwait\n");
-        QTimer::singleShot(300, [this] { job.stopRequested = true; });
+        const QString program =
+            Install(FakeProgram().Out(QStringLiteral("started\n")).Child(60, pidFile).Sleep(60), QStringLiteral("hang"));
+        // Stopped once its child runs (starting one takes a while under Wine).
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [this, &pidFile] {
+            if (QFileInfo(pidFile).size() > 0)
+                job.stopRequested = true;
+        });
+        poll.start(20);
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(RunConsoleCapture(program, {}, scripts.path(), job), QStringLiteral("started\n"));
@@ -114,7 +119,7 @@ private slots:
 
     void closeCommandEndsTheRunToo()
     {
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("hang2")), "exec sleep 60\n");
+        const QString program = Install(FakeProgram().Sleep(60), QStringLiteral("hang2"));
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [this, &ticks] {
@@ -131,11 +136,11 @@ private slots:
         const QString marker = scripts.filePath(QStringLiteral("ran"));
         const QString link = QStringLiteral("http://www.youtube.com/watch?v=a&b|c<d>e^f%PATH%$(touch %1)`touch %1`\"q'")
                                  .arg(marker);
-        InstallFakeYoutubeDl("for last; do :; done\nprintf '%s|%s\\n' \"$#\" \"$last\"\npwd\n");
+        InstallFakeYoutubeDl(FakeProgram().Out(QStringLiteral("${argc}|${last}\n${cwd}\n")));
         const QString output = ResolveStreamAddress(link, job);
         QCOMPARE(output, QStringLiteral("%1|%2\n%3\n")
                              .arg(DescriptionArguments(link, QStringLiteral("bestaudio/best")).size())
-                             .arg(link, QFileInfo(ytdlFolder).canonicalFilePath()));
+                             .arg(link, QDir::toNativeSeparators(QFileInfo(ytdlFolder).canonicalFilePath())));
         QVERIFY(!QFile::exists(marker));
     }
 
@@ -158,6 +163,9 @@ private slots:
         if (!browser.isEmpty())
             QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--cookies-from-browser")) + 1), browser);
 
+#ifdef Q_OS_WIN
+        QSKIP("Asks the build machine's yt-dlp, which the Windows test run does not have");
+#endif
         // yt-dlp accepts every option; with nothing to reach it reports an
         // error (or, without that browser here, fails to read its cookies),
         // never a usage message.
@@ -175,9 +183,13 @@ private slots:
     // standard error, however the two interleave.
     void errorsKeptApartFromTheAnswer()
     {
-        const QString program = WriteScript(scripts.filePath(QStringLiteral("both")),
-                                            "printf '{\"a\": '\necho 'WARNING: noise' >&2\nsleep 0.1\nprintf '1}'\n"
-                                            "echo 'ERROR: the reason' >&2\n");
+        const QString program = Install(FakeProgram()
+                                            .Out(QStringLiteral("{\"a\": "))
+                                            .Err(QStringLiteral("WARNING: noise\n"))
+                                            .Sleep(0.1)
+                                            .Out(QStringLiteral("1}"))
+                                            .Err(QStringLiteral("ERROR: the reason\n")),
+                                        QStringLiteral("both"));
         ConsoleRun run;
         run.SeparateErrors();
         QSignalSpy finished(&run, &ConsoleRun::Finished);

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "FakeProgram.h"
 #include "WindowControls.h"
 
 #include "app/CompositionRoot.h"
@@ -8,6 +9,7 @@
 #include "core/SettingsStore.h"
 #include "gui/UpdateNotice.h"
 #include "core/YoutubeDlChoice.h"
+#include "core/YoutubeDlRelease.h"
 #include "TestHttpServer.h"
 
 #include <QCryptographicHash>
@@ -404,30 +406,31 @@ private slots:
     // from the release host and says what came of it.
     void showsAndUpdatesTheYoutubeDlInUse()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Its fake youtube-dl is a shell script, which Windows cannot run");
-#endif
         testsupport::TestHttpServer host;
-        const QByteArray released = "#!/bin/sh\necho 2026.12.01\n";
+        // The released program: a fake that tells its version, its steps put
+        // where ours will be.
+        const QByteArray released = testsupport::ReadWholeFile(QStringLiteral(QUARRIVALE_FAKE_PROGRAM));
         testsupport::TestHttpServer::Response latest;
         latest.status = 302;
         latest.extraHeaders = {"Location: /releases/tag/2026.12.01"};
         host.Route(QStringLiteral("/releases/latest"), latest);
         testsupport::TestHttpServer::Response sums;
-        sums.body = QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  yt-dlp\n";
+        const QString asset = YoutubeDlAssetName();
+        sums.body = QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  " + asset.toUtf8() + '\n';
         host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS"), sums);
         testsupport::TestHttpServer::Response program;
         program.body = released;
-        host.Route(QStringLiteral("/releases/download/2026.12.01/yt-dlp"), program);
+        host.Route(QStringLiteral("/releases/download/2026.12.01/") + asset, program);
         SettingsStore().WriteString(StoredNames::YoutubeDlReleases, host.Url(QStringLiteral("/releases")));
         // The one on the PATH, an old one.
         QTemporaryDir bin;
-        const QString onPath = bin.filePath(QStringLiteral("yt-dlp"));
-        testsupport::WriteWholeFile(onPath, "#!/bin/sh\necho 2025.01.01\n");
-        QFile::setPermissions(onPath, QFile::ReadOwner | QFile::ExeOwner);
+        const QString onPath =
+            testsupport::FakeProgram().Out(QStringLiteral("2025.01.01\n")).InstallAs(bin.filePath(QStringLiteral("yt-dlp")));
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
+        testsupport::FakeProgram().Out(QStringLiteral("2026.12.01\n")).InstallAs(OwnYoutubeDlProgram());
+        QFile::remove(OwnYoutubeDlProgram());
 
         Start();
         auto *shown = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDl"));
@@ -443,7 +446,7 @@ private slots:
         // Again: the same release, nothing to fetch.
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl is up to date (2026.12.01)"), 20000);
-        QCOMPARE(host.RequestsFor(QStringLiteral("/releases/download/2026.12.01/yt-dlp")).size(), 1);
+        QCOMPARE(host.RequestsFor(QStringLiteral("/releases/download/2026.12.01/") + asset).size(), 1);
         qputenv("PATH", path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
     }

@@ -12,14 +12,13 @@
 
 namespace testsupport {
 
-namespace {
-// FFmpeg's programs: the system's, or those in QUARRIVALE_MEDIA_TOOLS (the
-// Windows build's, under Wine).
 QString Tool(const char *name)
 {
     const QString folder = qEnvironmentVariable("QUARRIVALE_MEDIA_TOOLS");
     return folder.isEmpty() ? QString::fromLatin1(name) : folder + QLatin1Char('/') + QLatin1String(name);
 }
+
+namespace {
 
 QString Run(const QString &program, const QStringList &arguments)
 {

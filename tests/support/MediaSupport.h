@@ -6,6 +6,11 @@
 
 namespace testsupport {
 
+// FFmpeg's programs ("ffmpeg", "ffprobe") that make and check the tests'
+// media: the system's, or those in QUARRIVALE_MEDIA_TOOLS (the Windows
+// build's, under Wine).
+QString Tool(const char *name);
+
 // A clip of test picture and tone made by FFmpeg (H.264 and AAC in MP4).
 bool MakeClip(const QString &path, int seconds, const QString &size);
 

@@ -30,7 +30,7 @@ QList<qint64> ProcessesRunning(const QString &program)
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (bool more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (ImagePath(entry.th32ProcessID).compare(program, Qt::CaseInsensitive) == 0)
+        if (ImagePath(entry.th32ProcessID).compare(QDir::fromNativeSeparators(program), Qt::CaseInsensitive) == 0)
             ids << entry.th32ProcessID;
     }
     ::CloseHandle(snapshot);

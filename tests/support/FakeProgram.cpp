@@ -1,0 +1,65 @@
+#include "FakeProgram.h"
+
+#include "CoreTestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+QString Escaped(QString field)
+{
+    return field.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\t'), QLatin1String("\\t"))
+        .replace(QChar(u'\0'), QLatin1String("\\0"));
+}
+} // namespace
+
+FakeProgram &FakeProgram::Step(const QStringList &fields)
+{
+    QStringList escaped;
+    for (const QString &field : fields)
+        escaped << Escaped(field);
+    lines_ << escaped.join(QLatin1Char('\t'));
+    return *this;
+}
+
+FakeProgram &FakeProgram::OutBytes(const QByteArray &bytes)
+{
+    QString escaped;
+    for (const char byte : bytes)
+        escaped += QStringLiteral("\\x%1").arg(static_cast<uchar>(byte), 2, 16, QLatin1Char('0'));
+    lines_ << QStringLiteral("out\t") + escaped;
+    return *this;
+}
+
+QString FakeProgram::ProgramPath(const QString &path)
+{
+#ifdef _WIN32
+    return path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".exe");
+#else
+    return path;
+#endif
+}
+
+QString FakeProgram::InstallAs(const QString &path) const
+{
+    const QString program = ProgramPath(path);
+    QString base = program;
+#ifdef _WIN32
+    base.chop(4);
+#endif
+    WriteWholeFile(base + QStringLiteral(".steps"), lines_.join(QLatin1Char('\n')).toUtf8() + '\n');
+    QFile::remove(program);
+    if (!QFile::copy(QStringLiteral(QUARRIVALE_FAKE_PROGRAM), program)
+        || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw std::runtime_error("cannot put a fake program in place");
+    return program;
+}
+
+} // namespace testsupport

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// A stand-in for an outside program that does the given steps in order, on
+// every system the same (tests/support/fake_program.cpp). In texts and file
+// names: ${pid} ${argc} ${1}..${9} ${last} ${args} (each argument and a line
+// break) ${cwd}.
+class FakeProgram {
+public:
+    FakeProgram &Out(const QString &text) { return Step({"out", text}); }
+    FakeProgram &Err(const QString &text) { return Step({"err", text}); }
+    // Bytes as they are, in no particular encoding.
+    FakeProgram &OutBytes(const QByteArray &bytes);
+    FakeProgram &RepeatOut(qint64 count, const QString &text) { return Step({"repeat-out", QString::number(count), text}); }
+    FakeProgram &Write(const QString &file, const QString &text) { return Step({"write", file, text}); }
+    FakeProgram &Append(const QString &file, const QString &text) { return Step({"append", file, text}); }
+    FakeProgram &Sleep(double seconds) { return Step({"sleep", QString::number(seconds)}); }
+    FakeProgram &Exit(int code) { return Step({"exit", QString::number(code)}); }
+    // Writes this many zero bytes to the file its last argument names.
+    FakeProgram &FillLast(qint64 bytes) { return Step({"fill-last", QString::number(bytes)}); }
+    // Starts a copy of itself that only waits, and notes that copy's id.
+    FakeProgram &Child(double seconds, const QString &pidFile) { return Step({"child", QString::number(seconds), pidFile}); }
+    // The steps up to End() only when the first argument is the value.
+    FakeProgram &WhenFirstArgument(const QString &value) { return Step({"when-first", value}); }
+    FakeProgram &End() { return Step({"end"}); }
+    // The other's steps after these.
+    FakeProgram &Then(const FakeProgram &other)
+    {
+        lines_ << other.lines_;
+        return *this;
+    }
+
+    // Puts the program at the path (with ".exe" on Windows) beside its steps;
+    // the program's path as written. Throws when it cannot.
+    QString InstallAs(const QString &path) const;
+
+    // The path with the system's extension for programs.
+    static QString ProgramPath(const QString &path);
+
+private:
+    FakeProgram &Step(const QStringList &fields);
+    QStringList lines_;
+};
+
+} // namespace testsupport
