@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "FakeProgram.h"
 
 #include "core/Paths.h"
 #include "core/Files.h"
@@ -244,21 +245,20 @@ private slots:
         WriteFile(dir.filePath("plain"), QByteArray("QuarrivaleFileVersion=not.a.version\0", 37));
         QCOMPARE(GetFileVersionText(dir.filePath("plain")), QStringLiteral(" "));
         QCOMPARE(GetFileVersionText(dir.filePath("missing")), QStringLiteral(" "));
-        QCOMPARE(GetFileVersionText(QStringLiteral(QUARRIVALE_SLEEPER)), QStringLiteral(" "));
+        QCOMPARE(GetFileVersionText(QStringLiteral(QUARRIVALE_FAKE_PROGRAM)), QStringLiteral(" "));
     }
 
     void killProcessesByPathEndsOnlyThatProgram()
     {
         QTemporaryDir dir;
-        const QString sleeper = QStringLiteral(QUARRIVALE_SLEEPER);
-        const QString copy = dir.filePath(QStringLiteral("ffmpeg") + (sleeper.endsWith(QLatin1String(".exe")) ? ".exe" : ""));
-        QVERIFY(QFile::copy(sleeper, copy));
-        QVERIFY(QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner));
+        const testsupport::FakeProgram waiting = testsupport::FakeProgram().Sleep(60);
+        const QString copy = waiting.InstallAs(dir.filePath(QStringLiteral("ffmpeg")));
+        const QString other = waiting.InstallAs(dir.filePath(QStringLiteral("other")));
 
         QProcess first, second, elsewhere;
-        first.start(copy, {QStringLiteral("60")});
-        second.start(copy, {QStringLiteral("60")});
-        elsewhere.start(sleeper, {QStringLiteral("60")});
+        first.start(copy, {});
+        second.start(copy, {});
+        elsewhere.start(other, {});
         QVERIFY(first.waitForStarted() && second.waitForStarted() && elsewhere.waitForStarted());
 
         KillProcessesByPath(copy);
@@ -272,8 +272,9 @@ private slots:
 
     void killProcess()
     {
+        QTemporaryDir dir;
         QProcess child;
-        child.start(QStringLiteral(QUARRIVALE_SLEEPER), {QStringLiteral("60")});
+        child.start(testsupport::FakeProgram().Sleep(60).InstallAs(dir.filePath(QStringLiteral("waiting"))), {});
         QVERIFY(child.waitForStarted());
         QVERIFY(KillProcess(child.processId()));
         QVERIFY(child.waitForFinished(5000));

@@ -1,4 +1,5 @@
 #include "CoreTestSupport.h"
+#include "FakeProgram.h"
 #include "TestHttpServer.h"
 
 #include "core/HttpDownload.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,12 +26,23 @@ namespace {
 
 const QString Tag = QStringLiteral("2026.12.01");
 
-// A yt-dlp as small as a script: it tells its version and describes a video.
+// A yt-dlp that tells its version and describes a video; it carries its
+// steps, so a downloaded copy behaves as the released one.
 QByteArray FakeYtDlp(const QString &version)
 {
-    return ("#!/bin/sh\nif [ \"$1\" = --version ]; then echo " + version
-            + "; exit 0; fi\necho '{\"url\": \"http://127.0.0.1:1/clip\", \"title\": \"From " + version + "\"}'\n")
-        .toUtf8();
+    return testsupport::FakeProgram()
+        .WhenFirstArgument(QStringLiteral("--version"))
+        .Out(version + u'\n')
+        .Exit(0)
+        .End()
+        .Out(QStringLiteral("{\"url\": \"http://127.0.0.1:1/clip\", \"title\": \"From %1\"}\n").arg(version))
+        .Bytes();
+}
+
+// Another release's asset of the same sums file.
+QString OtherAssetName()
+{
+    return YoutubeDlAssetName() == QLatin1String("yt-dlp") ? QStringLiteral("yt-dlp.exe") : QStringLiteral("yt-dlp");
 }
 
 QByteArray Sha256(const QByteArray &bytes)
@@ -66,12 +79,13 @@ class YoutubeDlUpdateTest : public QObject {
         TestHttpServer::Response sumsFile;
         sumsFile.body = sums;
         server->Route(QStringLiteral("/releases/download/%1/SHA2-256SUMS").arg(tag), sumsFile);
-        server->Route(QStringLiteral("/releases/download/%1/yt-dlp").arg(tag), program);
+        server->Route(QStringLiteral("/releases/download/%1/%2").arg(tag, YoutubeDlAssetName()), program);
     }
 
     QByteArray SumsFor(const QByteArray &program) const
     {
-        return Sha256("other") + "  yt-dlp.exe\n" + Sha256(program) + "  yt-dlp\n" + Sha256("x") + "  yt-dlp_linux\n";
+        return Sha256("other") + "  " + OtherAssetName().toUtf8() + '\n' + Sha256(program) + "  " + YoutubeDlAssetName().toUtf8()
+            + '\n' + Sha256("x") + "  yt-dlp_linux\n";
     }
 
     YoutubeDlUpdateOutcome Update(const QString &versionInUse, QString *text = nullptr)
@@ -150,9 +164,13 @@ private slots:
         QCOMPARE(text, Tag);
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), released);
         QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
-        QCOMPARE(FilesInOurFolder(), QStringList{QStringLiteral("yt-dlp")});
+        QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
         QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), Tag);
+        QProcess run;
+        run.start(OwnYoutubeDlProgram(), {QStringLiteral("--version")});
+        QVERIFY(run.waitForFinished(20000));
+        QCOMPARE(run.readAllStandardOutput(), Tag.toUtf8() + '\n');
         QCOMPARE(progress.position, progress.maximum);
     }
 
@@ -180,7 +198,7 @@ private slots:
         QTest::newRow("wrong sum") << "wrong-sum" << "The downloaded yt-dlp 2026.12.01 does not match its SHA-256 sum.";
         QTest::newRow("cut every time") << "cut" << "yt-dlp 2026.12.01 could not be downloaded (the connection failed).";
         QTest::newRow("program missing") << "404" << "yt-dlp 2026.12.01 could not be downloaded (HTTP 404).";
-        QTest::newRow("no sum for it") << "no-sum" << "The SHA-256 sums of yt-dlp 2026.12.01 name no yt-dlp.";
+        QTest::newRow("no sum for it") << "no-sum" << "The SHA-256 sums of yt-dlp 2026.12.01 name no ASSET.";
         QTest::newRow("no release page") << "no-latest" << "The release page RELEASES names no latest version (HTTP 404).";
     }
     void failureKeepsThePrevious()
@@ -199,15 +217,15 @@ private slots:
         if (failure == QLatin1String("404"))
             program.status = 404;
         if (failure == QLatin1String("no-sum"))
-            sums = Sha256("x") + "  yt-dlp.exe\n";
+            sums = Sha256("x") + "  " + OtherAssetName().toUtf8() + '\n';
         ServeRelease(Tag, sums, program);
         if (failure == QLatin1String("no-latest"))
             server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
         QString text;
         QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), YoutubeDlUpdateOutcome::Failed);
-        QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()));
+        QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
-        QCOMPARE(FilesInOurFolder(), QStringList{QStringLiteral("yt-dlp")});
+        QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
     }
 
     // Ours first, else the first yt-dlp on the PATH, else the application
@@ -216,17 +234,21 @@ private slots:
     {
         const QByteArray path = qgetenv("PATH");
         QTemporaryDir bin;
-        testsupport::WriteWholeFile(bin.filePath(QStringLiteral("yt-dlp")), FakeYtDlp(QStringLiteral("2025.01.01")));
-        QFile::setPermissions(bin.filePath(QStringLiteral("yt-dlp")), QFile::ReadOwner | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        QCOMPARE(YoutubeDlInUse(), bin.filePath(QStringLiteral("yt-dlp")));
+        const QString onPath = bin.filePath(YoutubeDlAssetName());
+        testsupport::WriteWholeFile(onPath, FakeYtDlp(QStringLiteral("2025.01.01")));
+        QFile::setPermissions(onPath, QFile::ReadOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        QCOMPARE(QFileInfo(YoutubeDlInUse()), QFileInfo(onPath));
         QCOMPARE(YoutubeDlToRun(), YoutubeDlProgram());
-        QFile::remove(bin.filePath(QStringLiteral("yt-dlp")));
+        QFile::remove(onPath);
         QCOMPARE(YoutubeDlInUse(), YoutubeDlProgram());
         InstallOurs(FakeYtDlp(Tag));
         QCOMPARE(YoutubeDlInUse(), OwnYoutubeDlProgram());
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
         qputenv("PATH", path);
+#ifdef Q_OS_WIN
+        QSKIP("Windows runs any .exe file: no permission makes ours not runnable");
+#endif
         // Not runnable: not ours to run.
         QFile::setPermissions(OwnYoutubeDlProgram(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(YoutubeDlToRun(), YoutubeDlProgram());
@@ -236,10 +258,11 @@ private slots:
     void versionIsReadOnce()
     {
         QTemporaryDir bin;
-        const QString program = bin.filePath(QStringLiteral("yt-dlp"));
         const QString counter = bin.filePath(QStringLiteral("asked"));
-        testsupport::WriteWholeFile(program, ("#!/bin/sh\necho x >> '" + counter + "'\necho 2026.11.02\n").toUtf8());
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        const QString program = testsupport::FakeProgram()
+                                    .Append(counter, QStringLiteral("x\n"))
+                                    .Out(QStringLiteral("2026.11.02\n"))
+                                    .InstallAs(bin.filePath(QStringLiteral("yt-dlp")));
         QStringList versions;
         for (int i = 0; i < 2; ++i) {
             QSignalSpy told(this, &YoutubeDlUpdateTest::Told);

@@ -1,4 +1,6 @@
+#include "FakeProgram.h"
 #include "MediaSupport.h"
+#include "ProcessList.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
@@ -30,16 +32,18 @@ QString PidFile()
     return GetTempFolder() + QStringLiteral("youtube-dl.pid");
 }
 
-qint64 ResidentKiB(qint64 pid)
+QString DriverProgram()
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
+    return testsupport::FakeProgram::ProgramPath(GetAppFolder() + QStringLiteral("quit_during_job_driver"));
+}
+
+// The driver's environment: ours, with no window on screen (Wine hands no
+// QT_ variable from outside to a Windows program, so it is set here).
+QProcessEnvironment DriverEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
 }
 
 } // namespace
@@ -96,22 +100,20 @@ private slots:
             stream.pauseBetweenPiecesMs = 100;
         }
         server.Route(QStringLiteral("/clip.mp4"), stream);
-        const QString youtubeDl = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-        testsupport::WriteWholeFile(
-            youtubeDl, QStringLiteral("#!/bin/sh\necho $$ > '%1'\n%2echo '{\"url\": \"%3\"}'\n")
-                           .arg(PidFile(), phase == QLatin1String("youtube-dl") ? QStringLiteral("sleep 30\n") : QString(),
-                                server.Url(QStringLiteral("/clip.mp4")))
-                           .toUtf8());
-        QFile::setPermissions(youtubeDl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::FakeProgram youtubeDl;
+        youtubeDl.Write(PidFile(), QStringLiteral("${pid}\n"));
+        if (phase == QLatin1String("youtube-dl"))
+            youtubeDl.Sleep(30);
+        youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        testsupport::RouteWebThrough(server.ProxyAddress());
+        qunsetenv("no_proxy");
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("http_proxy"), server.ProxyAddress());
-        environment.remove(QStringLiteral("no_proxy"));
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(DriverEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const int profile = phase == QLatin1String("conversion") ? SlowWebmProfile : Mp3Profile;
-        program.start(GetAppFolder() + QStringLiteral("quit_during_job_driver"),
+        program.start(DriverProgram(),
                       {phase, method, outputFolder, QString::number(profile)});
         QVERIFY(program.waitForStarted());
 
@@ -119,7 +121,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         while (program.state() != QProcess::NotRunning && clock.elapsed() < ExitLimitMs && peakKiB < MemoryBoundKiB) {
-            peakKiB = std::max(peakKiB, ResidentKiB(program.processId()));
+            peakKiB = std::max(peakKiB, testsupport::ResidentKiB(program.processId()));
             program.waitForFinished(20);
         }
         const bool ended = program.state() == QProcess::NotRunning;
@@ -172,13 +174,11 @@ private slots:
         stream.pieces.assign(31, clip.size() / 30 + 1);
         stream.pauseBetweenPiecesMs = 100;
         server.Route(QStringLiteral("/clip.mp4"), stream);
-        const QString youtubeDl = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-        testsupport::WriteWholeFile(youtubeDl, QStringLiteral("#!/bin/sh\necho '{\"url\": \"%1\"}'\n").arg(server.Url(QStringLiteral("/clip.mp4"))).toUtf8());
-        QFile::setPermissions(youtubeDl, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("http_proxy"), server.ProxyAddress());
-        environment.remove(QStringLiteral("no_proxy"));
+        testsupport::FakeProgram()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        testsupport::RouteWebThrough(server.ProxyAddress());
+        qunsetenv("no_proxy");
         const auto streamRequests = [&server] {
             const QList<QByteArray> requests = server.Requests();
             return std::count_if(requests.cbegin(), requests.cend(), [](const QByteArray &head) { return head.contains("/clip.mp4"); });
@@ -198,9 +198,9 @@ private slots:
                     QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 10000);
                 }
             }
-            copies[i].setProcessEnvironment(environment);
+            copies[i].setProcessEnvironment(DriverEnvironment());
             copies[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            copies[i].start(GetAppFolder() + QStringLiteral("quit_during_job_driver"),
+            copies[i].start(DriverProgram(),
                             {QStringLiteral("end"), QStringLiteral("none"), folders[i], QString::number(SlowWebmProfile), videos[i]});
             QVERIFY(copies[i].waitForStarted());
         }
@@ -230,7 +230,7 @@ private slots:
             QVERIFY(QDir().mkpath(folder));
         testsupport::WriteWholeFile(abandoned + QStringLiteral("My Clip.flv"), "left by a crash");
         QProcess gone;
-        gone.start(QStringLiteral("sh"), {"-c", "exit 0"});
+        gone.start(testsupport::FakeProgram().Exit(0).InstallAs(work.filePath(QStringLiteral("gone"))));
         QVERIFY(gone.waitForStarted());
         const qint64 gonePid = gone.processId();
         QVERIFY(gone.waitForFinished());

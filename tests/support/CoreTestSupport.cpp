@@ -33,7 +33,12 @@ QStringList FilesIn(const QString &folder)
 
 QStringList JobFoldersLeft()
 {
-    return QDir(GetJobTempFolder()).entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden);
+    // With what each holds: the file left tells whose clean-up failed.
+    QStringList left;
+    const QDir temp(GetJobTempFolder());
+    for (const QString &folder : temp.entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden))
+        left << folder + QStringLiteral(": ") + QDir(temp.filePath(folder)).entryList(QDir::Files | QDir::Hidden).join(u',');
+    return left;
 }
 
 QByteArray ReadWholeFile(const QString &path)

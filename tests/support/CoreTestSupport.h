@@ -65,7 +65,7 @@ QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
 // The files of a folder, hidden ones too; and the job folders left in this
-// user's private temp folder.
+// user's private temp folder, each as "<folder>: <its files>".
 QStringList FilesIn(const QString &folder);
 QStringList JobFoldersLeft();
 

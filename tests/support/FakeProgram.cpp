@@ -47,6 +47,15 @@ QString FakeProgram::ProgramPath(const QString &path)
 #endif
 }
 
+QByteArray FakeProgram::Bytes() const
+{
+    QFile program(QStringLiteral(QUARRIVALE_FAKE_PROGRAM));
+    if (!program.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the fake program");
+    const QByteArray steps = lines_.join(QLatin1Char('\n')).toUtf8() + '\n';
+    return program.readAll() + steps + "fake-steps " + QByteArray::number(steps.size()).rightJustified(12, '0') + '\n';
+}
+
 QString FakeProgram::InstallAs(const QString &path) const
 {
     const QString program = ProgramPath(path);

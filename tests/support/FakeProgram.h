@@ -34,6 +34,9 @@ public:
         return *this;
     }
 
+    // The program with these steps at its end, as a file to serve or compare.
+    QByteArray Bytes() const;
+
     // Puts the program at the path (with ".exe" on Windows) beside its steps;
     // the program's path as written. Throws when it cannot.
     QString InstallAs(const QString &path) const;

@@ -12,6 +12,9 @@ QList<qint64> ProcessesRunning(const QString &program);
 // reaped runs no more).
 bool ProcessAlive(qint64 id);
 
+// The process's memory in use (its resident set), in KiB; 0 when unknown.
+qint64 ResidentKiB(qint64 id);
+
 // Ends the process at once, as a crash would.
 void KillProcess(qint64 id);
 

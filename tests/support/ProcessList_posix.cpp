@@ -32,6 +32,18 @@ bool ProcessAlive(qint64 id)
     return state != 'Z' && state != 'X';
 }
 
+qint64 ResidentKiB(qint64 id)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(id));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
 void KillProcess(qint64 id)
 {
     ::kill(static_cast<pid_t>(id), SIGKILL);

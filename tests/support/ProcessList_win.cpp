@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include <windows.h>
+#include <psapi.h>
 #include <tlhelp32.h>
 
 namespace testsupport {
@@ -46,6 +47,17 @@ bool ProcessAlive(qint64 id)
     const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
     ::CloseHandle(process);
     return running;
+}
+
+qint64 ResidentKiB(qint64 id)
+{
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (!process)
+        return 0;
+    PROCESS_MEMORY_COUNTERS counters{};
+    const bool known = ::GetProcessMemoryInfo(process, &counters, sizeof counters);
+    ::CloseHandle(process);
+    return known ? static_cast<qint64>(counters.WorkingSetSize / 1024) : 0;
 }
 
 void KillProcess(qint64 id)

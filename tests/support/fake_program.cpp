@@ -1,6 +1,7 @@
 // A stand-in for an outside program (youtube-dl, FFmpeg), the same on every
-// system: a copy of it runs the steps written beside it, in
-// "<its path without .exe>.steps" (FakeProgram.h writes them). One step per
+// system: a copy of it runs the steps it carries at its own end (a program
+// that is downloaded brings its behaviour along), else those written beside
+// it, in "<its path without .exe>.steps" (FakeProgram.h writes both). One step per
 // line, its fields separated by tabs, texts with backslash escapes:
 //   out <text>              err <text>            write <file> <text>
 //   append <file> <text>    sleep <seconds>       exit <code>
@@ -25,6 +26,7 @@ extern char **environ;
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -42,6 +44,30 @@ std::filesystem::path OwnPath()
 #else
     return std::filesystem::read_symlink("/proc/self/exe");
 #endif
+}
+
+// The steps at the program's own end: the text, then "fake-steps " and its
+// length in 12 digits and a line break (FakeProgram::Bytes); empty without.
+std::string CarriedSteps(const std::filesystem::path &self)
+{
+    static const std::string Marker = "fake-steps ";
+    const std::streamoff trailerSize = static_cast<std::streamoff>(Marker.size()) + 13;
+    std::ifstream file(self, std::ios::binary | std::ios::ate);
+    const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
+    if (size < trailerSize)
+        return {};
+    std::string trailer(static_cast<std::size_t>(trailerSize), '\0');
+    file.seekg(size - trailerSize);
+    file.read(trailer.data(), trailerSize);
+    if (trailer.compare(0, Marker.size(), Marker) != 0)
+        return {};
+    const std::streamoff length = std::atoll(trailer.c_str() + Marker.size());
+    if (length <= 0 || length > size - trailerSize)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    file.seekg(size - trailerSize - length);
+    file.read(text.data(), length);
+    return text;
 }
 
 long OwnId()
@@ -245,18 +271,23 @@ int main(int argc, char **argv)
         std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[2])));
         return 0;
     }
-    std::filesystem::path steps = OwnPath();
-    if (steps.extension() == ".exe")
-        steps.replace_extension();
-    steps += ".steps";
-    std::ifstream file(steps, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "ERROR: the fake program has no steps beside it\n");
-        return 97;
+    std::string text = CarriedSteps(OwnPath());
+    if (text.empty()) {
+        std::filesystem::path beside = OwnPath();
+        if (beside.extension() == ".exe")
+            beside.replace_extension();
+        beside += ".steps";
+        std::ifstream file(beside, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "ERROR: the fake program has no steps beside it\n");
+            return 97;
+        }
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     std::vector<std::vector<std::string>> parsed;
+    std::istringstream lines(text);
     std::string line;
-    while (std::getline(file, line))
+    while (std::getline(lines, line))
         parsed.push_back(Split(line));
     return Runner(Arguments(argc, argv)).Run(parsed);
 }
