@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <functional>
 
 namespace {
 
@@ -18,6 +21,24 @@ const QString LogName = QStringLiteral("conversion_output1.txt");
 QString RandomName()
 {
     return FolderPrefix + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// Windows refuses to remove a file that a program which is just ending still
+// holds open (FFmpeg's log): such a removal is tried again, briefly.
+bool WithRetriesWhileHeld(const std::function<bool()> &attempt)
+{
+#ifdef Q_OS_WIN
+    constexpr int Attempts = 40;
+#else
+    constexpr int Attempts = 1;   // elsewhere an open file never stands in the way
+#endif
+    constexpr int PauseMs = 50;
+    for (int i = 1; i < Attempts; ++i) {
+        if (attempt())
+            return true;
+        QThread::msleep(PauseMs);
+    }
+    return attempt();
 }
 
 // A lock that only a live holder keeps: the holder's id alone decides.
@@ -84,7 +105,8 @@ JobFolder::JobFolder(QString path, std::unique_ptr<QLockFile> lock) : path_(std:
 JobFolder::~JobFolder()
 {
     lock_->unlock();
-    QDir(path_).removeRecursively();
+    // What cannot go now goes with the next job (RemoveAbandonedJobFolders).
+    WithRetriesWhileHeld([this] { return QDir(path_).removeRecursively() || !QFileInfo::exists(path_); });
 }
 
 QString JobFolder::LogPath() const
@@ -97,5 +119,5 @@ void JobFolder::KeepLog() const
     if (!QFileInfo::exists(LogPath()))
         return;
     QFile::remove(KeptConversionLogPath());
-    QFile::rename(LogPath(), KeptConversionLogPath());
+    WithRetriesWhileHeld([this] { return QFile::rename(LogPath(), KeptConversionLogPath()); });
 }

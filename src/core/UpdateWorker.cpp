@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -62,8 +63,9 @@ QString UpdateResultSlot::Result() const
     return result_;
 }
 
-UpdateWorker::UpdateWorker(std::shared_ptr<UpdateResultSlot> slot, const QUrl &address, const QString &localVersion)
-    : slot_(std::move(slot)), address_(address), localVersion_(localVersion)
+UpdateWorker::UpdateWorker(std::shared_ptr<UpdateResultSlot> slot, const QUrl &address, const QNetworkProxy &proxy,
+                           const QString &localVersion)
+    : slot_(std::move(slot)), address_(address), proxy_(proxy), localVersion_(localVersion)
 {
 }
 
@@ -83,6 +85,7 @@ void UpdateWorker::run()
 QString UpdateWorker::Fetch()
 {
     QNetworkAccessManager manager;
+    manager.setProxy(proxy_);
     std::unique_ptr<QNetworkReply> reply(manager.get(UpdateRequest(address_)));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -106,8 +109,12 @@ QString UpdateWorker::Fetch()
 
 bool StartUpdateWorker(std::shared_ptr<UpdateResultSlot> slot, const QUrl &address, const QString &localVersion)
 {
+    // The system's proxy is looked up here, never on the worker's thread:
+    // Windows ties the watch on the proxy settings to the thread that asked,
+    // and a watch left by an ended thread kept the program from exiting.
     UseSystemProxy();
-    auto *worker = new UpdateWorker(std::move(slot), address, localVersion);
+    const QNetworkProxy proxy = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(address)).value(0);
+    auto *worker = new UpdateWorker(std::move(slot), address, proxy, localVersion);
     QObject::connect(worker, &QThread::finished, worker, [worker] {
         Workers().erase(worker);
         worker->deleteLater();

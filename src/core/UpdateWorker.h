@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QNetworkProxy>
 #include <QString>
 #include <QThread>
 #include <QUrl>
@@ -29,7 +30,8 @@ class UpdateWorker : public QThread {
     Q_OBJECT
 
 public:
-    UpdateWorker(std::shared_ptr<UpdateResultSlot> slot, const QUrl &address, const QString &localVersion);
+    UpdateWorker(std::shared_ptr<UpdateResultSlot> slot, const QUrl &address, const QNetworkProxy &proxy,
+                 const QString &localVersion);
 
     // Makes a running fetch give up at once; the program is ending.
     void Abandon();
@@ -42,6 +44,7 @@ private:
 
     std::shared_ptr<UpdateResultSlot> slot_;
     QUrl address_;
+    QNetworkProxy proxy_;
     QString localVersion_;
     std::mutex mutex_;
     bool abandoned_ = false;

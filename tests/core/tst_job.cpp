@@ -348,7 +348,7 @@ private slots:
         } else {
             QCOMPARE(view.sounds, QStringList());
         }
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), logKept);
         QVERIFY(view.downloadEnabled);
         QVERIFY(!view.stopEnabled);
@@ -425,7 +425,7 @@ private slots:
             QVERIFY2(sinceAction.elapsed() < 3000, qPrintable(QString::number(sinceAction.elapsed())));
         QCOMPARE(view.messages, QStringList());
         QCOMPARE(FilesIn(view.folder), result ? QStringList{Title + QStringLiteral(".mp3")} : QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), step == QLatin1String("conversion"));
         QVERIFY(!testsupport::EncoderRunning());
         QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
@@ -484,7 +484,7 @@ private slots:
         }
         QCOMPARE(requested, fetched);
         QVERIFY(view.progress.maxima.size() > 0 && view.progress.maxima.last() > 0);
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         // The selector went to youtube-dl, and no cookies were asked for.
         const QByteArray arguments = testsupport::ReadWholeFile(argumentsFile);
         QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(profile).toUtf8() + "\n"));
@@ -592,7 +592,7 @@ private slots:
         job.reset();
         QVERIFY(!testsupport::EncoderRunning());
         QCOMPARE(FilesIn(view.folder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
     }
 };
 

@@ -236,7 +236,7 @@ private slots:
         QTemporaryDir bin;
         const QString onPath = bin.filePath(YoutubeDlAssetName());
         testsupport::WriteWholeFile(onPath, FakeYtDlp(QStringLiteral("2025.01.01")));
-        QFile::setPermissions(onPath, QFile::ReadOwner | QFile::ExeOwner);
+        QFile::setPermissions(onPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
         QCOMPARE(QFileInfo(YoutubeDlInUse()), QFileInfo(onPath));
         QCOMPARE(YoutubeDlToRun(), YoutubeDlProgram());

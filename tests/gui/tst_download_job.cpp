@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
         QVERIFY(GetFileSize64(OutputFile(extension)) > SmallestResultBytes);
         QCOMPARE(testsupport::StreamKinds(OutputFile(extension)), kinds);
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(!QFileInfo::exists(KeptConversionLogPath()));
         QCOMPARE(soundsPlayed, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
         VerifyIdle();
@@ -441,7 +441,7 @@ private slots:
         QCOMPARE(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))), kept);
         if (kept)
             QCOMPARE(GetFileSize64(OutputFile(QStringLiteral("mp3"))), bytes);
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), !kept);
         QCOMPARE(soundsPlayed.size(), kept ? 1 : 0);
         VerifyIdle();
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList{message});
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
         QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("mp3"))), QByteArray("older result"));
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         if (encoderPresent)
             QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
         QVERIFY(!EncoderRunning());
@@ -504,7 +504,7 @@ private slots:
         QVERIFY(stop.done);
         QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
         QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         VerifyIdle();
     }
@@ -518,7 +518,7 @@ private slots:
         Download();
         QVERIFY(stop.done);
         QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QCOMPARE(LoadFileAsText(KeptConversionLogPath()), QByteArray("log of an earlier job"));
         VerifyIdle();
@@ -535,7 +535,7 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".webm")});
         QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("webm"))), QByteArray("older result"));
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
@@ -566,7 +566,7 @@ private slots:
         // A conversion ended half-way leaves no result behind, and nothing is announced.
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), duringConversion);
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
@@ -756,7 +756,7 @@ private slots:
         Download();
         QVERIFY(changeFolder.done);
         QCOMPARE(MessageTexts(), QStringList{Texts::FolderMissing.defaultText});
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         for (const QString &folder : {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
             QCOMPARE(FilesIn(folder).filter(Title), QStringList());
         QVERIFY(soundsPlayed.isEmpty());
@@ -796,7 +796,7 @@ private slots:
         }
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: File too large")});
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         VerifyIdle();
     }
 
@@ -813,7 +813,7 @@ private slots:
                      && recorder->messages[0].text.contains(Title + QStringLiteral(".flv"))
                      && recorder->messages[0].text.contains(QStringLiteral("File too large")),
                  qPrintable(recorder->messages[0].text));
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         VerifyIdle();
     }
@@ -831,7 +831,7 @@ private slots:
         QVERIFY(kill.done);
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: FFMPEG was ended before the conversion was done")});
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(soundsPlayed.isEmpty());
         VerifyIdle();
     }
@@ -916,7 +916,7 @@ private slots:
         Download();
         QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         VerifyIdle();
     }
 
@@ -945,7 +945,7 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
         QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(!windows->Main().Job().running);
     }
 

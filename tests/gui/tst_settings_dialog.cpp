@@ -7,6 +7,7 @@
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
+#include "core/UpdateCheck.h"
 #include "gui/UpdateNotice.h"
 #include "core/YoutubeDlChoice.h"
 #include "core/YoutubeDlRelease.h"
@@ -132,6 +133,10 @@ class SettingsDialogTest : public QObject {
     }
 
 private slots:
+    // The daily check (which also updates youtube-dl) is not what these rows
+    // look at: it must not run in the middle of one that takes its time.
+    void initTestCase() { UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000; }
+
     void init()
     {
         testsupport::RemoveSettings();
@@ -406,9 +411,6 @@ private slots:
     // from the release host and says what came of it.
     void showsAndUpdatesTheYoutubeDlInUse()
     {
-#ifdef Q_OS_WIN
-        QSKIP("Under Wine this row passes but the test program then never ends (as tst_update_check): not run there until that is understood");
-#endif
         testsupport::TestHttpServer host;
         // The released program: a fake that tells its version, its steps put
         // where ours will be.
@@ -433,19 +435,21 @@ private slots:
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
         testsupport::FakeProgram().Out(QStringLiteral("2026.12.01\n")).InstallAs(OwnYoutubeDlProgram());
-        QFile::remove(OwnYoutubeDlProgram());
+        QFile ours(OwnYoutubeDlProgram());
+        QVERIFY2(ours.remove(), qPrintable(ours.errorString()));
 
         Start();
         auto *shown = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDl"));
         auto *outcome = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDlOutcome"));
         auto *button = windows->Settings().findChild<QPushButton *>(QStringLiteral("btnUpdateYoutubeDl"));
         windows->Settings().show();
-        QTRY_COMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(onPath));
+        QTRY_COMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(QDir::toNativeSeparators(onPath)));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl updated to 2026.12.01"), 20000);
         QVERIFY(button->isEnabled());
-        QCOMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2026.12.01").arg(OwnYoutubeDlProgram()));
+        QCOMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2026.12.01")
+                                    .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram())));
         // Again: the same release, nothing to fetch.
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl is up to date (2026.12.01)"), 20000);

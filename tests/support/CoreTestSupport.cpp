@@ -31,14 +31,14 @@ QStringList FilesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
-QStringList JobFoldersLeft()
+QString JobFoldersLeft()
 {
     // With what each holds: the file left tells whose clean-up failed.
     QStringList left;
     const QDir temp(GetJobTempFolder());
     for (const QString &folder : temp.entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden))
         left << folder + QStringLiteral(": ") + QDir(temp.filePath(folder)).entryList(QDir::Files | QDir::Hidden).join(u',');
-    return left;
+    return left.join(QStringLiteral("; "));
 }
 
 QByteArray ReadWholeFile(const QString &path)

@@ -65,9 +65,9 @@ QByteArray Utf16LeWithBom(const QString &text);
 // Writes a file whole, creating its folder; throws when it cannot.
 void WriteWholeFile(const QString &path, const QByteArray &content);
 // The files of a folder, hidden ones too; and the job folders left in this
-// user's private temp folder, each as "<folder>: <its files>".
+// user's private temp folder, as "<folder>: <its files>; ..." (empty when none).
 QStringList FilesIn(const QString &folder);
-QStringList JobFoldersLeft();
+QString JobFoldersLeft();
 
 // All bytes of a file; empty when it cannot be read.
 QByteArray ReadWholeFile(const QString &path);
