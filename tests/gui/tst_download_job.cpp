@@ -1,4 +1,6 @@
+#include "FakeProgram.h"
 #include "MediaSupport.h"
+#include "ProcessList.h"
 #include "TestHttpServer.h"
 #include "DesktopRecorder.h"
 #include "TestSupport.h"
@@ -38,6 +40,8 @@ using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
 using testsupport::TestHttpServer;
 
+Q_DECLARE_METATYPE(testsupport::FakeProgram)
+
 namespace {
 // Stands for the file manager: notes the address it was asked to open.
 class UrlCatcher : public QObject {
@@ -71,29 +75,31 @@ QString YoutubeDlArgumentsFile()
     return GetTempFolder() + QStringLiteral("youtube-dl-arguments");
 }
 
-// A youtube-dl in the application folder that notes its arguments and runs the body.
-void InstallYoutubeDl(const QString &body)
+// A youtube-dl in the application folder that notes its arguments, one a
+// line, and then does the steps.
+void InstallYoutubeDl(const testsupport::FakeProgram &steps)
 {
-    const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-    const QString script = QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" > '") + YoutubeDlArgumentsFile()
-        + QStringLiteral("'\n") + body + u'\n';
-    testsupport::WriteWholeFile(program, script.toUtf8());
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testsupport::FakeProgram()
+        .Write(YoutubeDlArgumentsFile(), QStringLiteral("${args}"))
+        .Then(steps)
+        .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+}
+
+// A youtube-dl that describes a stream at this address.
+testsupport::FakeProgram Describing(const QString &address)
+{
+    return testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(address));
 }
 
 // A stand-in for FFmpeg that reports a length, writes a result of the given
 // size and exits with the code.
 void InstallFakeEncoder(qint64 resultBytes, int exitCode = 0)
 {
-    const QString script = QStringLiteral(
-        "#!/bin/sh\n"
-        "echo '  Duration: 00:00:03.00, start: 0.000000, bitrate: 100 kb/s'\n"
-        "for last; do :; done\n"
-        "head -c %1 /dev/zero > \"$last\"\n"
-        "exit %2\n").arg(resultBytes).arg(exitCode);
-    QFile::remove(GetEncoderProgram());
-    testsupport::WriteWholeFile(GetEncoderProgram(), script.toUtf8());
-    QFile::setPermissions(GetEncoderProgram(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testsupport::FakeProgram()
+        .Out(QStringLiteral("  Duration: 00:00:03.00, start: 0.000000, bitrate: 100 kb/s\n"))
+        .FillLast(resultBytes)
+        .Exit(exitCode)
+        .InstallAs(GetEncoderProgram());
 }
 
 // Runs the action once, the first time the condition holds while the job runs.
@@ -253,7 +259,7 @@ private slots:
         qunsetenv("no_proxy");
         ServeWatchPage(WatchPage(Title));
         ServeStream();
-        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        InstallYoutubeDl(Describing(server->Url(QStringLiteral("/clip.mp4"))));
 
         soundsPlayed.clear();
         recorder = std::make_unique<testsupport::MessageRecorder>();
@@ -497,8 +503,10 @@ private slots:
     void stopDuringStreamAddress()
     {
         const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
-        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nsleep 30\necho '{\"url\": \"%2\"}'")
-                             .arg(pidFile, server->Url(QStringLiteral("/clip.mp4"))));
+        InstallYoutubeDl(testsupport::FakeProgram()
+                             .Write(pidFile, QStringLiteral("${pid}\n"))
+                             .Sleep(30)
+                             .Then(Describing(server->Url(QStringLiteral("/clip.mp4")))));
         During stop([&] { return QFileInfo(pidFile).size() > 0; }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
@@ -825,7 +833,7 @@ private slots:
         During kill([this] { return ConversionShown() && ui->ProgressBar1->value() > 0; },
                     [] {
                         for (qint64 id : testsupport::EncoderProcessIds())
-                            ::kill(static_cast<pid_t>(id), SIGKILL);
+                            testsupport::KillProcess(id);
                     });
         Download();
         QVERIFY(kill.done);
@@ -839,9 +847,9 @@ private slots:
     void youtubeDlKilledFromOutside()
     {
         const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
-        InstallYoutubeDl(QStringLiteral("echo $$ > '%1'\nexec sleep 30").arg(pidFile));
+        InstallYoutubeDl(testsupport::FakeProgram().Write(pidFile, QStringLiteral("${pid}\n")).Sleep(30));
         During kill([&] { return QFileInfo::exists(pidFile) && QFileInfo(pidFile).size() > 0; },
-                    [&] { ::kill(static_cast<pid_t>(LoadFileAsText(pidFile).trimmed().toLongLong()), SIGKILL); });
+                    [&] { testsupport::KillProcess(LoadFileAsText(pidFile).trimmed().toLongLong()); });
         QElapsedTimer clock;
         clock.start();
         Download();
@@ -855,27 +863,32 @@ private slots:
 
     void youtubeDlGivesNoAddress_data()
     {
-        QTest::addColumn<QString>("script");
+        using testsupport::FakeProgram;
+        QTest::addColumn<FakeProgram>("youtubeDl");
         QTest::addColumn<QString>("message");
-        QTest::newRow("private video") << "echo 'ERROR: [youtube] clip01: Private video. Sign in if you have access' >&2; exit 1"
-                                       << "Error: [youtube] clip01: Private video. Sign in if you have access";
+        QTest::newRow("private video")
+            << FakeProgram().Err(QStringLiteral("ERROR: [youtube] clip01: Private video. Sign in if you have access\n")).Exit(1)
+            << "Error: [youtube] clip01: Private video. Sign in if you have access";
         QTest::newRow("last of several errors, tidied")
-            << "echo 'WARNING: old'; echo 'ERROR: first'; printf '  ERROR:   Requested format\t is not available\r\n'; exit 1"
+            << FakeProgram()
+                   .Out(QStringLiteral("WARNING: old\nERROR: first\n"))
+                   .Out(QStringLiteral("  ERROR:   Requested format\t is not available\r\n"))
+                   .Exit(1)
             << "Error: Requested format is not available";
-        QTest::newRow("nothing printed") << "exit 1" << Texts::CannotDownload.defaultText;
+        QTest::newRow("nothing printed") << FakeProgram().Exit(1) << Texts::CannotDownload.defaultText;
         // Anything but a description of the video is told as such.
-        QTest::newRow("no description and no reason") << "echo 'this is no address'"
+        QTest::newRow("no description and no reason") << FakeProgram().Out(QStringLiteral("this is no address\n"))
                                                        << "Error: youtube-dl gave no description of the video";
-        QTest::newRow("two addresses") << "echo 'http://127.0.0.1:1/a'; echo 'http://127.0.0.1:1/b'"
+        QTest::newRow("two addresses") << FakeProgram().Out(QStringLiteral("http://127.0.0.1:1/a\nhttp://127.0.0.1:1/b\n"))
                                        << "Error: youtube-dl gave no description of the video";
-        QTest::newRow("a stream that is no http address") << "echo '{\"url\": \"file:///etc/passwd\"}'"
+        QTest::newRow("a stream that is no http address") << Describing(QStringLiteral("file:///etc/passwd"))
                                                           << "Error: youtube-dl described a stream without an http or https address";
     }
     void youtubeDlGivesNoAddress()
     {
-        QFETCH(QString, script);
+        QFETCH(testsupport::FakeProgram, youtubeDl);
         QFETCH(QString, message);
-        InstallYoutubeDl(script);
+        InstallYoutubeDl(youtubeDl);
         Download();
         QCOMPARE(MessageTexts(), QStringList{message});
         QCOMPARE(recorder->messages[0].caption, QStringLiteral("Quarrivale"));
@@ -912,7 +925,7 @@ private slots:
             server->Route(path, stream);
         }
         const QString address = cut ? server->Url(path) : QStringLiteral("http://127.0.0.1:1/clip.mp4");
-        InstallYoutubeDl(QStringLiteral("echo '{\"url\": \"%1\"}'").arg(address));
+        InstallYoutubeDl(Describing(address));
         Download();
         QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());
