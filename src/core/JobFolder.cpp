@@ -106,7 +106,7 @@ JobFolder::~JobFolder()
 {
     lock_->unlock();
     // What cannot go now goes with the next job (RemoveAbandonedJobFolders).
-    WithRetriesWhileHeld([this] { return QDir(path_).removeRecursively() || !QFileInfo::exists(path_); });
+    WithRetriesWhileHeld([this] { return QDir(path_).removeRecursively(); });
 }
 
 QString JobFolder::LogPath() const

@@ -47,12 +47,17 @@ QString FakeProgram::ProgramPath(const QString &path)
 #endif
 }
 
+QByteArray FakeProgram::StepsText() const
+{
+    return lines_.join(QLatin1Char('\n')).toUtf8() + '\n';
+}
+
 QByteArray FakeProgram::Bytes() const
 {
     QFile program(QStringLiteral(QUARRIVALE_FAKE_PROGRAM));
     if (!program.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read the fake program");
-    const QByteArray steps = lines_.join(QLatin1Char('\n')).toUtf8() + '\n';
+    const QByteArray steps = StepsText();
     return program.readAll() + steps + "fake-steps " + QByteArray::number(steps.size()).rightJustified(12, '0') + '\n';
 }
 
@@ -63,7 +68,7 @@ QString FakeProgram::InstallAs(const QString &path) const
 #ifdef _WIN32
     base.chop(4);
 #endif
-    WriteWholeFile(base + QStringLiteral(".steps"), lines_.join(QLatin1Char('\n')).toUtf8() + '\n');
+    WriteWholeFile(base + QStringLiteral(".steps"), StepsText());
     QFile::remove(program);
     if (!QFile::copy(QStringLiteral(QUARRIVALE_FAKE_PROGRAM), program)
         || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))

@@ -46,6 +46,8 @@ public:
 
 private:
     FakeProgram &Step(const QStringList &fields);
+    // The steps as the program reads them, one a line.
+    QByteArray StepsText() const;
     QStringList lines_;
 };
 
