@@ -157,6 +157,20 @@ QString LastEncoderErrorLine(const QString &log)
     return {};
 }
 
+// FFmpeg ends every run of its own, failed or not, with a closing line; a
+// log that stops at a progress line (or before the first) was cut off from
+// outside. Windows tells such an end only by an exit code FFmpeg also uses.
+bool LogStopsMidRun(const QString &log)
+{
+    const QStringList lines = log.split(QRegularExpression(QStringLiteral("[\r\n]")), Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (line->trimmed().isEmpty())
+            continue;
+        return line->contains(QStringLiteral("time=")) || line->startsWith(QStringLiteral("Press [q]"));
+    }
+    return false;
+}
+
 QString EncoderFailure(bool crashed, int exitCode, const QString &log)
 {
     if (const QString writeFailure = OutputWriteFailure(WithoutMetadata(log)); !writeFailure.isEmpty())
@@ -165,7 +179,7 @@ QString EncoderFailure(bool crashed, int exitCode, const QString &log)
         return {};
     if (const QString fatal = FindFatalEncoderError(log); !fatal.isEmpty())
         return fatal;
-    if (crashed)
+    if (crashed || LogStopsMidRun(log))
         return QStringLiteral("FFMPEG was ended before the conversion was done");
     if (const QString known = FindEncoderError(log); !known.isEmpty())
         return known;

@@ -2,7 +2,6 @@
 
 #include "core/OutputProfiles.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 
@@ -37,14 +36,16 @@ QString RandomTag()
 
 } // namespace
 
+// UTF-8, never QFile::encodeName: that is the ANSI code page on Windows,
+// where a CJK letter or an emoji would count as one byte.
 QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes)
 {
-    if (QFile::encodeName(text).size() <= maxBytes)
+    if (text.toUtf8().size() <= maxBytes)
         return text;
     QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
     qsizetype fits = 0;
     for (qsizetype end = boundaries.toNextBoundary(); end > 0; end = boundaries.toNextBoundary()) {
-        if (QFile::encodeName(text.left(end)).size() > maxBytes)
+        if (text.left(end).toUtf8().size() > maxBytes)
             break;
         fits = end;
     }

@@ -4,8 +4,9 @@
 
 // The names of the files a download job makes from the video's title.
 
-// The text cut at a character boundary so that its encoded form takes at most
-// this many bytes.
+// The text cut at a character boundary so that its UTF-8 form takes at most
+// this many bytes: a file name's bytes on Linux, and never fewer than its
+// UTF-16 units, which Windows counts.
 QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes);
 
 // The title shortened so that every file the job names after it fits a file

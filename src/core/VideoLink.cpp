@@ -1,5 +1,6 @@
 #include "core/VideoLink.h"
 
+#include "platform/PlatformFiles.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -125,12 +126,15 @@ QString TitleFromPage(const QString &page)
 namespace {
 
 // No control character (a line break or tab parts words as a blank would),
-// no leading dot (it would hide the file), no blank at either end (some file
-// systems drop them, and none shows them).
+// none the file system refuses, no leading dot (it would hide the file), no
+// blank at either end (some file systems drop them, and none shows them).
 QString FitForFileName(const QString &text)
 {
+    static const QString refused = QString::fromLatin1(platform::CharactersRefusedInNames());
     QString name;
     for (const QChar c : text) {
+        if (refused.contains(c))
+            continue;
         if (c.category() != QChar::Other_Control)
             name += c;
         else if (c.isSpace())

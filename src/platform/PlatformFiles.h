@@ -32,4 +32,7 @@ std::string CurrentUserTag();
 // holding the folder accepts.
 std::size_t MaxFileNameBytes(const std::string &folder);
 
+// The printable characters the file system refuses in a file's name.
+const char *CharactersRefusedInNames();
+
 } // namespace platform

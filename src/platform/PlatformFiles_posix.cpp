@@ -78,4 +78,9 @@ std::size_t MaxFileNameBytes(const std::string &folder)
     return limit > 0 ? static_cast<std::size_t>(limit) : 255;
 }
 
+const char *CharactersRefusedInNames()
+{
+    return "/";
+}
+
 } // namespace platform

@@ -79,4 +79,9 @@ std::size_t MaxFileNameBytes(const std::string &folder)
     return 255;
 }
 
+const char *CharactersRefusedInNames()
+{
+    return "<>:\"/\\|?*";
+}
+
 } // namespace platform

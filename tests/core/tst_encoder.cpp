@@ -443,6 +443,13 @@ private slots:
             << "Could not initialize output stream";
         QTest::newRow("no line to tell") << false << 1 << "" << "FFMPEG failed with exit code 1";
         QTest::newRow("ended from outside") << true << 0 << damaged << "FFMPEG was ended before the conversion was done";
+        // Windows: ended from outside with the exit code FFmpeg's own failures have.
+        const QString header = QStringLiteral("  Duration: 00:00:10.03, start: 0\nOutput #0, webm, to '/o/.a.x1.webm':\n"
+                                              "  Stream #0:0: Video: vp8\nPress [q] to stop, [?] for help\n");
+        QTest::newRow("log cut off during the progress") << false << 1 << header + "frame= 9 size= 0kB time=00:00:00.36 bitrate=N/A\r"
+                                                          << "FFMPEG was ended before the conversion was done";
+        QTest::newRow("log cut off before the progress") << false << 1 << header
+                                                          << "FFMPEG was ended before the conversion was done";
     }
     void howARunEnded()
     {

@@ -180,6 +180,11 @@ private slots:
         QTest::newRow("dots inside stay") << "a.b..c." << watch << "a.b..c.";
         QTest::newRow("line breaks and tabs part words") << "Line one\nLine\ttwo" << watch << "Line one Line two";
         QTest::newRow("other control characters go") << QStringLiteral("a\x01" "b\x7F" "c\x1B") << watch << "abc";
+#ifdef Q_OS_WIN
+        QTest::newRow("characters Windows refuses in names go") << "Top 10 <Best> * hits" << watch << "Top 10 Best  hits";
+#else
+        QTest::newRow("characters Windows refuses in names stay") << "Top 10 <Best> * hits" << watch << "Top 10 <Best> * hits";
+#endif
         QTest::newRow("next line parts words") << QStringLiteral("a\u0085b") << watch << "a b";
         QTest::newRow("blanks only: the video's id") << "   " << watch << "clip01";
         QTest::newRow("dots only: the video's id") << "..." << watch << "clip01";

@@ -2,7 +2,9 @@
 #include "MediaSupport.h"
 #include "ProcessList.h"
 #include "TestHttpServer.h"
+#ifndef Q_OS_WIN
 #include "DesktopRecorder.h"
+#endif
 #include "TestSupport.h"
 #include "WindowControls.h"
 
@@ -20,6 +22,7 @@
 #include "core/Paths.h"
 #include "core/Files.h"
 #include "core/Processes.h"
+#include "core/StreamAddress.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -31,9 +34,11 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 using testsupport::EncoderRunning;
 using testsupport::FilesIn;
@@ -122,6 +127,12 @@ private:
     QTimer timer_;
 };
 
+QString CompletionSoundFile()
+{
+    return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
+}
+
+#ifndef Q_OS_WIN
 // While it lives, no file of this process or its children grows beyond the
 // limit: a write past it fails as on a full disk (EFBIG instead of ENOSPC).
 class FileSizeLimit {
@@ -143,6 +154,7 @@ private:
     rlimit saved_{};
     void (*oldHandler_)(int) = nullptr;
 };
+#endif
 
 } // namespace
 
@@ -233,9 +245,9 @@ private slots:
         clip = testsupport::SmallClip(work.path());
         QVERIFY(!clip.isEmpty());
         QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
-        QFile::remove(GetAppFolder() + QStringLiteral("sound/success.wav"));
+        QFile::remove(CompletionSoundFile());
         QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
-                            GetAppFolder() + QStringLiteral("sound/success.wav")));
+                            CompletionSoundFile()));
         // The daily update check stays out of the jobs.
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         EncoderTimings().progressPollMs = 100;
@@ -298,7 +310,7 @@ private slots:
         QCOMPARE(testsupport::StreamKinds(OutputFile(extension)), kinds);
         QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(!QFileInfo::exists(KeptConversionLogPath()));
-        QCOMPARE(soundsPlayed, QStringList{GetAppFolder() + QStringLiteral("sound/success.wav")});
+        QCOMPARE(soundsPlayed, QStringList{CompletionSoundFile()});
         VerifyIdle();
 
         // youtube-dl was asked about the normalised link, and nothing else.
@@ -321,6 +333,9 @@ private slots:
     }
     void desktopFollowsTheJob()
     {
+#ifdef Q_OS_WIN
+        QSKIP("On Windows the task bar button and the tray's notice stand for these; no session bus records them");
+#else
         QFETCH(bool, windowInFront);
         QFETCH(QString, folder);
         testsupport::DesktopRecorder desktop;
@@ -379,6 +394,7 @@ private slots:
         QTRY_VERIFY(!opened.isEmpty());
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(QDir(opened.toLocalFile()), QDir(outputFolder));
+#endif
     }
 
     void earlyEnds_data()
@@ -591,7 +607,11 @@ private slots:
     {
         ServeWatchPage(WatchPage(QStringLiteral("$(touch pwned) &amp; `touch pwned2` %PATH% * <i> 100% ~")));
         Download();
+#ifdef Q_OS_WIN
+        const QString expected = QStringLiteral("$(touch pwned) amp touch pwned2 %PATH%  i 100% ~.mp3");
+#else
         const QString expected = QStringLiteral("$(touch pwned) amp touch pwned2 %PATH% * <i> 100% ~.mp3");
+#endif
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{expected});
         for (const QString &folder : {GetTempFolder(), GetAppFolder(), GetEncoderFolder(), QDir::currentPath() + u'/'})
@@ -718,6 +738,9 @@ private slots:
 
     void refusedJobFolderIsReportedAndTheWindowIdles()
     {
+#ifdef Q_OS_WIN
+        QSKIP("A read-only folder still takes new folders on Windows; a file in the folder's place stands for the refusal there");
+#else
         // The private folder takes no new folder: the file system refuses
         // the job's own folder, whoever runs the test.
         QCOMPARE(PrepareJobTempFolder(), QString());
@@ -736,6 +759,7 @@ private slots:
 
         Download();
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+#endif
     }
 
     // The output folder is checked again when the conversion starts: emptied,
@@ -783,7 +807,12 @@ private slots:
     // Double quotes and other marks in the folder's name reach FFmpeg as they are.
     void outputFolderWithQuotes()
     {
+#ifdef Q_OS_WIN
+        // Windows refuses double quotes in names: what its command lines treat specially instead.
+        const QString folder = work.filePath(QStringLiteral("My ^Best^ Clips & Co/12 Singles 100% %TEMP% $(id)/"));
+#else
         const QString folder = work.filePath(QStringLiteral("My \"Best\" Clips/12\" Singles 100% $(id)/"));
+#endif
         QVERIFY(QDir().mkpath(folder));
         ui->edOutputDir->setText(folder);
         Download();
@@ -796,6 +825,9 @@ private slots:
     // reason, no result, and an earlier file of that name kept.
     void fullDiskDuringTheConversion()
     {
+#ifdef Q_OS_WIN
+        QSKIP("A full disk is made by a file size limit, which Windows does not have");
+#else
         ui->ComboBox1->setCurrentIndex(WavProfile);
         {
             // Room for the download, not for the 3-second WAV file (about 560 KB).
@@ -806,10 +838,14 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QCOMPARE(JobFoldersLeft(), QString());
         VerifyIdle();
+#endif
     }
 
     void fullDiskDuringTheTransfer()
     {
+#ifdef Q_OS_WIN
+        QSKIP("A full disk is made by a file size limit, which Windows does not have");
+#else
         ServeStream(5);
         {
             FileSizeLimit full(clip.size() / 2);
@@ -824,6 +860,7 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(FilesIn(outputFolder), QStringList());
         VerifyIdle();
+#endif
     }
 
     // FFmpeg killed by someone else halfway: a failure, never a result.
@@ -900,10 +937,9 @@ private slots:
 
     void missingYoutubeDlIsNamed()
     {
-        QVERIFY(QFile::remove(GetAppFolder() + QStringLiteral("ytdl/youtube-dl")));
+        QVERIFY(QFile::remove(YoutubeDlProgram()));
         Download();
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: The program %1ytdl/youtube-dl cannot be found.")
-                                                 .arg(GetAppFolder())});
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: The program %1 cannot be found.").arg(YoutubeDlProgram())});
         VerifyIdle();
     }
 
@@ -964,6 +1000,9 @@ private slots:
 
     void plantedLinksAreNeverFollowed()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Planting a symbolic link takes a right users lack on Windows, and QFile::link makes a shortcut there");
+#endif
         // Another user's links under the names a shared temp folder would hold.
         QTemporaryDir victims;
         const QString victim = victims.filePath(QStringLiteral("precious"));
@@ -995,6 +1034,10 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(bool, refused);
+#ifdef Q_OS_WIN
+        if (kind != QLatin1String("file"))
+            QSKIP("The user's own temp folder is private on Windows, and QFile::link makes a shortcut there");
+#endif
         const QString folder = GetJobTempFolder().chopped(1);
         QDir(folder).removeRecursively();
         QFile::remove(folder);
@@ -1048,7 +1091,7 @@ private slots:
         Download();
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{fileTitle + QStringLiteral(".mp3")});
-        QVERIFY(QFile::encodeName(QStringLiteral(".") + fileTitle + QStringLiteral(".abcdef.webm")).size() <= 255);
+        QVERIFY((QStringLiteral(".") + fileTitle + QStringLiteral(".abcdef.webm")).toUtf8().size() <= 255);
         QCOMPARE(testsupport::StreamKinds(OutputFile(QStringLiteral("mp3"), fileTitle)), QStringList{"audio"});
         VerifyIdle();
     }
@@ -1065,7 +1108,7 @@ private slots:
         QFETCH(bool, ticked);
         QFETCH(bool, present);
         testsupport::SettingsDialogControls(&windows->Settings()).CheckBox1->setChecked(ticked);
-        const QString sound = GetAppFolder() + QStringLiteral("sound/success.wav");
+        const QString sound = CompletionSoundFile();
         const QString aside = sound + QStringLiteral(".aside");
         if (!present)
             QVERIFY(QFile::rename(sound, aside));

@@ -24,6 +24,16 @@ std::filesystem::path &RootPath()
 }
 
 const wchar_t *ProgramKey = L"Software\\Pellworth\\Quarrivale";
+
+// What the program keeps in the user's own data folder (its youtube-dl):
+// another test program's must not reach this one.
+void RemoveProgramData()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quarrivale");
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(folder.toStdWString()), ignored);
+}
 } // namespace
 
 // Windows gives no way to move a user's Documents folder or registry for one
@@ -47,6 +57,7 @@ IsolatedUserFolders::IsolatedUserFolders()
     ::SetEnvironmentVariableW(L"TMP", temp.c_str());
     ::SetEnvironmentVariableW(L"TEMP", temp.c_str());
     RemoveSettings();
+    RemoveProgramData();
     // A request that no test has routed meets a closed port, never the network.
     RouteWebThrough(QStringLiteral("http://127.0.0.1:9"));
 }
@@ -56,6 +67,7 @@ IsolatedUserFolders::~IsolatedUserFolders()
     std::error_code ignored;
     std::filesystem::remove_all(RootPath(), ignored);
     RemoveSettings();
+    RemoveProgramData();
 }
 
 void RouteWebThrough(const QString &proxy)
