@@ -21,7 +21,9 @@ void OpenFolder(const QString &folder)
 {
     if (!DirectoryExists(folder))
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // Without its closing separator: a shell that hands the folder on as
+    // "C:\out\" gives the file browser C:\out" (the backslash escapes the quote).
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::cleanPath(QDir::fromNativeSeparators(folder))));
 }
 
 void ShellOpen(const QString &target)

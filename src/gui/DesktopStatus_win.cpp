@@ -57,7 +57,8 @@ public:
             taskbar_->SetProgressState(reinterpret_cast<HWND>(window_->winId()), TBPF_NOPROGRESS);
     }
 
-    void Notify(const QString &summary, const QString &body, const QString &folder, const QString &) override
+    void Notify(const QString &summary, const QString &body, const QString &folder,
+                const QString &openFolderLabel) override
     {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return;
@@ -71,7 +72,9 @@ public:
         }
         folder_ = folder;
         tray_->show();
-        tray_->showMessage(summary, body.isEmpty() ? summary : body, QSystemTrayIcon::Information);
+        // A balloon without text is never shown: a file's says what a click on it does.
+        const QString text = !body.isEmpty() ? body : !folder.isEmpty() ? openFolderLabel : summary;
+        tray_->showMessage(summary, text.isEmpty() ? summary : text, QSystemTrayIcon::Information);
         hide_.start(TrayIconShownMs);
     }
 

@@ -610,7 +610,9 @@ private slots:
         QTest::mouseClick(ui->btnOpen, Qt::LeftButton);
         ui->edOutputDir->setText(QStringLiteral("/no/such/folder/"));
         QTest::mouseClick(ui->btnOpen, Qt::LeftButton);
-        QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(DefaultOutputFolder())}));
+        // The folder without its closing separator, which a Windows shell would take for an escaped quote.
+        QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(QDir(DefaultOutputFolder()).absolutePath())}));
+        QVERIFY(!opened.urls.value(0).path().endsWith(u'/'));
     }
 
     void choicesAreReadFromTheControlsAtTheMomentOfTheCall()
