@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -703,6 +704,11 @@ private slots:
         server->Route(QStringLiteral("/updates/quarrivale/version.ini"), info);
         windows.reset();
         UpdateCheckTimings().dailyCheckDelayMs = 100;
+        // The process's first check from a thread of its own can take seconds under Wine.
+        const auto restoreLimit = qScopeGuard([limit = UpdateCheckTimings().waitLimitSeconds] {
+            UpdateCheckTimings().waitLimitSeconds = limit;
+        });
+        UpdateCheckTimings().waitLimitSeconds = 30;
         StartWindows();
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         ServeStream(60);
@@ -712,7 +718,8 @@ private slots:
             windows->Notice().close();
         });
         Download();
-        QTRY_VERIFY_WITH_TIMEOUT(notice.done, 10000);
+        // What the server was asked tells a check that never arrived from one that failed.
+        QTRY_VERIFY2_WITH_TIMEOUT(notice.done, server->Requests().join("\n---\n").constData(), 40000);
         QVERIFY(!shownWhileRunning);
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
     }
