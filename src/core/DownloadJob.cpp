@@ -157,7 +157,15 @@ void DownloadJob::TitleFetched(const QString &page)
         return;
     }
     QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
+    AskForStreams();
+}
+
+// youtube-dl is asked for the streams of the profile chosen now.
+void DownloadJob::AskForStreams()
+{
     step_ = Step::StreamAddress;
+    if (youtubeDl_)
+        youtubeDl_.release()->deleteLater();
     youtubeDl_ = std::make_unique<ConsoleRun>();
     youtubeDl_->SeparateErrors();
     connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
@@ -169,7 +177,8 @@ void DownloadJob::TitleFetched(const QString &page)
         return;
     }
     youtubeDl_->Start(YoutubeDlToRun(),
-                      DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser()),
+                      DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser(),
+                                           FormatSortFor(choices_.ProfileIndex())),
                       YoutubeDlFolder());
 }
 
@@ -211,6 +220,11 @@ void DownloadJob::DescriptionGiven(const QString &output)
 // over them all; a playlist is left to FFmpeg.
 void DownloadJob::StartNextTransfer()
 {
+    // A Stop that came as the last step ended is not lost.
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
     const qsizetype next = downloads_.size();
     if (next == description_.streams.size()) {
         StartConversion();
@@ -264,11 +278,33 @@ void DownloadJob::TransferEnded(TransferOutcome outcome)
     }
 }
 
+bool DownloadJob::FetchedPicture() const
+{
+    return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
+                       [](const StreamFormat &stream) { return stream.hasVideo; });
+}
+
 void DownloadJob::StartConversion()
 {
+    // The folder, profile and volume count as they are now, after the
+    // transfer, and stay so for the whole conversion.
+    profile_ = choices_.ProfileIndex();
+    volume_ = choices_.VolumeIndex();
+    // Sound alone cannot make a video: a profile changed to one since the
+    // streams were chosen has youtube-dl asked again, once.
+    if (!IsAudioProfile(profile_) && !FetchedPicture() && !askedAgain_) {
+        askedAgain_ = true;
+        DeleteDownloads();
+        downloads_.clear();
+        fetchedBytes_ = 0;
+        if (transfer_)
+            transfer_.release()->deleteLater();
+        view_.Progress().SetPosition(0);
+        AskForStreams();
+        return;
+    }
     view_.Progress().SetPosition(0);
     view_.Progress().ShowText(translator_.Text(Texts::Converting));
-    // The folder, profile and volume count as they are now, after the transfer.
     const QString chosenFolder = choices_.OutputFolder();
     if (!UsableOutputFolder(chosenFolder)) {
         CleanUp(translator_.Text(Texts::FolderMissing));
@@ -276,7 +312,7 @@ void DownloadJob::StartConversion()
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
     const QString outputTitle = TitleThatFits(title_, MaxFileNameBytes(folder));
-    const QString extension = OutputExtensionFor(choices_.ProfileIndex());
+    const QString extension = OutputExtensionFor(profile_);
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
     if (const QString failure = CreateEmptyFile(partial_); !failure.isEmpty()) {
@@ -290,7 +326,6 @@ void DownloadJob::StartConversion()
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers} : EncoderInput{downloads_[i], false, {}});
     }
     step_ = Step::Conversion;
-    volume_ = choices_.VolumeIndex();
     if (volume_ != NormaliseLoudnessIndex) {
         StartEncoding({});
         return;
@@ -325,11 +360,14 @@ bool DownloadJob::EncoderRunFailed()
 
 void DownloadJob::LoudnessMeasured()
 {
-    if (EncoderRunFailed())
-        return;
+    // A video without sound has nothing to measure: converted as it is.
+    const QString log = QString::fromUtf8(LoadFileAsText(folder_->LogPath()));
+    if (state_.StopOrCloseRequested() || !FoundNoSoundToMeasure(log)) {
+        if (EncoderRunFailed())
+            return;
+    }
     // Silence has no loudness to bring to the target: it is left as it is.
-    const std::optional<LoudnessMeasurement> measured =
-        ReadLoudnessMeasurement(QString::fromUtf8(LoadFileAsText(folder_->LogPath())));
+    const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
     encoder_.release()->deleteLater();
     StartEncoding(measured ? LoudnessFilter(*measured) : QString());
 }
@@ -343,7 +381,7 @@ void DownloadJob::StartEncoding(const QString &loudnessFilter)
         secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
         progress = secondPass_.get();
     }
-    StartEncoderRun(*progress, EncoderArgumentsFor(choices_.ProfileIndex(), volume_, inputs_, partial_, loudnessFilter),
+    StartEncoderRun(*progress, EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter),
                     &DownloadJob::ConversionEnded);
 }
 
@@ -409,6 +447,8 @@ void DownloadJob::SucceedAndFinish()
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
+    // An earlier failure's log no longer tells of the last conversion.
+    QFile::remove(KeptConversionLogPath());
     folder_.reset();
     const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
     const auto ready = [this] {
@@ -426,6 +466,7 @@ void DownloadJob::Done(const QString &message, JobMessageKind kind)
 {
     step_ = Step::Idle;
     state_.running = false;
+    askedAgain_ = false;
     downloads_.clear();
     description_ = VideoDescription();
     fetchedBytes_ = 0;

@@ -56,10 +56,12 @@ private:
     enum class Step { Idle, Title, StreamAddress, Transfer, Conversion, Finishing };
 
     void TitleFetched(const QString &page);
+    void AskForStreams();
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);
     void StartConversion();
+    bool FetchedPicture() const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());
     // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
     bool EncoderRunFailed();
@@ -96,7 +98,11 @@ private:
     QStringList downloads_;   // one file per stream fetched, in the description's order
     qint64 fetchedBytes_ = 0;
     QList<EncoderInput> inputs_;
+    // Fixed when the conversion starts: a change of the lists meanwhile
+    // applies to the next job.
+    int profile_ = 0;
     int volume_ = 0;
+    bool askedAgain_ = false;   // youtube-dl was asked once more for a changed profile
     QString partial_;   // what FFmpeg writes
     QString output_;    // what the partial file becomes on success
     QString result_;    // output_, once it is there

@@ -52,6 +52,14 @@ int ProfilePictureHeight(int profileIndex)
     return 0;
 }
 
+QString FormatSortFor(int profileIndex)
+{
+    if (IsAudioProfile(profileIndex))
+        return {};
+    const int height = ProfilePictureHeight(profileIndex);
+    return height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto");
+}
+
 QString FormatSelectorFor(int profileIndex)
 {
     if (IsAudioProfile(profileIndex))

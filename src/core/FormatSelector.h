@@ -15,3 +15,9 @@ int ProfilePictureHeight(int profileIndex);
 // picture, the best video no taller than the profile's plus the best audio,
 // else the best single stream no taller, else the best there is.
 QString FormatSelectorFor(int profileIndex);
+
+// youtube-dl's order among the formats the selector allows, for a picture:
+// the height first, then the protocol (a file over https before an HLS or
+// DASH playlist of the same height, which the service may rank higher);
+// empty for sound, where the service's own order stands.
+QString FormatSortFor(int profileIndex);

@@ -29,6 +29,8 @@ constexpr qint64 BlockSize = 256 * 1024;
 constexpr qint64 NetworkBufferSize = 1024 * 1024;
 // How long small bursts are gathered before they are read.
 constexpr int GatherMs = 5;
+// Redirects followed for one request, as browsers allow.
+constexpr int MaxRedirects = 20;
 
 bool IsRedirectStatus(int status)
 {
@@ -144,9 +146,20 @@ void StreamTransfer::Request()
 {
     if (ended_)
         return;
-    QNetworkRequest request = MakeOriginRequest(QUrl(url_));
-    for (const auto &[name, value] : headers_)
-        request.setRawHeader(name, value);
+    redirects_ = 0;
+    Send(QUrl(url_));
+}
+
+void StreamTransfer::Send(const QUrl &target)
+{
+    QNetworkRequest request = MakeOriginRequest(target);
+    // Redirects are followed here, so that sign-in headers stay with their host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const bool sameHost = target.host().compare(QUrl(url_).host(), Qt::CaseInsensitive) == 0;
+    for (const auto &[name, value] : headers_) {
+        if (sameHost || !IsCredentialHeader(name))
+            request.setRawHeader(name, value);
+    }
     // From the bytes already written, in pieces when the service wants them
     // (each between 95% and 100% of the size, as yt-dlp asks).
     ranged_ = pieceSize_ > 0 || written_ > 0;
@@ -157,6 +170,9 @@ void StreamTransfer::Request()
             range += QByteArray::number(written_ + piece - 1);
         }
         request.setRawHeader("Range", range);
+        // The rest of the same version of the stream, or all of another.
+        if (written_ > 0 && !validator_.isEmpty())
+            request.setRawHeader("If-Range", validator_);
     }
     accepted_ = false;
     replyStart_ = written_;
@@ -175,9 +191,13 @@ void StreamTransfer::Answered()
     if (ended_ || accepted_ || !reply_)
         return;
     const QVariant statusAttribute = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || IsRedirectStatus(statusAttribute.toInt()))
+    if (!statusAttribute.isValid())
         return;
     const int status = statusAttribute.toInt();
+    if (IsRedirectStatus(status)) {
+        FollowRedirect();
+        return;
+    }
     lastStatus_ = status;
     const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
     replyLength_ = announced.isValid() ? announced.toLongLong() : -1;
@@ -185,7 +205,11 @@ void StreamTransfer::Answered()
         // "bytes first-last/total": the first byte must be the one we asked for.
         static const QRegularExpression contentRange(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
         const QRegularExpressionMatch match = contentRange.match(QString::fromLatin1(reply_->rawHeader("Content-Range")).trimmed());
-        if (!match.hasMatch() || match.captured(1).toLongLong() != written_) {
+        // Another total is another version of the stream: its tail does not
+        // belong after our head.
+        const bool otherTotal = match.hasMatch() && match.captured(3) != QLatin1String("*") && length_ >= 0
+                                && match.captured(3).toLongLong() != length_;
+        if (!match.hasMatch() || match.captured(1).toLongLong() != written_ || otherTotal) {
             Restart();
             return;
         }
@@ -212,6 +236,7 @@ void StreamTransfer::Answered()
             replyStart_ = 0;
         }
         length_ = replyLength_;
+        validator_.clear();
     } else if (status == 429 || status >= 500) {
         const int retryAfter = reply_->rawHeader("Retry-After").trimmed().toInt();
         DropReply();
@@ -224,6 +249,11 @@ void StreamTransfer::Answered()
         return;
     }
     acceptsRanges_ = acceptsRanges_ || reply_->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes" || status == 206;
+    if (validator_.isEmpty()) {
+        // If-Range takes a strong ETag only; else the date of the version.
+        const QByteArray etag = reply_->rawHeader("ETag").trimmed();
+        validator_ = !etag.isEmpty() && !etag.startsWith("W/") ? etag : reply_->rawHeader("Last-Modified").trimmed();
+    }
     if (!file_.isOpen()) {
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             FailFile("create", 0);
@@ -233,6 +263,19 @@ void StreamTransfer::Answered()
     }
     accepted_ = true;
     SetBar();
+}
+
+void StreamTransfer::FollowRedirect()
+{
+    const QUrl from = reply_->url();
+    const QUrl next = from.resolved(QUrl::fromEncoded(reply_->rawHeader("Location").trimmed()));
+    DropReply();
+    const bool lessSafe = from.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
+    if (!IsStreamAddress(next.toString()) || lessSafe || ++redirects_ > MaxRedirects) {
+        End(TransferOutcome::Failed);
+        return;
+    }
+    Send(next);
 }
 
 void StreamTransfer::SetBar()
@@ -322,10 +365,12 @@ void StreamTransfer::ReplyFinished()
     const bool more = ranged_ && pieceSize_ > 0 && (length_ < 0 ? got > 0 : written_ < length_);
     // A body without a length may have been cut where nothing tells it (a
     // chunked body whose connection broke): a server that takes ranges is
-    // asked for what follows, and says there is nothing (416).
-    const bool unconfirmed = length_ < 0 && acceptsRanges_ && got > 0;
+    // asked for what follows, and says there is nothing (416). Once that
+    // question brought nothing new, the body is taken as whole.
+    const bool unconfirmed = length_ < 0 && acceptsRanges_ && got > 0 && written_ > furthest_;
     if (more || unconfirmed) {
-        Request();
+        // A request that brings nothing new counts as a try, paced and limited.
+        TryAgain();
         return;
     }
     if (!file_.flush()) {
@@ -376,6 +421,7 @@ void StreamTransfer::Restart()
     file_.seek(0);
     written_ = 0;
     length_ = -1;
+    validator_.clear();
     TryAgain();
 }
 

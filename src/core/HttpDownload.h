@@ -12,6 +12,7 @@
 class ProgressSink;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QUrl;
 
 enum class TransferOutcome {
     Complete,    // the body was read to its end
@@ -24,13 +25,15 @@ enum class TransferOutcome {
 // Fetches one stream into a file, driven by the network's events: the
 // progress moves by bytes and shows the percentage. Never loses a byte it
 // has written, never keeps a wrong one: a connection that drops, stalls or
-// ends short is reopened from the bytes written (Range, its start checked;
-// a server that ignores it means a restart from zero), a busy server (429,
+// ends short is reopened from the bytes written (Range with If-Range, its
+// start and total checked; a server that ignores it or names another total
+// means a restart from zero), a busy server (429,
 // 5xx) is asked again after a pause, up to ten tries in a row that bring no
 // new byte (a drop after new bytes is resumed at once); an answer that is no
 // stream (403, 404, 410 ...) is never written. When a piece size is given,
-// the stream is asked for in pieces no larger. Unless the outcome is
-// Complete, no file is left.
+// the stream is asked for in pieces no larger. Sign-in headers are not sent
+// on to another host that a redirect names. Unless the outcome is Complete,
+// no file is left.
 class StreamTransfer : public QObject {
     Q_OBJECT
 
@@ -61,7 +64,9 @@ signals:
 
 private:
     void Request();
+    void Send(const QUrl &target);
     void Answered();
+    void FollowRedirect();
     void ReadAvailable();
     void ReplyFinished();
     void TryAgain(int pauseSeconds = 0);
@@ -80,6 +85,8 @@ private:
     QFile file_;
     QByteArray block_;
     QString url_;
+    int redirects_ = 0;        // followed for the request in hand
+    QByteArray validator_;     // ETag or Last-Modified of the stream being resumed
     QList<QPair<QByteArray, QByteArray>> headers_;
     QString retryText_;
     qint64 pieceSize_ = 0;

@@ -17,6 +17,11 @@ QNetworkRequest MakeOriginRequest(const QUrl &url)
     return request;
 }
 
+bool IsCredentialHeader(const QByteArray &name)
+{
+    return name.compare("Cookie", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0;
+}
+
 void UseSystemProxy()
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);

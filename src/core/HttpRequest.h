@@ -8,6 +8,10 @@
 // redirects followed, and ended when no byte has moved for StallLimitMs().
 QNetworkRequest MakeOriginRequest(const QUrl &url);
 
+// Headers that sign the request in (Cookie, Authorization): they go only to
+// the host that the description names, never on to another.
+bool IsCredentialHeader(const QByteArray &name);
+
 // 30 seconds; tests shorten it.
 int &StallLimitMs();
 

@@ -62,6 +62,11 @@ std::optional<LoudnessMeasurement> ReadLoudnessMeasurement(const QString &log)
     return LoudnessMeasurement{*integrated, *truePeak, *range, *threshold, *offset};
 }
 
+bool FoundNoSoundToMeasure(const QString &log)
+{
+    return log.contains(QLatin1String("does not contain any stream"));
+}
+
 QString LoudnessFilter(const LoudnessMeasurement &measured)
 {
     return QStringLiteral("loudnorm=%1:measured_I=%2:measured_TP=%3:measured_LRA=%4:measured_thresh=%5:offset=%6:"

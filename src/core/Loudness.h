@@ -27,6 +27,10 @@ QStringList LoudnessMeasureArguments(const QList<EncoderInput> &inputs);
 // "-inf" of silence).
 std::optional<LoudnessMeasurement> ReadLoudnessMeasurement(const QString &log);
 
+// Whether the first pass failed only because the inputs hold no sound to
+// measure (FFmpeg then has no stream to write).
+bool FoundNoSoundToMeasure(const QString &log);
+
 // The second pass's filter for the measured sound (resampled from
 // loudnorm's 192 kHz to 48 kHz; a profile's own rate applies after it).
 QString LoudnessFilter(const LoudnessMeasurement &measured);

@@ -3,8 +3,10 @@
 #include "BuildConfig.h"
 
 #include "core/EncoderCommandLine.h"
+#include "core/HttpRequest.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <array>
 
@@ -128,16 +130,53 @@ QString OutputExtensionFor(int profileIndex)
     return profile ? QString::fromUtf16(profile->extension) : QString();
 }
 
+namespace {
+
+// A header's text from outside, without the line breaks that would add
+// headers or cookies of its own.
+QByteArray OneLine(QByteArray text)
+{
+    return text.replace('\r', "").replace('\n', "");
+}
+
+// A Cookie header's cookies as FFmpeg's -cookies takes them: each bound to
+// the playlist's host as FFmpeg names it (with its port, when the address
+// gives one), since FFmpeg sends a cookie only where its domain matches, so
+// that segments on other hosts never receive them. The empty path matches
+// every path; FFmpeg compares the path with the whole address when it goes
+// through a proxy, where "/" would never match.
+QByteArray CookiesForPlaylist(const QByteArray &cookieHeader, const QString &playlist)
+{
+    const QUrl url(playlist);
+    const QByteArray host = url.host().toUtf8() + (url.port() >= 0 ? ':' + QByteArray::number(url.port()) : QByteArray());
+    QByteArray cookies;
+    for (const QByteArray &cookie : OneLine(cookieHeader).split(';')) {
+        if (cookie.trimmed().contains('='))
+            cookies += cookie.trimmed() + "; domain=" + host + "; path=\n";
+    }
+    return cookies;
+}
+
+} // namespace
+
 QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStreams)
 {
     QStringList arguments;
     for (const EncoderInput &input : inputs) {
         if (input.playlist) {
-            QByteArray headers;
-            for (const auto &[name, value] : input.headers)
-                headers += name + ": " + value + "\r\n";
+            // FFmpeg sends -headers to every host a playlist names: sign-in
+            // headers never go that way.
+            QByteArray headers, cookies;
+            for (const auto &[name, value] : input.headers) {
+                if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
+                    cookies += CookiesForPlaylist(value, input.source);
+                else if (!IsCredentialHeader(name))
+                    headers += OneLine(name) + ": " + OneLine(value) + "\r\n";
+            }
             if (!headers.isEmpty())
                 arguments << QStringLiteral("-headers") << QString::fromUtf8(headers);
+            if (!cookies.isEmpty())
+                arguments << QStringLiteral("-cookies") << QString::fromUtf8(cookies);
         } else {
             arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
         }

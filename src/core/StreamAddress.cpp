@@ -152,11 +152,14 @@ QString YoutubeDlFailureReason(const QString &output)
     return reason.simplified();
 }
 
-QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser)
+QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser,
+                                 const QString &formatSort)
 {
     QStringList arguments{QStringLiteral("--dump-single-json"), QStringLiteral("--no-playlist"),
                           QStringLiteral("--no-warnings"),      QStringLiteral("--format"),
                           formatSelector};
+    if (!formatSort.isEmpty())
+        arguments << QStringLiteral("--format-sort") << formatSort;
     if (!cookiesBrowser.isEmpty())
         arguments << QStringLiteral("--cookies-from-browser") << cookiesBrowser;
     arguments << QStringLiteral("--") << link;

@@ -60,4 +60,5 @@ QString YoutubeDlFailureReason(const QString &output);
 // The arguments given to youtube-dl: the video's description as JSON, for
 // the format selector, with the cookies of the browser when one is named;
 // the link is always the last and can never be taken for an option.
-QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser = {});
+QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser = {},
+                                 const QString &formatSort = {});

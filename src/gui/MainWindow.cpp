@@ -158,9 +158,13 @@ void MainWindow::FormCreate()
     if (!DirectoryExists(outputFolder))
         QDir().mkpath(outputFolder);
 
-    // Stored indexes are applied as they are; one outside the list leaves no selection.
-    if (store_.Exists(StoredNames::Profile))
-        ui_->ComboBox1->setCurrentIndex(store_.ReadInteger(StoredNames::Profile));
+    // A stored profile outside the list (an edited or older file) is read as
+    // the default, so a job never runs without a profile; a volume outside
+    // the list leaves no selection, which means no boost.
+    if (store_.Exists(StoredNames::Profile)) {
+        const int profile = store_.ReadInteger(StoredNames::Profile);
+        ui_->ComboBox1->setCurrentIndex(profile >= 0 && profile < ProfileCount ? profile : DefaultProfileIndex);
+    }
     if (store_.Exists(StoredNames::Volume))
         ui_->ComboBox2->setCurrentIndex(store_.ReadInteger(StoredNames::Volume));
 

@@ -54,6 +54,17 @@ class HttpDownloadTest : public QObject {
         return testsupport::DownloadFile(address, target, progress, job, failure);
     }
 
+    // A header's value in a request head; empty when it is not there.
+    static QByteArray HeaderValue(const QByteArray &head, const QByteArray &name)
+    {
+        for (const QByteArray &line : head.split('\n')) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+                return line.mid(colon + 1).trimmed();
+        }
+        return {};
+    }
+
     QByteArray Saved() const
     {
         QFile file(target);
@@ -264,6 +275,114 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("a wrong byte at %1").arg(i)));
         }
         QCOMPARE(progress.position, progress.maximum);
+    }
+
+    // A resume asks for the rest of the same version (If-Range with its
+    // validator); a tail of another version, told by another total, is never
+    // joined to our head: the stream starts again from zero.
+    void resumesOnlyTheSameVersion_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("headers");
+        QTest::addColumn<qint64>("sizeAfterDrop");
+        QTest::addColumn<QByteArray>("ifRange");
+        QTest::addColumn<QStringList>("ranges");
+        const QStringList resumed{"", "bytes=50000-"};
+        const QByteArray date = "Last-Modified: Tue, 15 Dec 2026 10:00:00 GMT";
+        QTest::newRow("strong ETag") << QList<QByteArray>{"ETag: \"v1\"", date} << qint64(-1) << QByteArray("\"v1\"")
+                                     << resumed;
+        QTest::newRow("weak ETag: the date") << QList<QByteArray>{"ETag: W/\"v1\"", date} << qint64(-1)
+                                             << QByteArray("Tue, 15 Dec 2026 10:00:00 GMT") << resumed;
+        QTest::newRow("no validator") << QList<QByteArray>{} << qint64(-1) << QByteArray() << resumed;
+        QTest::newRow("another total: from zero") << QList<QByteArray>{} << qint64(120000) << QByteArray()
+                                                  << QStringList{"", "bytes=50000-", ""};
+    }
+    void resumesOnlyTheSameVersion()
+    {
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(qint64, sizeAfterDrop);
+        QFETCH(QByteArray, ifRange);
+        QFETCH(QStringList, ranges);
+        TestHttpServer::Response stream;
+        stream.generatedSize = 100000;
+        stream.ranges = true;
+        stream.dropAt = {50000};
+        stream.sizeAfterDrop = sizeAfterDrop;
+        stream.extraHeaders = headers;
+        server->Route(QStringLiteral("/v"), stream);
+        QCOMPARE(Download(server->Url(QStringLiteral("/v"))), Complete);
+        QStringList asked;
+        for (const QByteArray &request : server->RequestsFor(QStringLiteral("/v")))
+            asked << QString::fromLatin1(HeaderValue(request, "Range"));
+        QCOMPARE(asked, ranges);
+        QCOMPARE(HeaderValue(server->RequestsFor(QStringLiteral("/v")).value(1), "If-Range"), ifRange);
+        const qint64 size = sizeAfterDrop >= 0 ? sizeAfterDrop : 100000;
+        QCOMPARE(Saved().size(), size);
+        QCOMPARE(progress.maximum, size);
+    }
+
+    // Requests that bring no byte beyond the furthest so far are tries,
+    // paced and limited, never an endless loop.
+    void requestsThatBringNothingEnd()
+    {
+        // Pieces that come back empty while the total says there is more.
+        TestHttpServer::Response empty;
+        empty.generatedSize = 5000;
+        empty.ranges = true;
+        empty.emptyRangeBodies = true;
+        server->Route(QStringLiteral("/empty"), empty);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/empty")), target, progress, job, nullptr, 1000),
+                 Failed);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/empty")).size(), TransferTries);
+        QVERIFY(!QFile::exists(target));
+
+        // A body of unknown length from a server that says it takes ranges
+        // but sends the whole body again: taken as whole after one question.
+        TestHttpServer::Response unknown;
+        unknown.generatedSize = 100000;
+        unknown.sendContentLength = false;
+        unknown.extraHeaders = {"Accept-Ranges: bytes"};
+        server->Route(QStringLiteral("/unknown"), unknown);
+        QCOMPARE(Download(server->Url(QStringLiteral("/unknown"))), Complete);
+        // Qt itself sends a request again when the connection it reused was
+        // closed under it: such a repeat directly follows its first.
+        QList<QByteArray> asked = server->RequestsFor(QStringLiteral("/unknown"));
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(Saved().size(), 100000);
+    }
+
+    // Cookie and Authorization go to the stream's own host only: a redirect
+    // to another host receives neither, other headers go on.
+    void signInHeadersStayWithTheirHost_data()
+    {
+        QTest::addColumn<QString>("finalHost");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("the same host") << "127.0.0.1" << true;
+        QTest::newRow("another host") << "localhost" << false;
+    }
+    void signInHeadersStayWithTheirHost()
+    {
+        QFETCH(QString, finalHost);
+        QFETCH(bool, signedIn);
+        TestHttpServer::Response redirect;
+        redirect.status = 302;
+        redirect.extraHeaders = {QStringLiteral("Location: http://%1:%2/final").arg(finalHost).arg(server->Port()).toUtf8()};
+        server->Route(QStringLiteral("/moved"), redirect);
+        TestHttpServer::Response stream;
+        stream.generatedSize = 1000;
+        server->Route(QStringLiteral("/final"), stream);
+        const QList<QPair<QByteArray, QByteArray>> headers{
+            {"Cookie", "SID=secret"}, {"Authorization", "Bearer token"}, {"X-Client", "kept"}};
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/moved")), target, progress, job, nullptr, 0, headers),
+                 Complete);
+        const QByteArray first = server->RequestsFor(QStringLiteral("/moved")).value(0);
+        QCOMPARE(HeaderValue(first, "Cookie"), QByteArray("SID=secret"));
+        const QByteArray final = server->RequestsFor(QStringLiteral("/final")).value(0);
+        QVERIFY(!final.isEmpty());
+        QCOMPARE(HeaderValue(final, "Cookie"), signedIn ? QByteArray("SID=secret") : QByteArray());
+        QCOMPARE(HeaderValue(final, "Authorization"), signedIn ? QByteArray("Bearer token") : QByteArray());
+        QCOMPARE(HeaderValue(final, "X-Client"), QByteArray("kept"));
+        QCOMPARE(Saved().size(), 1000);
     }
 
     // A piece size: the stream is asked for in ranges of 95 to 100% of it.

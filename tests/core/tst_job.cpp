@@ -488,7 +488,123 @@ private slots:
         // The selector went to youtube-dl, and no cookies were asked for.
         const QByteArray arguments = testsupport::ReadWholeFile(argumentsFile);
         QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(profile).toUtf8() + "\n"));
+        QCOMPARE(arguments.contains("--format-sort\n" + FormatSortFor(profile).toUtf8() + "\n"), !IsAudioProfile(profile));
         QVERIFY(!arguments.contains("--cookies-from-browser"));
+    }
+
+    // The streams youtube-dl chose, converted by the FFmpeg we ship: two
+    // downloaded streams joined, and an HLS playlist that FFmpeg reads itself
+    // (its segments on another host get no cookie of the description's).
+    // The youtube-dl here only prints its choice, so this runs on every system.
+    void chosenStreamsConvert_data()
+    {
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<int>("height");
+        QTest::newRow("picture and sound, joined") << 29 << QStringList{"v720", "a"} << 720;
+        QTest::newRow("an HLS playlist to MP3") << Mp3Profile << QStringList{"hls"} << 0;
+        QTest::newRow("an HLS playlist to MP4") << 29 << QStringList{"hls"} << 720;
+    }
+    void chosenStreamsConvert()
+    {
+        QFETCH(int, profile);
+        QFETCH(QStringList, chosen);
+        QFETCH(int, height);
+        ServeStreamMedia();
+        // The playlist names its segments on another host.
+        TestHttpServer::Response playlist;
+        playlist.body = media.value(QStringLiteral("/hls/index.m3u8"))
+                            .replace("seg", QStringLiteral("http://localhost:%1/hls/seg").arg(server->Port()).toUtf8());
+        server->Route(QStringLiteral("/hls/index.m3u8"), playlist);
+        const QJsonObject headers{{"User-Agent", "Described-Agent"}, {"Cookie", "SID=secret; HSID=also"}};
+        QJsonArray requested;
+        for (const QString &name : chosen) {
+            const bool hls = name == QLatin1String("hls");
+            const QString path = hls ? QStringLiteral("/hls/index.m3u8") : QStringLiteral("/%1.%2").arg(name, name == "a" ? "m4a" : "mp4");
+            requested.append(QJsonObject{{"url", server->Url(path)}, {"protocol", hls ? "m3u8_native" : "https"},
+                                         {"vcodec", name == "a" ? "none" : "avc1"}, {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
+                                         {"http_headers", headers}});
+        }
+        const QJsonObject video{{"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3},
+                                {"requested_formats", requested}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.profile = profile;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        const QString result = view.folder + QStringLiteral("Chosen Streams.") + OutputExtensionFor(profile);
+        const QStringList kinds = height > 0 ? QStringList{"audio", "video"} : QStringList{"audio"};
+        QCOMPARE(testsupport::StreamKinds(result), kinds);
+        if (height > 0)
+            QCOMPARE(testsupport::VideoHeight(result), height);
+        QVERIFY(testsupport::MediaSeconds(result) > 1.5);
+        if (chosen != QStringList{"hls"})
+            return;
+        const QByteArray playlistRequest = server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0);
+        QVERIFY2(playlistRequest.contains("SID=secret") && playlistRequest.contains("HSID=also"), playlistRequest.constData());
+        int segments = 0;
+        for (const QByteArray &request : server->Requests()) {
+            if (!request.contains("/hls/seg"))
+                continue;
+            ++segments;
+            QVERIFY2(request.contains("Host: localhost:") && !request.contains("SID="), request.constData());
+            QVERIFY(request.contains("User-Agent: Described-Agent"));
+        }
+        QVERIFY(segments >= 1);
+    }
+
+    // The profile changed while the job runs: a change during the transfer
+    // counts, and sound alone fetched for MP3 has youtube-dl asked again for
+    // the MP4's picture; a change once the conversion has begun changes
+    // nothing of it (both loudness passes make the MP3 first chosen).
+    void profileChangedDuringTheJob_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QStringList>("kinds");
+        QTest::newRow("MP3 to MP4 during the transfer") << "transfer" << "mov,mp4,m4a,3gp,3g2,mj2"
+                                                        << QStringList{"audio", "video"};
+        QTest::newRow("MP3 to MP4 between the loudness passes") << "conversion" << "mp3" << QStringList{"audio"};
+    }
+    void profileChangedDuringTheJob()
+    {
+        QFETCH(QString, when);
+        QFETCH(QString, container);
+        QFETCH(QStringList, kinds);
+#ifdef Q_OS_WIN
+        if (when == QLatin1String("transfer"))
+            QSKIP("The formats are chosen by the build machine's yt-dlp, which the Windows test run does not have");
+#endif
+        ServeStreamMedia();
+        // The sound slowly, so that the change comes during its transfer.
+        TestHttpServer::Response sound;
+        sound.body = media.value(QStringLiteral("/a.m4a"));
+        sound.pieces = {1000, 1000};
+        sound.pauseBetweenPiecesMs = 300;
+        server->Route(QStringLiteral("/a.m4a"), sound);
+        if (when == QLatin1String("transfer")) {
+            InstallDescribingYoutubeDl({"m360", "v720", "v1080", "a"}, QStringLiteral("Changed"));
+        } else {
+            InstallYoutubeDl(testsupport::FakeProgram().Out(
+                QStringLiteral("{\"url\": \"%1\", \"title\": \"Changed\", \"vcodec\": \"none\", \"acodec\": \"mp4a\"}\n")
+                    .arg(server->Url(QStringLiteral("/a.m4a")))));
+            view.volume = NormaliseLoudnessIndex;
+        }
+        view.profile = Mp3Profile;
+        DownloadJob job(view, view, translator);
+        RunJob(job,
+               [&] {
+                   return when == QLatin1String("transfer") ? !server->RequestsFor(QStringLiteral("/a.m4a")).isEmpty()
+                                                            : testsupport::EncoderRunning();
+               },
+               [&] { view.profile = 29; });
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        const QString extension = container == QLatin1String("mp3") ? QStringLiteral("mp3") : QStringLiteral("mp4");
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Changed.") + extension});
+        const QString result = view.folder + QStringLiteral("Changed.") + extension;
+        QCOMPARE(testsupport::ContainerFormat(result), container);
+        QCOMPARE(testsupport::StreamKinds(result), kinds);
+        QCOMPARE(JobFoldersLeft(), QString());
     }
 
     // A consent page in place of the watch page never names the file; the
@@ -529,7 +645,8 @@ private slots:
     }
 
     // Normalised loudness: a quiet and a loud clip both come out at -16 LUFS,
-    // the bar's two halves filled by the two passes.
+    // the bar's two halves filled by the two passes; a video without sound
+    // is converted as it is.
     void loudnessIsNormalised_data()
     {
         QTest::addColumn<double>("decibels");
@@ -537,13 +654,21 @@ private slots:
         QTest::newRow("quiet, to MP3") << -40.0 << 37;
         QTest::newRow("loud, to MP3") << -1.0 << 37;
         QTest::newRow("quiet, to Ogg Vorbis") << -40.0 << 53;
+        QTest::newRow("no sound at all, to MP4") << qQNaN() << 29;
     }
     void loudnessIsNormalised()
     {
         QFETCH(double, decibels);
         QFETCH(int, profile);
+        const bool sound = !qIsNaN(decibels);
         const QString tone = work.filePath(QStringLiteral("tone%1.mp4").arg(decibels));
-        QVERIFY(testsupport::MakeToneClip(tone, 8, decibels));
+        if (sound)
+            QVERIFY(testsupport::MakeToneClip(tone, 8, decibels));
+        else
+            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
+                                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone}),
+                     0);
         TestHttpServer::Response page;
         page.body = "<html><title>Tone - YouTube</title></html>";
         server->Route(QStringLiteral("/watch?v=clip01"), page);
@@ -558,6 +683,10 @@ private slots:
         QCOMPARE(view.messages, QStringList());
         const QString result = view.folder + QStringLiteral("Tone.") + OutputExtensionFor(profile);
         QVERIFY(QFileInfo::exists(result));
+        if (!sound) {
+            QCOMPARE(testsupport::StreamKinds(result), QStringList{"video"});
+            return;
+        }
         const double loudness = testsupport::IntegratedLoudness(result);
         QVERIFY2(qAbs(loudness + 16.0) <= 1.0, qPrintable(QString::number(loudness)));
         QVERIFY(qAbs(testsupport::IntegratedLoudness(tone) + 16.0) > 5.0);

@@ -14,12 +14,13 @@
 
 namespace {
 
-QJsonObject Format(const QString &id, int height, bool video, bool audio, double tbr)
+QJsonObject Format(const QString &id, int height, bool video, bool audio, double tbr,
+                   const QString &protocol = QStringLiteral("https"))
 {
     QJsonObject format{{"format_id", id},
                        {"url", QStringLiteral("https://media.example/%1").arg(id)},
                        {"ext", "mp4"},
-                       {"protocol", "https"},
+                       {"protocol", protocol},
                        {"vcodec", video ? "avc1" : "none"},
                        {"acodec", audio ? "mp4a.40.2" : "none"},
                        {"tbr", tbr}};
@@ -117,9 +118,11 @@ private slots:
             QCOMPARE(IsAudioProfile(profile), audio);
             if (audio) {
                 QCOMPARE(selector, QStringLiteral("bestaudio/best"));
+                QCOMPARE(FormatSortFor(profile), QString());
                 continue;
             }
             const int height = ProfilePictureHeight(profile);
+            QCOMPARE(FormatSortFor(profile), height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto"));
             QVERIFY2(height == 0 || selector == QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height),
                      qPrintable(selector));
         }
@@ -133,9 +136,10 @@ private slots:
         QCOMPARE(FormatSelectorFor(-1), QStringLiteral("bestvideo*+bestaudio/best"));
     }
 
-    // Debian's yt-dlp applies each profile's selector to a description shaped
-    // like the service's: what it picks is never a smaller picture than the
-    // profile could have had, nor one taller than the profile's.
+    // Debian's yt-dlp applies each profile's selector and order to a
+    // description shaped like the service's: what it picks is never a smaller
+    // picture than the profile could have had, nor one taller than the
+    // profile's, nor a playlist where a file of the same height is there.
     void youtubeDlPicksForEveryProfile()
     {
 #ifdef Q_OS_WIN
@@ -145,27 +149,38 @@ private slots:
                            Format("135", 480, true, false, 800), Format("136", 720, true, false, 1500),
                            Format("137", 1080, true, false, 3000), Format("139", 0, false, true, 48),
                            Format("140", 0, false, true, 128)};
+        // HLS copies at 720p and 1080p that rank first by everything but their protocol.
+        for (const auto &[id, height] : {std::pair{"311", 720}, std::pair{"616", 1080}}) {
+            QJsonObject hls = Format(id, height, true, false, 9000, QStringLiteral("m3u8_native"));
+            hls["fps"] = 60;
+            formats.append(hls);
+        }
         const QJsonObject video{{"id", "clip01"}, {"title", "My Clip"}, {"duration", 10}, {"extractor", "youtube"},
                                 {"extractor_key", "Youtube"}, {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
                                 {"_type", "video"}, {"formats", formats}};
         const QString described = work.filePath(QStringLiteral("described.json"));
         testsupport::WriteWholeFile(described, QJsonDocument(video).toJson());
-        QSet<QString> selectors;
-        for (int profile = 0; profile < ProfileCount; ++profile)
-            selectors << FormatSelectorFor(profile);
-        for (const QString &selector : selectors) {
+        const auto picked = [&](const QString &selector, const QString &sort) {
             QProcess ytdlp;
-            ytdlp.start(QStringLiteral("yt-dlp"), {"--load-info-json", described, "--dump-single-json", "--no-warnings",
-                                                   "--format", selector});
-            QVERIFY(ytdlp.waitForFinished(60000));
+            QStringList arguments{"--load-info-json", described, "--dump-single-json", "--no-warnings", "--format", selector};
+            if (!sort.isEmpty())
+                arguments << "--format-sort" << sort;
+            ytdlp.start(QStringLiteral("yt-dlp"), arguments);
+            ytdlp.waitForFinished(60000);
             VideoDescription description;
-            QCOMPARE(ReadVideoDescription(ytdlp.readAllStandardOutput(), description), QString());
-            const QStringList ids = [&] {
-                QStringList found;
-                for (const StreamFormat &stream : description.streams)
-                    found << stream.url.section(u'/', -1);
-                return found;
-            }();
+            const QString refusal = ReadVideoDescription(ytdlp.readAllStandardOutput(), description);
+            QStringList found{refusal};
+            for (const StreamFormat &stream : description.streams)
+                found << stream.url.section(u'/', -1);
+            return found.mid(refusal.isEmpty() ? 1 : 0);
+        };
+        // Without the order, the playlist would be picked.
+        QCOMPARE(picked(FormatSelectorFor(11), {}), (QStringList{"616", "140"}));
+        QSet<QPair<QString, QString>> choices;
+        for (int profile = 0; profile < ProfileCount; ++profile)
+            choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile));
+        for (const auto &[selector, sort] : choices) {
+            const QStringList ids = picked(selector, sort);
             if (selector == QLatin1String("bestaudio/best")) {
                 QCOMPARE(ids, QStringList{"140"});
                 continue;

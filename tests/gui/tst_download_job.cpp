@@ -303,6 +303,8 @@ private slots:
         QFETCH(QString, extension);
         QFETCH(QStringList, kinds);
         ui->ComboBox1->setCurrentIndex(profile);
+        // What an earlier job's failure left for a look is gone with a success.
+        testsupport::WriteWholeFile(KeptConversionLogPath(), "log of an earlier failure");
         Download();
 
         QCOMPARE(MessageTexts(), QStringList());

@@ -120,23 +120,28 @@ private slots:
         QCOMPARE(SettingsStore().ReadString("edOutputDir"), gone);
     }
 
-    void storedIndexIsAppliedWithoutRangeTest_data()
+    // A profile outside the list is the default one (a job never runs
+    // without a profile); a volume outside it is no selection (no boost).
+    void storedIndexOutsideTheList_data()
     {
         QTest::addColumn<int>("stored");
-        QTest::addColumn<int>("shown");
-        QTest::newRow("inside") << 5 << 5;
-        QTest::newRow("outside") << 99 << -1;
-        QTest::newRow("negative") << -3 << -1;
+        QTest::addColumn<int>("profile");
+        QTest::addColumn<int>("volume");
+        QTest::newRow("inside") << 5 << 5 << 5;
+        QTest::newRow("outside") << 99 << DefaultProfileIndex << -1;
+        QTest::newRow("one past the end") << ProfileCount << DefaultProfileIndex << -1;
+        QTest::newRow("negative") << -3 << DefaultProfileIndex << -1;
     }
-    void storedIndexIsAppliedWithoutRangeTest()
+    void storedIndexOutsideTheList()
     {
         QFETCH(int, stored);
-        QFETCH(int, shown);
+        QFETCH(int, profile);
+        QFETCH(int, volume);
         SettingsStore().WriteInteger("ComboBox1", stored);
         SettingsStore().WriteInteger("ComboBox2", stored);
         auto *ui = Create();
-        QCOMPARE(ui->ComboBox1->currentIndex(), shown);
-        QCOMPARE(ui->ComboBox2->currentIndex(), shown > 20 ? -1 : shown);
+        QCOMPARE(ui->ComboBox1->currentIndex(), profile);
+        QCOMPARE(ui->ComboBox2->currentIndex(), volume);
         // Restoring does not write the choice back.
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), stored);
     }

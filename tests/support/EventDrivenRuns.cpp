@@ -64,7 +64,8 @@ private:
 } // namespace
 
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job, QString *failureText, qint64 pieceSize)
+                             const JobControl &job, QString *failureText, qint64 pieceSize,
+                             const QList<QPair<QByteArray, QByteArray>> &headers)
 {
     WatchedProgress watched(progress);
     StreamTransfer transfer(watched);
@@ -76,7 +77,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         outcome = ended;
         loop.quit();
     });
-    transfer.Start(address, fileName, {}, 0, -1, pieceSize);
+    transfer.Start(address, fileName, headers, 0, -1, pieceSize);
     loop.exec();
     if (failureText)
         *failureText = transfer.FailureText();

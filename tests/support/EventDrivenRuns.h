@@ -16,7 +16,8 @@ class ProgressSink;
 namespace testsupport {
 
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job, QString *failureText = nullptr, qint64 pieceSize = 0);
+                             const JobControl &job, QString *failureText = nullptr, qint64 pieceSize = 0,
+                             const QList<QPair<QByteArray, QByteArray>> &headers = {});
 
 QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
                           const JobControl &job);

@@ -86,6 +86,12 @@ double MediaSeconds(const QString &path)
         .toDouble();
 }
 
+QString ContainerFormat(const QString &path)
+{
+    return Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path})
+        .trimmed();
+}
+
 QStringList StreamKinds(const QString &path)
 {
     QStringList kinds;

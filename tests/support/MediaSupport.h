@@ -17,6 +17,9 @@ bool MakeClip(const QString &path, int seconds, const QString &size);
 // "audio", "video" or both, as ffprobe finds them in the file; sorted.
 QStringList StreamKinds(const QString &path);
 
+// The container as ffprobe names it ("mp3", "mov,mp4,m4a,3gp,3g2,mj2" ...).
+QString ContainerFormat(const QString &path);
+
 // The height of the file's first picture stream; 0 when it has none.
 int VideoHeight(const QString &path);
 

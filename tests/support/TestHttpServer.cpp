@@ -228,7 +228,9 @@ void TestHttpServer::Serve(SocketId client)
         }
         reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(offset + wrongStart) + '-'
                 + QByteArray::number(end - 1) + '/' + QByteArray::number(size) + "\r\nContent-Length: "
-                + QByteArray::number(end - offset) + "\r\n";
+                + QByteArray::number(response.emptyRangeBodies ? 0 : end - offset) + "\r\n";
+        if (response.emptyRangeBodies)
+            end = offset;
     } else {
         reply = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + ReasonOf(response.status) + "\r\n";
         if (!response.contentLengthOverride.isEmpty())
@@ -301,8 +303,13 @@ void TestHttpServer::Serve(SocketId client)
         }
         if (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes)
             break;
-        if (open && offset == dropHere)
+        if (open && offset == dropHere) {
             useUp(&Response::dropAt, dropHere);
+            std::lock_guard lock(mutex_);
+            Response &stored = routes_[QString::fromUtf8(target)];
+            if (stored.sizeAfterDrop >= 0)
+                stored.generatedSize = stored.sizeAfterDrop;
+        }
         if (open && offset == stallHere) {
             useUp(&Response::stallAt, stallHere);
             Pause(response.stallMs, stopping_);

@@ -35,8 +35,10 @@ public:
         // 416 past the end; without it, a Range header is ignored (200, all).
         bool ranges = false;
         qint64 wrongRangeStartBy = 0;       // the first 206 names a start off by this much
+        bool emptyRangeBodies = false;      // every 206 comes without its body
         // Stream offsets where the connection is closed, each once.
         QList<qint64> dropAt;
+        qint64 sizeAfterDrop = -1;          // the stream has this size once a drop happened
         // Stream offsets where nothing more is sent for stallMs, each once.
         QList<qint64> stallAt;
         int stallMs = 0;
