@@ -238,21 +238,35 @@ void DownloadJob::StartNextTransfer()
     }
     const QString kind = description_.streams.size() == 1 ? QString() : next == 0 ? QStringLiteral(".video") : QStringLiteral(".audio");
     downloads_ << folder_->Path() + title_ + kind + QStringLiteral(".flv");
-    qint64 total = 0;
-    for (const StreamFormat &each : description_.streams) {
-        if (each.IsPlaylist())
-            continue;
-        total = each.size >= 0 && total >= 0 ? total + each.size : -1;
-    }
     step_ = Step::Transfer;
     if (transfer_) {
         fetchedBytes_ += transfer_->Received();
         transfer_.release()->deleteLater();
     }
-    transfer_ = std::make_unique<StreamTransfer>(view_.Progress());
+    // What has arrived, and youtube-dl's sizes of what is still to come.
+    qint64 total = fetchedBytes_;
+    qsizetype files = 0;
+    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
+        const StreamFormat &each = description_.streams[i];
+        if (each.IsPlaylist())
+            continue;
+        ++files;
+        if (i >= next)
+            total = each.size >= 0 && total >= 0 ? total + each.size : -1;
+    }
+    // Without a total, two streams show in a half of the bar each, so that
+    // the bar never runs full for the first and back for the second.
+    ProgressSink *bar = &view_.Progress();
+    if (total < 0 && files == 2) {
+        streamHalves_[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
+        bar = streamHalves_[next].get();
+    }
+    const bool halves = bar != &view_.Progress();
+    transfer_ = std::make_unique<StreamTransfer>(*bar);
     transfer_->SetRetryText(translator_.Text(Texts::Retrying));
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
-    transfer_->Start(stream.url, downloads_.last(), stream.headers, fetchedBytes_, total, stream.chunkSize);
+    transfer_->Start(stream.url, downloads_.last(), stream.headers, halves ? 0 : fetchedBytes_, total, stream.chunkSize,
+                     stream.size);
 }
 
 void DownloadJob::TransferEnded(TransferOutcome outcome)

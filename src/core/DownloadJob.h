@@ -92,6 +92,8 @@ private:
     // outlive the encoder runs that show on them.
     std::unique_ptr<ProgressSink> firstPass_;
     std::unique_ptr<ProgressSink> secondPass_;
+    // The bar's halves for two streams of unknown size, one each.
+    std::unique_ptr<ProgressSink> streamHalves_[2];
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;

@@ -193,6 +193,26 @@ QString ExtractEncoderTime(const QString &text)
     return ExtractBetween(text, QStringLiteral("time="), QStringLiteral(" bitrate="));
 }
 
+// Each input tells its length on a line of its own; the conversion lasts as
+// long as the longest (a short picture stream with longer sound, say).
+static QString LongestInputDuration(const QString &own)
+{
+    static const QString marker = QStringLiteral("Duration: ");
+    QString longest;
+    int longestSeconds = -1;
+    for (qsizetype at = own.indexOf(marker); at >= 0; at = own.indexOf(marker, at + marker.size())) {
+        const qsizetype lineEnd = own.indexOf(QLatin1Char('\n'), at);
+        const QString duration = WithoutFraction(ExtractBetween(own.mid(at, lineEnd < 0 ? -1 : lineEnd - at), marker,
+                                                                QStringLiteral(", ")));
+        const int seconds = duration == QStringLiteral("N/A") ? 0 : TimeToSeconds(duration);
+        if (seconds > longestSeconds || (seconds == longestSeconds && longest.isEmpty())) {
+            longest = duration;
+            longestSeconds = seconds;
+        }
+    }
+    return longest;
+}
+
 EncoderStart ReadEncoderStart(const QString &log)
 {
     const QString own = WithoutMetadata(log);
@@ -201,7 +221,7 @@ EncoderStart ReadEncoderStart(const QString &log)
     start.reported = own.contains(QStringLiteral("Duration:")) || !start.error.isEmpty();
     if (!start.reported || !start.error.isEmpty())
         return start;
-    start.duration = WithoutFraction(ExtractBetween(own, QStringLiteral("Duration: "), QStringLiteral(", ")));
+    start.duration = LongestInputDuration(own);
     // A live stream has no length: FFmpeg converts it all the same, and the
     // bar shows that it works without a percentage.
     const int seconds = start.duration == QStringLiteral("N/A") ? 0 : TimeToSeconds(start.duration);
@@ -298,11 +318,16 @@ void EncoderRun::Tick()
         Schedule(EncoderTimings().progressPollMs);
         return;
     }
-    case Phase::Converting:
-        if (const int position = ConversionPosition(LoadConversionLog(logPath_), progress_.Maximum()); position >= 0)
+    case Phase::Converting: {
+        const QString log = LoadConversionLog(logPath_);
+        // A later input may be longer than the one that started the bar.
+        if (const EncoderStart start = ReadEncoderStart(log); start.maximum > progress_.Maximum())
+            progress_.SetMaximum(start.maximum);
+        if (const int position = ConversionPosition(log, progress_.Maximum()); position >= 0)
             progress_.SetPosition(position);
         Schedule(EncoderTimings().progressPollMs);
         return;
+    }
     case Phase::Ended:
         return;
     }

@@ -118,11 +118,12 @@ StreamTransfer::~StreamTransfer()
 
 void StreamTransfer::Start(const QString &address, const QString &fileName,
                            const QList<QPair<QByteArray, QByteArray>> &headers, qint64 bytesBefore, qint64 jobTotal,
-                           qint64 pieceSize)
+                           qint64 pieceSize, qint64 estimate)
 {
     file_.setFileName(fileName);
     before_ = bytesBefore;
     jobTotal_ = jobTotal;
+    estimate_ = estimate;
     headers_ = headers;
     pieceSize_ = pieceSize;
     const QUrl url = StreamUrl(address);
@@ -262,7 +263,18 @@ void StreamTransfer::Answered()
         created_ = true;
     }
     accepted_ = true;
+    TakeAnnouncedLength();
     SetBar();
+}
+
+void StreamTransfer::TakeAnnouncedLength()
+{
+    // youtube-dl's estimate of the size is only that: the bar ends full.
+    if (jobTotal_ < 0 || estimate_ < 0 || length_ < 0 || length_ == estimate_)
+        return;
+    jobTotal_ += length_ - estimate_;
+    estimate_ = length_;
+    barSet_ = false;
 }
 
 void StreamTransfer::FollowRedirect()

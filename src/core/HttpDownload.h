@@ -47,9 +47,11 @@ public:
     // Begins; Finished comes later, also for an address that cannot be used.
     // The headers go with every request. When the stream is one of several
     // of a job, the bar and label count from the bytes before it, over the
-    // job's total (-1: unknown, then up to this stream's own end).
+    // job's total (-1: unknown, then up to this stream's own end); the total
+    // holds this stream's estimated size, which the length the server
+    // announces replaces.
     void Start(const QString &address, const QString &fileName, const QList<QPair<QByteArray, QByteArray>> &headers = {},
-               qint64 bytesBefore = 0, qint64 jobTotal = -1, qint64 pieceSize = 0);
+               qint64 bytesBefore = 0, qint64 jobTotal = -1, qint64 pieceSize = 0, qint64 estimate = -1);
     // Ends the transfer at once (within the read in hand, or its pause).
     void Stop();
 
@@ -73,6 +75,7 @@ private:
     void Restart();
     void DropReply();
     void ShowLabel(qint64 count);
+    void TakeAnnouncedLength();
     void SetBar();
     void End(TransferOutcome outcome);
     void FailFile(const char *what, int systemError);
@@ -97,6 +100,7 @@ private:
     qint64 replyLength_ = -1;  // what it announced
     qint64 before_ = 0;
     qint64 jobTotal_ = -1;
+    qint64 estimate_ = -1;     // this stream's part of jobTotal_
     qint64 shownTotal_ = 0;
     int shift_ = 0;
     int tries_ = 0;

@@ -291,6 +291,12 @@ private slots:
             << "00:00:05" << 5 << "";
         QTest::newRow("known error before any length") << QByteArray("a.flv: Invalid data found when processing input\n")
                                                        << "" << 0 << "Invalid data found when processing input";
+        QTest::newRow("two inputs: the longer counts")
+            << QByteArray("Input #0, mov,mp4, from 'a.video.flv':\n  Duration: 00:00:03.00, start: 0.0, bitrate: 1 kb/s\n"
+                          "Input #1, mov,mp4, from 'a.audio.flv':\n  Duration: 00:00:08.00, start: 0.0, bitrate: 1 kb/s\n")
+            << "00:00:08" << 8 << "";
+        QTest::newRow("a live input beside one of known length")
+            << QByteArray("  Duration: N/A, start: 0.0\n  Duration: 00:01:00.00, start: 0.0\n") << "00:01:00" << 60 << "";
         QTest::newRow("a title holding a length and a failure")
             << QByteArray("  Metadata:\n    title           : Duration: N/A, Unknown encoder\n"
                           "    compatible_brands: Duration: 99999999:00:00, x\n"

@@ -277,6 +277,27 @@ private slots:
         QCOMPARE(progress.position, progress.maximum);
     }
 
+    // youtube-dl's estimate of the size gives way to the length the server
+    // announces: the bar's range is the real length, and it ends full.
+    void estimateGivesWayToTheAnnouncedLength_data()
+    {
+        QTest::addColumn<qint64>("estimate");
+        QTest::newRow("a little high") << qint64(3840000);
+        QTest::newRow("half the size") << qint64(1853996);
+        QTest::newRow("right") << qint64(3707992);
+    }
+    void estimateGivesWayToTheAnnouncedLength()
+    {
+        QFETCH(qint64, estimate);
+        TestHttpServer::Response stream;
+        stream.generatedSize = 3707992;
+        server->Route(QStringLiteral("/e"), stream);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/e")), target, progress, job, nullptr, 0, {}, estimate),
+                 Complete);
+        QCOMPARE(progress.maxima, QList<int>{3707992});
+        QCOMPARE(progress.position, 3707992);
+    }
+
     // A resume asks for the rest of the same version (If-Range with its
     // validator); a tail of another version, told by another total, is never
     // joined to our head: the stream starts again from zero.

@@ -501,29 +501,42 @@ private slots:
         QTest::addColumn<int>("profile");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<int>("height");
-        QTest::newRow("picture and sound, joined") << 29 << QStringList{"v720", "a"} << 720;
-        QTest::newRow("an HLS playlist to MP3") << Mp3Profile << QStringList{"hls"} << 0;
-        QTest::newRow("an HLS playlist to MP4") << 29 << QStringList{"hls"} << 720;
+        QTest::addColumn<double>("estimated");   // youtube-dl's size as a share of the real one; 0: none
+        QTest::newRow("picture and sound, sizes unknown") << 29 << QStringList{"v720", "a"} << 720 << 0.0;
+        QTest::newRow("picture and sound, sizes estimated low") << 29 << QStringList{"v720", "a"} << 720 << 0.5;
+        QTest::newRow("picture and sound, sizes estimated high") << 29 << QStringList{"v720", "a"} << 720 << 1.04;
+        QTest::newRow("an HLS playlist to MP3") << Mp3Profile << QStringList{"hls"} << 0 << 0.0;
+        QTest::newRow("an HLS playlist to MP4") << 29 << QStringList{"hls"} << 720 << 0.0;
     }
     void chosenStreamsConvert()
     {
         QFETCH(int, profile);
         QFETCH(QStringList, chosen);
         QFETCH(int, height);
+        QFETCH(double, estimated);
         ServeStreamMedia();
         // The playlist names its segments on another host.
         TestHttpServer::Response playlist;
         playlist.body = media.value(QStringLiteral("/hls/index.m3u8"))
                             .replace("seg", QStringLiteral("http://localhost:%1/hls/seg").arg(server->Port()).toUtf8());
         server->Route(QStringLiteral("/hls/index.m3u8"), playlist);
+        // The sound in pieces, so that the bar is seen on its way.
+        TestHttpServer::Response sound;
+        sound.body = media.value(QStringLiteral("/a.m4a"));
+        sound.pieces = {10000, 10000};
+        sound.pauseBetweenPiecesMs = 100;
+        server->Route(QStringLiteral("/a.m4a"), sound);
         const QJsonObject headers{{"User-Agent", "Described-Agent"}, {"Cookie", "SID=secret; HSID=also"}};
         QJsonArray requested;
         for (const QString &name : chosen) {
             const bool hls = name == QLatin1String("hls");
             const QString path = hls ? QStringLiteral("/hls/index.m3u8") : QStringLiteral("/%1.%2").arg(name, name == "a" ? "m4a" : "mp4");
-            requested.append(QJsonObject{{"url", server->Url(path)}, {"protocol", hls ? "m3u8_native" : "https"},
-                                         {"vcodec", name == "a" ? "none" : "avc1"}, {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
-                                         {"http_headers", headers}});
+            QJsonObject format{{"url", server->Url(path)}, {"protocol", hls ? "m3u8_native" : "https"},
+                               {"vcodec", name == "a" ? "none" : "avc1"}, {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
+                               {"http_headers", headers}};
+            if (estimated > 0)
+                format["filesize_approx"] = qRound64(media.value(path).size() * estimated);
+            requested.append(format);
         }
         const QJsonObject video{{"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3},
                                 {"requested_formats", requested}};
@@ -538,8 +551,19 @@ private slots:
         if (height > 0)
             QCOMPARE(testsupport::VideoHeight(result), height);
         QVERIFY(testsupport::MediaSeconds(result) > 1.5);
-        if (chosen != QStringList{"hls"})
+        if (chosen != QStringList{"hls"}) {
+            // The bar of the transfers ends full, and without a total it
+            // never runs full for the picture and back for the sound.
+            QList<double> transfers = view.progress.filled.mid(0, view.progress.filled.indexOf(-1.0));
+            // The conversion starts from an empty bar.
+            while (!transfers.isEmpty() && transfers.last() == 0.0)
+                transfers.removeLast();
+            QVERIFY(!transfers.isEmpty());
+            QCOMPARE(transfers.last(), 1.0);
+            for (qsizetype i = 1; i < transfers.size() && estimated == 0.0; ++i)
+                QVERIFY2(transfers[i] >= transfers[i - 1], qPrintable(QString::number(i)));
             return;
+        }
         const QByteArray playlistRequest = server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0);
         QVERIFY2(playlistRequest.contains("SID=secret") && playlistRequest.contains("HSID=also"), playlistRequest.constData());
         int segments = 0;

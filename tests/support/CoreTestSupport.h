@@ -80,6 +80,9 @@ public:
     int position = 0;
     QStringList texts;
     QList<int> maxima;
+    // The bar's filled part at each new position (a new range comes with
+    // one), and -1 for each text that starts a new step.
+    QList<double> filled;
     QString Text() const { return texts.value(texts.size() - 1); }
     int Maximum() const override { return maximum; }
     void SetMaximum(int value) override
@@ -88,8 +91,19 @@ public:
         maxima << value;
     }
     int Position() const override { return position; }
-    void SetPosition(int value) override { position = value; }
-    void ShowText(const QString &text) override { texts << text; }
+    void SetPosition(int value) override
+    {
+        position = value;
+        if (maximum > 0)
+            filled << double(position) / maximum;
+    }
+    void ShowText(const QString &text) override
+    {
+        texts << text;
+        if (!text.contains(QLatin1Char('%')))
+            filled << -1.0;
+    }
+
 };
 
 } // namespace testsupport

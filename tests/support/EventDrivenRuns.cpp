@@ -65,7 +65,7 @@ private:
 
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
                              const JobControl &job, QString *failureText, qint64 pieceSize,
-                             const QList<QPair<QByteArray, QByteArray>> &headers)
+                             const QList<QPair<QByteArray, QByteArray>> &headers, qint64 estimate)
 {
     WatchedProgress watched(progress);
     StreamTransfer transfer(watched);
@@ -77,7 +77,7 @@ TransferOutcome DownloadFile(const QString &address, const QString &fileName, Pr
         outcome = ended;
         loop.quit();
     });
-    transfer.Start(address, fileName, headers, 0, -1, pieceSize);
+    transfer.Start(address, fileName, headers, 0, estimate, pieceSize, estimate);
     loop.exec();
     if (failureText)
         *failureText = transfer.FailureText();

@@ -17,7 +17,7 @@ namespace testsupport {
 
 TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
                              const JobControl &job, QString *failureText = nullptr, qint64 pieceSize = 0,
-                             const QList<QPair<QByteArray, QByteArray>> &headers = {});
+                             const QList<QPair<QByteArray, QByteArray>> &headers = {}, qint64 estimate = -1);
 
 QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
                           const JobControl &job);
