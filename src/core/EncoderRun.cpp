@@ -3,6 +3,7 @@
 #include "core/ProgressSink.h"
 #include "core/Paths.h"
 #include "core/Files.h"
+#include "core/ProcessTree.h"
 #include "core/Processes.h"
 #include "core/Text.h"
 
@@ -262,6 +263,9 @@ void EncoderRun::Start(const QString &program, const QStringList &arguments, con
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->setStandardOutputFile(logPath, QIODevice::Truncate);
     process_->setStandardInputFile(QProcess::nullDevice());
+    // FFmpeg ends with the program, however it ends: no conversion runs on
+    // behind a program that has crashed or was killed.
+    StartAsProcessTree(*process_);
     connect(process_, &QProcess::finished, this, &EncoderRun::ProcessEnded);
     // Queued: on Windows a program that cannot start is told within start(),
     // and the run never ends before its caller has seen Start() return.

@@ -2,16 +2,28 @@
 
 #include "platform/ProcessGroups.h"
 
+#include <QCoreApplication>
 #include <QProcess>
+
+#include <memory>
 
 void StartAsProcessTree(QProcess &process)
 {
 #ifdef Q_OS_UNIX
     // Only there can code run in the child before its program does.
-    process.setChildProcessModifier([] { platform::LeadOwnProcessGroup(); });
+    const qint64 parent = QCoreApplication::applicationPid();
+    process.setChildProcessModifier([parent] {
+        platform::LeadOwnProcessGroup();
+        platform::EndWithParent(parent);
+    });
 #endif
-    QObject::connect(&process, &QProcess::started, &process,
-                     [&process] { platform::AdoptIntoGroup(process.processId()); });
+    // The id is gone from the process once it has finished.
+    const auto child = std::make_shared<qint64>(0);
+    QObject::connect(&process, &QProcess::started, &process, [&process, child] {
+        *child = process.processId();
+        platform::AdoptIntoGroup(*child);
+    });
+    QObject::connect(&process, &QProcess::finished, &process, [child] { platform::ForgetGroup(*child); });
 }
 
 void EndProcessTree(QProcess &process)

@@ -10,6 +10,11 @@ namespace platform {
 // children join.
 void LeadOwnProcessGroup();
 
+// Called in a new child before it runs its program, where the system allows
+// that (Linux): the child is killed when the parent (this id) ends, also by a
+// crash or a kill; it ends at once when the parent has gone already.
+void EndWithParent(std::int64_t parentId);
+
 // Called by the parent once the child has started: on Windows the child is
 // put into a job object, which every process it starts later joins; on POSIX
 // the child already leads its group.
@@ -17,5 +22,9 @@ void AdoptIntoGroup(std::int64_t childId);
 
 // Ends at once every process of the child's group (or job).
 void EndProcessGroup(std::int64_t childId);
+
+// The child has ended by itself: what it holds for the child is let go (on
+// Windows the job, which ends whatever the child left running).
+void ForgetGroup(std::int64_t childId);
 
 } // namespace platform

@@ -3,6 +3,10 @@
 #include <csignal>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
 namespace platform {
 
 void LeadOwnProcessGroup()
@@ -10,7 +14,21 @@ void LeadOwnProcessGroup()
     ::setpgid(0, 0);
 }
 
+void EndWithParent([[maybe_unused]] std::int64_t parentId)
+{
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the signal was asked for.
+    if (::getppid() != static_cast<pid_t>(parentId))
+        ::_exit(127);
+#endif
+}
+
 void AdoptIntoGroup(std::int64_t)
+{
+}
+
+void ForgetGroup(std::int64_t)
 {
 }
 

@@ -23,6 +23,10 @@ void LeadOwnProcessGroup()
 {
 }
 
+void EndWithParent(std::int64_t)
+{
+}
+
 void AdoptIntoGroup(std::int64_t childId)
 {
     if (childId <= 0)
@@ -47,6 +51,20 @@ void AdoptIntoGroup(std::int64_t childId)
     if (const auto earlier = Jobs().find(childId); earlier != Jobs().end())
         ::CloseHandle(earlier->second);
     Jobs()[childId] = job;
+}
+
+void ForgetGroup(std::int64_t childId)
+{
+    HANDLE job = nullptr;
+    {
+        const std::lock_guard<std::mutex> locked(jobsLock);
+        if (const auto found = Jobs().find(childId); found != Jobs().end()) {
+            job = found->second;
+            Jobs().erase(found);
+        }
+    }
+    if (job)
+        ::CloseHandle(job);
 }
 
 void EndProcessGroup(std::int64_t childId)

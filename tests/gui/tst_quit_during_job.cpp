@@ -146,6 +146,38 @@ private slots:
         QCOMPARE(left, QStringList());
     }
 
+    // A program killed during a conversion (or crashed) takes its FFmpeg
+    // with it: no conversion runs on for nobody.
+    void encoderEndsWithAKilledProgram()
+    {
+        const QString outputFolder = work.filePath(QStringLiteral("out-killed/"));
+        QVERIFY(QDir().mkpath(outputFolder));
+        TestHttpServer server;
+        TestHttpServer::Response page;
+        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        server.Route(QStringLiteral("/watch?v=clip01"), page);
+        // Long enough that its conversion outlives the check by far.
+        const QString longClip = work.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(testsupport::MakeClip(longClip, 30, QStringLiteral("640x360")));
+        TestHttpServer::Response stream;
+        stream.body = testsupport::ReadWholeFile(longClip);
+        server.Route(QStringLiteral("/clip.mp4"), stream);
+        testsupport::FakeProgram()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        testsupport::RouteWebThrough(server.ProxyAddress());
+        qunsetenv("no_proxy");
+
+        QProcess program;
+        program.setProcessEnvironment(DriverEnvironment());
+        program.start(DriverProgram(), {"conversion", "none", outputFolder, QString::number(SlowWebmProfile)});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 30000);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::EncoderRunning(), 3000);
+    }
+
     // Two copies of the program, same user, jobs at once: the second starts
     // while the first downloads (the same title: the same download name) or
     // converts (its FFmpeg running from the same program file). Both end
