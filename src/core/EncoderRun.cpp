@@ -110,7 +110,8 @@ QString GetEncoderProgram()
 
 QString LoadConversionLog(const QString &logPath)
 {
-    return QString::fromLocal8Bit(LoadFileAsText(logPath));
+    // FFmpeg writes UTF-8 on every system, paths included.
+    return QString::fromUtf8(LoadFileAsText(logPath));
 }
 
 QString TidyEncoderMessage(const QString &entry)

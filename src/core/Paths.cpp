@@ -63,7 +63,7 @@ QString PrepareJobTempFolder()
     if (refusal.empty())
         return {};
     return QStringLiteral("The temporary folder %1 cannot be used: %2.")
-        .arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(refusal));
+        .arg(QDir::toNativeSeparators(folder), QString::fromStdString(refusal));
 }
 
 qsizetype MaxFileNameBytes(const QString &folder)

@@ -125,6 +125,20 @@ QString TitleFromPage(const QString &page)
 
 namespace {
 
+// A name that Windows takes for a device (CON, also as "CON.mp3" or
+// "con .x") would open the device instead of a file: such a first word gets
+// a "_".
+QString WithoutDeviceName(QString name)
+{
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    qsizetype wordEnd = dot < 0 ? name.size() : dot;
+    while (wordEnd > 0 && name[wordEnd - 1].isSpace())
+        --wordEnd;
+    if (platform::NamesDevice(name.left(wordEnd).toStdString()))
+        name.insert(wordEnd, QLatin1Char('_'));
+    return name;
+}
+
 // No control character (a line break or tab parts words as a blank would),
 // none the file system refuses, no leading dot (it would hide the file), no
 // blank at either end (some file systems drop them, and none shows them).
@@ -146,7 +160,7 @@ QString FitForFileName(const QString &text)
     qsizetype end = name.size();
     while (end > start && name[end - 1].isSpace())
         --end;
-    return name.mid(start, end - start);
+    return WithoutDeviceName(name.mid(start, end - start));
 }
 
 } // namespace

@@ -35,4 +35,9 @@ std::size_t MaxFileNameBytes(const std::string &folder);
 // The printable characters the file system refuses in a file's name.
 const char *CharactersRefusedInNames();
 
+// Whether a name (its part before the first dot, without the blanks and dots
+// that end it) names a device rather than a file: CON, PRN, AUX, NUL, COM1-9
+// and LPT1-9 on Windows, in any case; nothing elsewhere.
+bool NamesDevice(const std::string &name);
+
 } // namespace platform

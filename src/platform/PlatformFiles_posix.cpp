@@ -83,4 +83,9 @@ const char *CharactersRefusedInNames()
     return "/";
 }
 
+bool NamesDevice(const std::string &)
+{
+    return false;
+}
+
 } // namespace platform

@@ -84,4 +84,15 @@ const char *CharactersRefusedInNames()
     return "<>:\"/\\|?*";
 }
 
+bool NamesDevice(const std::string &name)
+{
+    std::string upper;
+    for (const char c : name)
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
+        return true;
+    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1'
+        && upper[3] <= '9';
+}
+
 } // namespace platform

@@ -275,6 +275,17 @@ private slots:
         QCOMPARE(FindEncoderError(log), message);
     }
 
+    // FFmpeg's log is UTF-8 on every system (Windows included, whatever its
+    // code page): a folder's name in a failure comes out as it is.
+    void logIsReadAsUtf8()
+    {
+        const QString log = work.filePath(QStringLiteral("utf8.txt"));
+        const QString folder = QStringLiteral("C:\\Grüße 日本\\out.mp3");
+        testsupport::WriteWholeFile(log, (folder + QStringLiteral(": Permission denied\n")).toUtf8());
+        QVERIFY(LoadConversionLog(log).startsWith(folder));
+        QCOMPARE(LastEncoderErrorLine(LoadConversionLog(log)), folder + QStringLiteral(": Permission denied"));
+    }
+
     void startWatch_data()
     {
         QTest::addColumn<QByteArray>("log");

@@ -182,8 +182,14 @@ private slots:
         QTest::newRow("other control characters go") << QStringLiteral("a\x01" "b\x7F" "c\x1B") << watch << "abc";
 #ifdef Q_OS_WIN
         QTest::newRow("characters Windows refuses in names go") << "Top 10 <Best> * hits" << watch << "Top 10 Best  hits";
+        QTest::newRow("a device's name gets a mark") << "CON" << watch << "CON_";
+        QTest::newRow("also in another case, before a dot") << "lpt1.Live" << watch << "lpt1_.Live";
+        QTest::newRow("also before blanks and a dot") << "Nul .x" << watch << "Nul_ .x";
+        QTest::newRow("a longer word is no device") << "Console" << watch << "Console";
+        QTest::newRow("COM0 is no device") << "COM0" << watch << "COM0";
 #else
         QTest::newRow("characters Windows refuses in names stay") << "Top 10 <Best> * hits" << watch << "Top 10 <Best> * hits";
+        QTest::newRow("device names of Windows are names here") << "CON" << watch << "CON";
 #endif
         QTest::newRow("next line parts words") << QStringLiteral("a\u0085b") << watch << "a b";
         QTest::newRow("blanks only: the video's id") << "   " << watch << "clip01";
