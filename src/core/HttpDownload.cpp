@@ -241,7 +241,7 @@ void StreamTransfer::Answered()
     } else if (status == 429 || status >= 500) {
         const int retryAfter = reply_->rawHeader("Retry-After").trimmed().toInt();
         DropReply();
-        TryAgain(std::clamp(retryAfter, 0, 3600));
+        TryAgain(std::clamp(retryAfter, 0, longestPause_));
         return;
     } else {
         failure_ = RefusalText(status);
@@ -419,7 +419,7 @@ void StreamTransfer::TryAgain(int pauseSeconds)
         return;
     }
     // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave one.
-    const int units = pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_ - 1, 5), 30);
+    const int units = std::min(pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_ - 1, 5), 30), longestPause_);
     if (!retryText_.isEmpty())
         progress_.ShowText(retryText_);
     pause_.start(units * RetryPauseUnitMs());

@@ -43,6 +43,9 @@ public:
 
     // What the label says while a try waits for its pause to end.
     void SetRetryText(const QString &text) { retryText_ = text; }
+    // The longest pause between tries, in units (seconds); a server's
+    // Retry-After beyond it is cut to it. An hour unless told.
+    void SetLongestPause(int units) { longestPause_ = units; }
 
     // Begins; Finished comes later, also for an address that cannot be used.
     // The headers go with every request. When the stream is one of several
@@ -104,6 +107,7 @@ private:
     qint64 shownTotal_ = 0;
     int shift_ = 0;
     int tries_ = 0;
+    int longestPause_ = 3600;
     int lastStatus_ = 0;
     bool ranged_ = false;      // the request in hand asked for a range
     bool accepted_ = false;    // the reply in hand is the stream

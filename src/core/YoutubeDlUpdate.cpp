@@ -20,6 +20,8 @@ namespace {
 
 // A sums file is a few kilobytes; anything far larger is not one.
 constexpr qint64 SumsSizeLimit = 1024 * 1024;
+// The longest pause between the program's tries, in seconds.
+constexpr int UpdatePauseLimit = 10;
 
 QString StatusOf(QNetworkReply *reply)
 {
@@ -132,6 +134,9 @@ void YoutubeDlUpdate::SumsAnswered()
                                           .arg(YoutubeDlAssetName())
                                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     transfer_ = std::make_unique<StreamTransfer>(progress_);
+    // A busy host does not hold the update for long: its ten tries end
+    // within about a minute, whatever Retry-After says.
+    transfer_->SetLongestPause(UpdatePauseLimit);
     connect(transfer_.get(), &StreamTransfer::Finished, this,
             &YoutubeDlUpdate::ProgramFetched);
     transfer_->Start(QStringLiteral("%1/download/%2/%3").arg(releases_, tag_, YoutubeDlAssetName()), partial_);

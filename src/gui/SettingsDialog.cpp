@@ -219,15 +219,15 @@ void SettingsDialog::btnUpdateYoutubeDlClick()
 
 void SettingsDialog::UpdateYoutubeDl()
 {
-    if (keeper_.Running())
-        return;
+    // An update under way (the daily one) is shown, and its outcome told.
     updateShown_ = true;
     ui_->btnUpdateYoutubeDl->setEnabled(false);
     ui_->pbYoutubeDl->setMaximum(0);
     ui_->pbYoutubeDl->setValue(0);
     ui_->pbYoutubeDl->show();
     ui_->lblYoutubeDlOutcome->setText(translator_.Text(Texts::YoutubeDlUpdating));
-    keeper_.UpdateNow(*updateProgress_);
+    if (!keeper_.Running())
+        keeper_.UpdateNow(*updateProgress_);
 }
 
 void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const QString &text)

@@ -1,3 +1,4 @@
+#include "CoreTestSupport.h"
 #include "TestSupport.h"
 #include "FakeProgram.h"
 #include "WindowControls.h"
@@ -450,9 +451,16 @@ private slots:
         QVERIFY(button->isEnabled());
         QCOMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2026.12.01")
                                     .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram())));
-        // Again: the same release, nothing to fetch.
+        // Again, while an update that began elsewhere (the daily one) runs:
+        // the click shows that one and its outcome, the same release, nothing
+        // to fetch.
+        testsupport::RecordedProgress elsewhere;
+        windows->Keeper().UpdateNow(elsewhere);
         QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(outcome->text(), QStringLiteral("Looking for a newer youtube-dl..."));
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl is up to date (2026.12.01)"), 20000);
+        QVERIFY(button->isEnabled());
         QCOMPARE(host.RequestsFor(QStringLiteral("/releases/download/2026.12.01/") + asset).size(), 1);
         qputenv("PATH", path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
