@@ -264,6 +264,8 @@ void DownloadJob::StartNextTransfer()
     const bool halves = bar != &view_.Progress();
     transfer_ = std::make_unique<StreamTransfer>(*bar);
     transfer_->SetRetryText(translator_.Text(Texts::Retrying));
+    transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
+                             translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
     transfer_->Start(stream.url, downloads_.last(), stream.headers, halves ? 0 : fetchedBytes_, total, stream.chunkSize,
                      stream.size);
@@ -283,11 +285,11 @@ void DownloadJob::TransferEnded(TransferOutcome outcome)
         return;
     case TransferOutcome::Refused:
         // A refused stream is most often an address made by an old youtube-dl.
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + transfer_->FailureText(),
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + TransferFailure(),
                 transfer_->LastStatus() == 403 ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning);
         return;
     case TransferOutcome::FileError:
-        CleanUp(transfer_->FailureText(), JobMessageKind::Error);
+        CleanUp(TransferFailure(), JobMessageKind::Error);
         return;
     }
 }
@@ -296,6 +298,12 @@ bool DownloadJob::FetchedPicture() const
 {
     return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
                        [](const StreamFormat &stream) { return stream.hasVideo; });
+}
+
+QString DownloadJob::TransferFailure() const
+{
+    const LanguageText *text = transfer_->FailureTemplate();
+    return text ? FilledText(translator_.Text(*text), transfer_->FailureArguments()) : transfer_->FailureText();
 }
 
 void DownloadJob::StartConversion()

@@ -60,6 +60,8 @@ private:
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);
+    // Why the transfer ended, in the chosen language.
+    QString TransferFailure() const;
     void StartConversion();
     bool FetchedPicture() const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());

@@ -86,15 +86,43 @@ int &RetryPauseUnitMs()
     return unit;
 }
 
-QString RefusalText(int status)
+const LanguageText &RefusalTextFor(int status)
 {
     if (status == 403)
-        return QStringLiteral("The video service refused the stream (HTTP 403). youtube-dl may be out of date.");
+        return Texts::StreamRefused;
     if (status == 404 || status == 410)
-        return QStringLiteral("The video service no longer has the stream (HTTP %1). youtube-dl may be out of date.").arg(status);
+        return Texts::StreamGone;
     if (status == 429)
-        return QStringLiteral("The video service refuses more requests for now (HTTP 429). Try again later.");
-    return QStringLiteral("The video service could not send the stream (HTTP %1). Try again later.").arg(status);
+        return Texts::StreamTooManyRequests;
+    return Texts::StreamNotSent;
+}
+
+QString RefusalText(int status)
+{
+    return FilledText(RefusalTextFor(status).defaultText, {QString::number(status)});
+}
+
+QString FilledText(const QString &text, const QStringList &arguments)
+{
+    // One pass, so that an argument holding "%2" stays as it is.
+    QString filled;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int index = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
+        if (text[i] == u'%' && index >= 1 && index <= arguments.size()) {
+            filled += arguments[index - 1];
+            ++i;
+        } else {
+            filled += text[i];
+        }
+    }
+    return filled;
+}
+
+void StreamTransfer::Fail(const LanguageText &text, const QStringList &arguments)
+{
+    failureTemplate_ = &text;
+    failureArguments_ = arguments;
+    failure_ = FilledText(text.defaultText, arguments);
 }
 
 StreamTransfer::StreamTransfer(ProgressSink &progress, QObject *parent)
@@ -244,7 +272,7 @@ void StreamTransfer::Answered()
         TryAgain(std::clamp(retryAfter, 0, longestPause_));
         return;
     } else {
-        failure_ = RefusalText(status);
+        Fail(RefusalTextFor(status), {QString::number(status)});
         DropReply();
         End(TransferOutcome::Refused);
         return;
@@ -257,7 +285,7 @@ void StreamTransfer::Answered()
     }
     if (!file_.isOpen()) {
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-            FailFile("create", 0);
+            FailFile(true, 0);
             return;
         }
         created_ = true;
@@ -327,7 +355,7 @@ void StreamTransfer::ReadAvailable()
             return;
         errno = 0;
         if (file_.write(block_.constData(), got) != got) {
-            FailFile("write", errno);
+            FailFile(false, errno);
             return;
         }
         // Counted over all the job's streams together.
@@ -386,7 +414,7 @@ void StreamTransfer::ReplyFinished()
         return;
     }
     if (!file_.flush()) {
-        FailFile("write", 0);
+        FailFile(false, 0);
         return;
     }
     // The body has ended at this total: a short last read, then the read
@@ -414,7 +442,8 @@ void StreamTransfer::TryAgain(int pauseSeconds)
     }
     if (++tries_ >= TransferTries) {
         const bool told = lastStatus_ == 429 || lastStatus_ >= 500;
-        failure_ = told ? RefusalText(lastStatus_) : QString();
+        if (told)
+            Fail(RefusalTextFor(lastStatus_), {QString::number(lastStatus_)});
         End(told ? TransferOutcome::Refused : TransferOutcome::Failed);
         return;
     }
@@ -451,14 +480,14 @@ void StreamTransfer::ShowLabel(qint64 count)
 {
     // The bar stood at the count then, kept within its maximum.
     const int position = std::min(static_cast<int>(count >> shift_), progress_.Maximum());
-    progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, shownTotal_));
+    progress_.ShowText(ProgressPercentText(position, progress_.Maximum(), count, shownTotal_, units_));
 }
 
-void StreamTransfer::FailFile(const char *what, int systemError)
+void StreamTransfer::FailFile(bool creating, int systemError)
 {
     // QFile says "Unknown error" for a write that the system cut short.
     const QString reason = systemError != 0 ? qt_error_string(systemError) : file_.errorString();
-    failure_ = QStringLiteral("Cannot %1 the file \"%2\": %3").arg(QLatin1String(what), file_.fileName(), reason);
+    Fail(creating ? Texts::CannotCreateFile : Texts::CannotWriteFile, {file_.fileName(), reason});
     End(TransferOutcome::FileError);
 }
 

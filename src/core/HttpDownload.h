@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+#include "core/Text.h"
+
 #include <QFile>
 #include <QList>
 #include <QObject>
@@ -43,6 +46,8 @@ public:
 
     // What the label says while a try waits for its pause to end.
     void SetRetryText(const QString &text) { retryText_ = text; }
+    // The names of the units of the sizes in the label.
+    void SetSizeUnits(const SizeUnits &units) { units_ = units; }
     // The longest pause between tries, in units (seconds); a server's
     // Retry-After beyond it is cut to it. An hour unless told.
     void SetLongestPause(int units) { longestPause_ = units; }
@@ -61,8 +66,11 @@ public:
     qint64 Received() const { return written_; }
     // The last HTTP status the server answered with; 0 before any.
     int LastStatus() const { return lastStatus_; }
-    // Why the file could not be written, or the server's refusal.
+    // Why the file could not be written, or the server's refusal; the same
+    // as a text to translate and what fills its %1 and %2.
     const QString &FailureText() const { return failure_; }
+    const LanguageText *FailureTemplate() const { return failureTemplate_; }
+    const QStringList &FailureArguments() const { return failureArguments_; }
 
 signals:
     void Finished(TransferOutcome outcome);
@@ -81,7 +89,7 @@ private:
     void TakeAnnouncedLength();
     void SetBar();
     void End(TransferOutcome outcome);
-    void FailFile(const char *what, int systemError);
+    void FailFile(bool creating, int systemError);
 
     ProgressSink &progress_;
     std::unique_ptr<QNetworkAccessManager> manager_;
@@ -116,6 +124,11 @@ private:
     bool acceptsRanges_ = false;
     bool ended_ = false;
     QString failure_;
+    const LanguageText *failureTemplate_ = nullptr;
+    QStringList failureArguments_;
+    SizeUnits units_;
+
+    void Fail(const LanguageText &text, const QStringList &arguments);
 };
 
 // The longest a transfer keeps trying a stream, and the unit of its pauses
@@ -123,8 +136,13 @@ private:
 inline constexpr int TransferTries = 10;
 int &RetryPauseUnitMs();
 
-// What an HTTP status that ends a transfer usually means, for a person.
+// What an HTTP status that ends a transfer usually means, for a person: the
+// text to translate (its %1 the status), and the English one.
+const LanguageText &RefusalTextFor(int status);
 QString RefusalText(int status);
+
+// A text to translate filled with its arguments, %1 first.
+QString FilledText(const QString &text, const QStringList &arguments);
 
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.

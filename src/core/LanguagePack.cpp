@@ -70,6 +70,23 @@ const LanguageText YoutubeDlUpdateFailed{QStringLiteral("sYtdl4"), QStringLitera
 const LanguageText FileReady{QStringLiteral("sReady1"), QStringLiteral("%1 is ready")};
 const LanguageText OpenFolder{QStringLiteral("sReady2"), QStringLiteral("Open folder")};
 const LanguageText YoutubeDlUpdating{QStringLiteral("sYtdl5"), QStringLiteral("Looking for a newer youtube-dl...")};
+const LanguageText StreamRefused{
+    QStringLiteral("sHttp1"),
+    QStringLiteral("The video service refused the stream (HTTP 403). youtube-dl may be out of date.")};
+const LanguageText StreamGone{
+    QStringLiteral("sHttp2"),
+    QStringLiteral("The video service no longer has the stream (HTTP %1). youtube-dl may be out of date.")};
+const LanguageText StreamTooManyRequests{
+    QStringLiteral("sHttp3"),
+    QStringLiteral("The video service refuses more requests for now (HTTP 429). Try again later.")};
+const LanguageText StreamNotSent{QStringLiteral("sHttp4"),
+                                 QStringLiteral("The video service could not send the stream (HTTP %1). Try again later.")};
+const LanguageText CannotCreateFile{QStringLiteral("sFile1"), QStringLiteral("Cannot create the file \"%1\": %2")};
+const LanguageText CannotWriteFile{QStringLiteral("sFile2"), QStringLiteral("Cannot write the file \"%1\": %2")};
+const LanguageText UnitGigabytes{QStringLiteral("sUnit1"), QStringLiteral("GB")};
+const LanguageText UnitMegabytes{QStringLiteral("sUnit2"), QStringLiteral("MB")};
+const LanguageText UnitKilobytes{QStringLiteral("sUnit3"), QStringLiteral("KB")};
+const LanguageText UnitBytes{QStringLiteral("sUnit4"), QStringLiteral("bytes")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
@@ -79,6 +96,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::ErrorPrefix, Texts::Converting, Texts::UpdateCheckFailed, Texts::UpToDate, Texts::NewVersionAvailable,
         Texts::SignInNeeded, Texts::Retrying, Texts::YoutubeDlInUse, Texts::YoutubeDlUpToDate, Texts::YoutubeDlUpdated,
         Texts::YoutubeDlUpdateFailed, Texts::YoutubeDlUpdating, Texts::FileReady, Texts::OpenFolder,
+        Texts::StreamRefused, Texts::StreamGone, Texts::StreamTooManyRequests, Texts::StreamNotSent,
+        Texts::CannotCreateFile, Texts::CannotWriteFile, Texts::UnitGigabytes, Texts::UnitMegabytes,
+        Texts::UnitKilobytes, Texts::UnitBytes,
     };
     return texts;
 }

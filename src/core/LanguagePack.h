@@ -36,6 +36,18 @@ extern const LanguageText YoutubeDlUpdateFailed; // %1 why
 extern const LanguageText YoutubeDlUpdating;
 extern const LanguageText FileReady;   // %1 the file's name
 extern const LanguageText OpenFolder;
+// Why a transfer ended; %1 the HTTP status, the file and %2 the system's reason.
+extern const LanguageText StreamRefused;
+extern const LanguageText StreamGone;
+extern const LanguageText StreamTooManyRequests;
+extern const LanguageText StreamNotSent;
+extern const LanguageText CannotCreateFile;
+extern const LanguageText CannotWriteFile;
+// The units of the sizes over the bar.
+extern const LanguageText UnitGigabytes;
+extern const LanguageText UnitMegabytes;
+extern const LanguageText UnitKilobytes;
+extern const LanguageText UnitBytes;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 

@@ -2,7 +2,7 @@
 
 #include "core/Text.h"
 
-QString ProgressPercentText(int position, int maximum, qint64 received, qint64 length)
+QString ProgressPercentText(int position, int maximum, qint64 received, qint64 length, const SizeUnits &units)
 {
     // The bar may count in units larger than a byte: its first unit is not
     // what tells that nothing has come yet.
@@ -11,5 +11,5 @@ QString ProgressPercentText(int position, int maximum, qint64 received, qint64 l
     if (position == maximum)
         return QStringLiteral("100%");
     const int percent = static_cast<int>(100.0 / maximum * position);
-    return QStringLiteral("%1% [ %2 / %3 ]").arg(percent).arg(FormatByteSize(received), FormatByteSize(length));
+    return QStringLiteral("%1% [ %2 / %3 ]").arg(percent).arg(FormatByteSize(received, units), FormatByteSize(length, units));
 }

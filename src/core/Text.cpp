@@ -89,15 +89,15 @@ static QString FormatTwoDecimals(double value)
     return text;
 }
 
-QString FormatByteSize(qint64 bytes)
+QString FormatByteSize(qint64 bytes, const SizeUnits &units)
 {
     constexpr double KB = 1024.0, MB = 1048576.0, GB = 1073741824.0;
     const double n = bytes;
     if (n > GB)
-        return FormatTwoDecimals(n / GB) + QStringLiteral(" GB");
+        return FormatTwoDecimals(n / GB) + u' ' + units.gigabytes;
     if (n > MB)
-        return FormatTwoDecimals(n / MB) + QStringLiteral(" MB");
+        return FormatTwoDecimals(n / MB) + u' ' + units.megabytes;
     if (n > KB)
-        return FormatTwoDecimals(n / KB) + QStringLiteral(" KB");
-    return FormatTwoDecimals(n) + QStringLiteral(" bytes");
+        return FormatTwoDecimals(n / KB) + u' ' + units.kilobytes;
+    return FormatTwoDecimals(n) + u' ' + units.bytes;
 }

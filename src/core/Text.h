@@ -7,4 +7,11 @@
 int TimeToSeconds(const QString &time);
 QString ExtractBetween(const QString &text, const QString &startMarker, const QString &endMarker);
 QString LastLines(const QString &text, int count);
-QString FormatByteSize(qint64 bytes);
+// The names of the units of a size, as the language pack gives them.
+struct SizeUnits {
+    QString gigabytes = QStringLiteral("GB");
+    QString megabytes = QStringLiteral("MB");
+    QString kilobytes = QStringLiteral("KB");
+    QString bytes = QStringLiteral("bytes");
+};
+QString FormatByteSize(qint64 bytes, const SizeUnits &units = {});

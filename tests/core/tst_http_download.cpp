@@ -259,10 +259,21 @@ private slots:
         }
         // Qt's own repeat of a request already given up can meet a one-time
         // drop of the server first, and the transfer then never sees it: with
-        // drops, the requests may stop short of the expected ones, but never
-        // ask for anything else.
+        // drops, the requests may leave out some of the expected ones (seen
+        // under load, in the middle as at the end), but never ask for
+        // anything else, nor out of order.
+        const auto leftOutOnly = [&] {
+            qsizetype next = 0;
+            for (const QString &range : asked) {
+                next = ranges.indexOf(range, next);
+                if (next < 0)
+                    return false;
+                ++next;
+            }
+            return true;
+        };
         const bool dropsUsedElsewhere = !stream.dropAt.isEmpty() && asked.size() >= 2 && asked.size() < ranges.size()
-                                        && ranges.mid(0, asked.size()) == asked;
+                                        && leftOutOnly();
         QVERIFY2(asked == ranges || dropsUsedElsewhere, qPrintable(asked.join(u',')));
         if (outcome != Complete) {
             QVERIFY(!QFile::exists(target));

@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -629,6 +630,40 @@ private slots:
         QCOMPARE(testsupport::ContainerFormat(result), container);
         QCOMPARE(testsupport::StreamKinds(result), kinds);
         QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // What the job tells comes from the chosen pack: a refused stream in
+    // German, the sizes over the bar in French units.
+    void messagesInTheChosenLanguage()
+    {
+        const QString packs = qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/Langs/");
+        const auto english = qScopeGuard([this] { translator.UsePackFile({}); });
+        translator.UsePackFile(packs + QStringLiteral("Deutsch.ini"));
+        TestHttpServer::Response page;
+        page.body = "<html><title>My Clip - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        TestHttpServer::Response refused;
+        refused.status = 403;
+        refused.body = "no";
+        server->Route(QStringLiteral("/clip.mp4"), refused);
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        {
+            DownloadJob job(view, view, translator);
+            RunJob(job);
+        }
+        QCOMPARE(view.messages, QStringList{translator.Text(Texts::ErrorPrefix) + QStringLiteral(
+            " Der Videodienst hat den Stream verweigert (HTTP 403). youtube-dl ist vielleicht veraltet.")});
+
+        translator.UsePackFile(packs + QStringLiteral("Français.ini"));
+        TestHttpServer::Response stream;
+        stream.generatedSize = 400000;
+        server->Route(QStringLiteral("/clip.mp4"), stream);
+        view.progress = testsupport::RecordedProgress();
+        {
+            DownloadJob job(view, view, translator);
+            RunJob(job);
+        }
+        QVERIFY2(view.progress.texts.filter(QStringLiteral(" Ko / 390")).size() > 0, qPrintable(view.progress.texts.join(u'|')));
     }
 
     // A consent page in place of the watch page never names the file; the

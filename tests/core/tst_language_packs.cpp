@@ -1,7 +1,9 @@
 #include "CoreTestSupport.h"
 
 #include "core/IniReader.h"
+#include "core/HttpDownload.h"
 #include "core/LanguagePack.h"
+#include "core/Translator.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,11 +224,22 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 28);
-        QCOMPARE(MessageTexts().size(), 19);
+        QCOMPARE(MessageTexts().size(), 29);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 47);
+        QCOMPARE(keys.size(), 57);
+    }
+
+    // A file error in German, filled with the file and the system's reason.
+    void filledTexts()
+    {
+        Translator german;
+        german.UsePackFile(LanguagesShippedIn(qEnvironmentVariable("QUARRIVALE_APP_DIR")) + QStringLiteral("Deutsch.ini"));
+        QCOMPARE(FilledText(german.Text(Texts::CannotCreateFile), {QStringLiteral("/x/%2.flv"), QStringLiteral("No space")}),
+                 QStringLiteral("Die Datei \"/x/%2.flv\" kann nicht angelegt werden: No space"));
+        QCOMPARE(german.Text(Texts::UnitBytes), QStringLiteral("Bytes"));
+        QCOMPARE(RefusalText(410), QStringLiteral("The video service no longer has the stream (HTTP 410). youtube-dl may be out of date."));
     }
 
     void shippedPacks_data()
