@@ -57,6 +57,17 @@ class QuitDuringJobTest : public QObject {
     QTemporaryDir work;
     QByteArray clip;
 
+    // A youtube-dl that describes the server's clip, and the watch page
+    // reached through the server as the proxy.
+    static void DescribeTheClipAndRouteThrough(const TestHttpServer &server)
+    {
+        testsupport::FakeProgram()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        testsupport::RouteWebThrough(server.ProxyAddress());
+        qunsetenv("no_proxy");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -162,11 +173,7 @@ private slots:
         TestHttpServer::Response stream;
         stream.body = testsupport::ReadWholeFile(longClip);
         server.Route(QStringLiteral("/clip.mp4"), stream);
-        testsupport::FakeProgram()
-            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
-            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
-        testsupport::RouteWebThrough(server.ProxyAddress());
-        qunsetenv("no_proxy");
+        DescribeTheClipAndRouteThrough(server);
 
         QProcess program;
         program.setProcessEnvironment(DriverEnvironment());
@@ -206,11 +213,7 @@ private slots:
         stream.pieces.assign(31, clip.size() / 30 + 1);
         stream.pauseBetweenPiecesMs = 100;
         server.Route(QStringLiteral("/clip.mp4"), stream);
-        testsupport::FakeProgram()
-            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
-            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
-        testsupport::RouteWebThrough(server.ProxyAddress());
-        qunsetenv("no_proxy");
+        DescribeTheClipAndRouteThrough(server);
         const auto streamRequests = [&server] {
             const QList<QByteArray> requests = server.Requests();
             return std::count_if(requests.cbegin(), requests.cend(), [](const QByteArray &head) { return head.contains("/clip.mp4"); });
