@@ -342,6 +342,7 @@ void DownloadJob::StartConversion()
         CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
         return;
     }
+    folder_->RecordPartial(partial_);
     inputs_.clear();
     for (qsizetype i = 0; i < description_.streams.size(); ++i) {
         const StreamFormat &stream = description_.streams[i];

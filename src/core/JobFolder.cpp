@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace {
 const QString FolderPrefix = QStringLiteral("job-");
 const QString LockName = QStringLiteral("owner.lock");
 const QString LogName = QStringLiteral("conversion_output1.txt");
+const QString PartialRecordName = QStringLiteral("partial.txt");
 
 QString RandomName()
 {
@@ -49,7 +51,27 @@ std::unique_ptr<QLockFile> LockIn(const QString &folder)
     return lock;
 }
 
+// The partial file an abandoned job noted, when it is still there and named
+// as a job names it (".<title>.<tag>.<extension>"): nothing else is removed.
+void RemoveRecordedPartial(const QString &folder)
+{
+    QFile record(folder + PartialRecordName);
+    if (!record.open(QIODevice::ReadOnly))
+        return;
+    const QString partial = QString::fromUtf8(record.read(64 * 1024));
+    static const QRegularExpression partialName(QStringLiteral("^\\..+\\.[a-z0-9]{6}\\.[A-Za-z0-9]+$"));
+    if (partialName.match(QFileInfo(partial).fileName()).hasMatch() && QFileInfo(partial).isFile())
+        QFile::remove(partial);
+}
+
 } // namespace
+
+void JobFolder::RecordPartial(const QString &partialPath) const
+{
+    QFile record(path_ + PartialRecordName);
+    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        record.write(partialPath.toUtf8());
+}
 
 QString KeptConversionLogPath()
 {
@@ -71,6 +93,7 @@ void RemoveAbandonedJobFolders()
         if (!lock->tryLock(0))
             continue;
         lock->unlock();
+        RemoveRecordedPartial(folder);
         QDir(folder).removeRecursively();
     }
 }

@@ -24,6 +24,9 @@ public:
     // Leaves the log where a person can look at what FFmpeg said after a
     // failure: KeptConversionLogPath(), replacing the one kept before.
     void KeepLog() const;
+    // Notes the hidden partial file that the job's conversion writes, so
+    // that it goes with the folder when its program has died.
+    void RecordPartial(const QString &partialPath) const;
 
 private:
     JobFolder(QString path, std::unique_ptr<QLockFile> lock);
@@ -34,5 +37,6 @@ private:
 // Where a failed job's FFmpeg log is left.
 QString KeptConversionLogPath();
 
-// Removes the job folders whose program has ended without removing them.
+// Removes the job folders whose program has ended without removing them,
+// and the hidden partial file each one's conversion left in an output folder.
 void RemoveAbandonedJobFolders();

@@ -183,6 +183,11 @@ private slots:
         program.kill();
         QVERIFY(program.waitForFinished());
         QTRY_VERIFY_WITH_TIMEOUT(!testsupport::EncoderRunning(), 3000);
+        // Its hidden partial file is left, and goes when the next job starts.
+        QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        testsupport::WriteWholeFile(outputFolder + QStringLiteral(".notes.abcdef.txt"), "a person's own");
+        RemoveAbandonedJobFolders();
+        QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".notes.abcdef.txt")});
     }
 
     // Two copies of the program, same user, jobs at once: the second starts
