@@ -256,13 +256,10 @@ void DownloadJob::StartNextTransfer()
     }
     // Without a total, two streams show in a half of the bar each, so that
     // the bar never runs full for the first and back for the second.
-    ProgressSink *bar = &view_.Progress();
-    if (total < 0 && files == 2) {
+    const bool halves = total < 0 && files == 2;
+    if (halves)
         streamHalves_[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
-        bar = streamHalves_[next].get();
-    }
-    const bool halves = bar != &view_.Progress();
-    transfer_ = std::make_unique<StreamTransfer>(*bar);
+    transfer_ = std::make_unique<StreamTransfer>(halves ? *streamHalves_[next] : view_.Progress());
     transfer_->SetRetryText(translator_.Text(Texts::Retrying));
     transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
                              translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
@@ -312,6 +309,7 @@ void DownloadJob::StartConversion()
     // transfer, and stay so for the whole conversion.
     profile_ = choices_.ProfileIndex();
     volume_ = choices_.VolumeIndex();
+    view_.Progress().SetPosition(0);
     // Sound alone cannot make a video: a profile changed to one since the
     // streams were chosen has youtube-dl asked again, once.
     if (!IsAudioProfile(profile_) && !FetchedPicture() && !askedAgain_) {
@@ -321,11 +319,9 @@ void DownloadJob::StartConversion()
         fetchedBytes_ = 0;
         if (transfer_)
             transfer_.release()->deleteLater();
-        view_.Progress().SetPosition(0);
         AskForStreams();
         return;
     }
-    view_.Progress().SetPosition(0);
     view_.Progress().ShowText(translator_.Text(Texts::Converting));
     const QString chosenFolder = choices_.OutputFolder();
     if (!UsableOutputFolder(chosenFolder)) {
@@ -385,10 +381,9 @@ void DownloadJob::LoudnessMeasured()
 {
     // A video without sound has nothing to measure: converted as it is.
     const QString log = QString::fromUtf8(LoadFileAsText(folder_->LogPath()));
-    if (state_.StopOrCloseRequested() || !FoundNoSoundToMeasure(log)) {
-        if (EncoderRunFailed())
-            return;
-    }
+    const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !state_.StopOrCloseRequested();
+    if (!nothingToMeasure && EncoderRunFailed())
+        return;
     // Silence has no loudness to bring to the target: it is left as it is.
     const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
     encoder_.release()->deleteLater();

@@ -325,9 +325,13 @@ void EncoderRun::Tick()
     }
     case Phase::Converting: {
         const QString log = LoadConversionLog(logPath_);
-        // A later input may be longer than the one that started the bar.
-        if (const EncoderStart start = ReadEncoderStart(log); start.maximum > progress_.Maximum())
-            progress_.SetMaximum(start.maximum);
+        // A later input may be longer than the one that started the bar;
+        // all are named once FFmpeg tells how it maps their streams.
+        if (!inputsNamed_) {
+            inputsNamed_ = log.contains(QLatin1String("Stream mapping:"));
+            if (const EncoderStart start = ReadEncoderStart(log); start.maximum > progress_.Maximum())
+                progress_.SetMaximum(start.maximum);
+        }
         if (const int position = ConversionPosition(log, progress_.Maximum()); position >= 0)
             progress_.SetPosition(position);
         Schedule(EncoderTimings().progressPollMs);

@@ -55,6 +55,7 @@ private:
     QElapsedTimer sincePhase_;
     QString logPath_;
     Phase phase_ = Phase::WaitingForInput;
+    bool inputsNamed_ = false;   // every input's length is in the log
     QString error_;
     QString mediaDuration_;
     bool stopped_ = false;

@@ -102,22 +102,6 @@ QString RefusalText(int status)
     return FilledText(RefusalTextFor(status).defaultText, {QString::number(status)});
 }
 
-QString FilledText(const QString &text, const QStringList &arguments)
-{
-    // One pass, so that an argument holding "%2" stays as it is.
-    QString filled;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int index = i + 1 < text.size() ? text[i + 1].digitValue() : -1;
-        if (text[i] == u'%' && index >= 1 && index <= arguments.size()) {
-            filled += arguments[index - 1];
-            ++i;
-        } else {
-            filled += text[i];
-        }
-    }
-    return filled;
-}
-
 void StreamTransfer::Fail(const LanguageText &text, const QStringList &arguments)
 {
     failureTemplate_ = &text;

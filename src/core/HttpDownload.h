@@ -141,9 +141,6 @@ int &RetryPauseUnitMs();
 const LanguageText &RefusalTextFor(int status);
 QString RefusalText(int status);
 
-// A text to translate filled with its arguments, %1 first.
-QString FilledText(const QString &text, const QStringList &arguments);
-
 // Whether youtube-dl's output, without its closing line break, is one
 // address that the transfer can open.
 bool IsStreamAddress(const QString &address);

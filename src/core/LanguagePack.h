@@ -51,6 +51,9 @@ extern const LanguageText UnitBytes;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 
+// A text from a pack filled with its arguments, %1 first.
+QString FilledText(const QString &text, const QStringList &arguments);
+
 // The section of a pack that holds the texts.
 extern const QString LanguageSection;
 
