@@ -10,8 +10,10 @@
 CompositionRoot::CompositionRoot()
 {
     // Told once the windows are up, not in the middle of building them.
-    store_.SetProblemListener([](const QString &message) {
-        QTimer::singleShot(0, [message] { ShowMessageBox(message, QStringLiteral("Warning"), MessageIcon::Warning); });
+    store_.SetProblemListener([this](const Message &message) {
+        QTimer::singleShot(0, [this, message] {
+            ShowMessageBox(translator_.Text(message), QStringLiteral("Warning"), MessageIcon::Warning);
+        });
     });
     mainWindow_ = std::make_unique<MainWindow>(store_, translator_);
     updateNotice_ = std::make_unique<UpdateNotice>(store_, translator_, checker_);

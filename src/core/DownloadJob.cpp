@@ -150,10 +150,10 @@ void DownloadJob::TitleFetched(const QString &page)
     view_.Progress().SetPosition(0);
     view_.Progress().SetMaximum(0);
 
-    QString refusal;
+    Message refusal;
     folder_ = JobFolder::Create(refusal);
     if (!folder_) {
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
         return;
     }
     QFile::remove(GetTempFolder() + QStringLiteral("YTDL.log"));
@@ -170,16 +170,26 @@ void DownloadJob::AskForStreams()
     youtubeDl_->SeparateErrors();
     connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
     // Ours is there whenever it is the one to run; the application folder's may not be.
-    const QString missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : QString();
-    if (!missing.isEmpty()) {
-        // Told as youtube-dl would tell it, from the event loop as every answer.
-        QMetaObject::invokeMethod(this, [this, missing] { DescriptionGiven(missing); }, Qt::QueuedConnection);
+    const Message missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : Message();
+    if (!missing.IsEmpty()) {
+        // Told from the event loop, as every answer of youtube-dl.
+        QMetaObject::invokeMethod(this, [this, missing] { YoutubeDlCannotRun(missing); }, Qt::QueuedConnection);
         return;
     }
     youtubeDl_->Start(YoutubeDlToRun(),
                       DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser(),
                                            FormatSortFor(choices_.ProfileIndex())),
                       YoutubeDlFolder());
+}
+
+void DownloadJob::YoutubeDlCannotRun(const Message &why)
+{
+    if (step_ != Step::StreamAddress)
+        return;
+    if (state_.StopOrCloseRequested())
+        CleanUp();
+    else
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(why));
 }
 
 void DownloadJob::DescriptionGiven(const QString &output)
@@ -191,9 +201,12 @@ void DownloadJob::DescriptionGiven(const QString &output)
         return;
     }
     const QString errors = youtubeDl_->Errors() + output;
-    const QString refusal = ReadVideoDescription(output.toUtf8(), description_);
-    if (!refusal.isEmpty()) {
-        const QString reason = YoutubeDlFailureReason(errors);
+    const Message refusal = ReadVideoDescription(output.toUtf8(), description_);
+    if (!refusal.IsEmpty()) {
+        QString reason = YoutubeDlFailureReason(errors);
+        // Our Windows launcher's own reason is ours to translate.
+        if (reason == Texts::NoYtDlpFound.defaultText)
+            reason = translator_.Text(Texts::NoYtDlpFound);
         const JobMessageKind kind = SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
                                                                       : JobMessageKind::Warning;
         if (!reason.isEmpty() && WantsSignIn(reason))
@@ -205,7 +218,7 @@ void DownloadJob::DescriptionGiven(const QString &output)
         else if (output.trimmed().isEmpty())
             CleanUp(translator_.Text(Texts::CannotDownload));
         else
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + refusal);
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
         return;
     }
     // youtube-dl's title names the files; the watch page's stays the fallback.
@@ -333,9 +346,10 @@ void DownloadJob::StartConversion()
     const QString extension = OutputExtensionFor(profile_);
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
-    if (const QString failure = CreateEmptyFile(partial_); !failure.isEmpty()) {
+    if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {
+        const Message refusal{Texts::CannotWriteIntoFolder, {QDir::toNativeSeparators(QFileInfo(partial_).absolutePath()), reason}};
         partial_.clear();
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
         return;
     }
     folder_->RecordPartial(partial_);
@@ -370,8 +384,8 @@ bool DownloadJob::EncoderRunFailed()
         ConversionCleanUp();
         return true;
     }
-    if (!encoder_->Error().isEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + encoder_->Error());
+    if (!encoder_->Error().IsEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(encoder_->Error()));
         return true;
     }
     return false;
@@ -415,8 +429,9 @@ void DownloadJob::ConversionEnded()
         CleanUp(translator_.Text(Texts::CannotDownload));
         return;
     }
-    if (const QString failure = ReplaceFileWith(partial_, output_); !failure.isEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + failure);
+    if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ')
+                          + translator_.Text({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
         return;
     }
     partial_.clear();

@@ -57,6 +57,7 @@ private:
 
     void TitleFetched(const QString &page);
     void AskForStreams();
+    void YoutubeDlCannotRun(const Message &why);
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
     void TransferEnded(TransferOutcome outcome);

@@ -14,8 +14,6 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-const QString CannotStartEncoder = QStringLiteral("Cannot start FFMPEG");
-const QString InputNotReported = QStringLiteral("FFMPEG did not report its input");
 
 namespace {
 
@@ -173,21 +171,21 @@ bool LogStopsMidRun(const QString &log)
     return false;
 }
 
-QString EncoderFailure(bool crashed, int exitCode, const QString &log)
+Message EncoderFailure(bool crashed, int exitCode, const QString &log)
 {
     if (const QString writeFailure = OutputWriteFailure(WithoutMetadata(log)); !writeFailure.isEmpty())
-        return writeFailure;
+        return OutsideMessage(writeFailure);
     if (!crashed && exitCode == 0)
         return {};
     if (const QString fatal = FindFatalEncoderError(log); !fatal.isEmpty())
-        return fatal;
+        return OutsideMessage(fatal);
     if (crashed || LogStopsMidRun(log))
-        return QStringLiteral("FFMPEG was ended before the conversion was done");
+        return {Texts::EncoderEndedEarly, {}};
     if (const QString known = FindEncoderError(log); !known.isEmpty())
-        return known;
+        return OutsideMessage(known);
     if (const QString reason = LastEncoderErrorLine(log); !reason.isEmpty())
-        return reason;
-    return QStringLiteral("FFMPEG failed with exit code %1").arg(exitCode);
+        return OutsideMessage(reason);
+    return {Texts::EncoderExitCode, {QString::number(exitCode)}};
 }
 
 QString ExtractEncoderTime(const QString &text)
@@ -274,7 +272,7 @@ void EncoderRun::Start(const QString &program, const QStringList &arguments, con
         process_, &QProcess::errorOccurred, this,
         [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart && phase_ != Phase::Ended) {
-                error_ = CannotStartEncoder;
+                error_ = {Texts::CannotStartEncoder, {}};
                 End();
             }
         },
@@ -305,7 +303,7 @@ void EncoderRun::Tick()
         const EncoderStart start = ReadEncoderStart(LoadConversionLog(logPath_));
         if (!start.reported) {
             if (elapsedSeconds >= EncoderTimings().inputWaitLimitSeconds) {
-                error_ = InputNotReported;
+                error_ = {Texts::EncoderInputNotReported, {}};
                 End();
             } else {
                 Schedule(EncoderTimings().inputPollMs);
@@ -314,7 +312,7 @@ void EncoderRun::Tick()
         }
         mediaDuration_ = start.duration;
         if (!start.error.isEmpty()) {
-            error_ = start.error;
+            error_ = OutsideMessage(start.error);
             End();
             return;
         }
@@ -367,7 +365,7 @@ void EncoderRun::End()
     phase_ = Phase::Ended;
     tick_->stop();
     if (stopped_)
-        error_.clear();
+        error_ = {};
     if (process_ && process_->state() != QProcess::NotRunning) {
         // Only the FFmpeg this run started: another copy's stays untouched.
         // The run is over once it has really gone.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     void Stop();
 
     // Why the run failed, empty when it succeeded or was stopped.
-    const QString &Error() const { return error_; }
+    const Message &Error() const { return error_; }
     // The input's length as the log gave it ("00:03:12", "N/A"), empty before.
     const QString &MediaDuration() const { return mediaDuration_; }
 
@@ -56,7 +58,7 @@ private:
     QString logPath_;
     Phase phase_ = Phase::WaitingForInput;
     bool inputsNamed_ = false;   // every input's length is in the log
-    QString error_;
+    Message error_;
     QString mediaDuration_;
     bool stopped_ = false;
     int fallbackSeconds_ = 0;
@@ -80,7 +82,7 @@ int ConversionPosition(const QString &log, int maximum);
 // it succeeded. Damaged packets that FFmpeg skipped in a run that completed
 // are no failure; an output that could not be written is one, whatever the
 // exit code.
-QString EncoderFailure(bool crashed, int exitCode, const QString &log);
+Message EncoderFailure(bool crashed, int exitCode, const QString &log);
 
 // The last line of FFmpeg's own that tells of an error, without the
 // "[component @ address]" it may start with; empty when there is none.
@@ -99,7 +101,7 @@ QString FindFatalEncoderError(const QString &log);
 QString TidyEncoderMessage(const QString &entry);
 QString ExtractEncoderTime(const QString &text);
 
-// The log as text: its bytes taken in the system's 8-bit encoding.
+// The log as text; FFmpeg writes UTF-8 on every system.
 QString LoadConversionLog(const QString &logPath);
 
 // The waits of a run; tests shorten them.
@@ -110,6 +112,3 @@ struct EncoderTiming {
 };
 EncoderTiming &EncoderTimings();
 
-// Encoder errors that the run makes itself.
-extern const QString CannotStartEncoder;
-extern const QString InputNotReported;

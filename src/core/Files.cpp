@@ -44,8 +44,7 @@ QString CreateEmptyFile(const QString &path)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return {};
-    return QStringLiteral("Cannot write into the folder \"%1\": %2")
-        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()), file.errorString());
+    return file.errorString();
 }
 
 QString ReplaceFileWith(const QString &finished, const QString &target)
@@ -54,6 +53,5 @@ QString ReplaceFileWith(const QString &finished, const QString &target)
     std::filesystem::rename(FileSystemPath(finished), FileSystemPath(target), error);
     if (!error)
         return {};
-    return QStringLiteral("Cannot replace the file \"%1\": %2")
-        .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(error.message()));
+    return QString::fromLocal8Bit(error.message());
 }

@@ -11,10 +11,10 @@ qint64 GetFileSize64(const QString &path);
 QString GetFileVersionText(const QString &executablePath);
 QByteArray LoadFileAsText(const QString &path);
 
-// Creates the file, empty, where none is: empty on success, otherwise why
-// not, in words that name the folder and the system's reason.
+// Creates the file, empty, where none is: empty on success, otherwise the
+// system's reason.
 QString CreateEmptyFile(const QString &path);
 
 // Puts a finished file in place of another, replacing it in one step.
-// Empty on success, otherwise why it failed.
+// Empty on success, otherwise the system's reason.
 QString ReplaceFileWith(const QString &finished, const QString &target);

@@ -98,11 +98,13 @@ void RemoveAbandonedJobFolders()
     }
 }
 
-std::unique_ptr<JobFolder> JobFolder::Create(QString &refusal)
+std::unique_ptr<JobFolder> JobFolder::Create(Message &refusal)
 {
-    refusal = PrepareJobTempFolder();
-    if (!refusal.isEmpty())
+    if (const QString reason = PrepareJobTempFolder(); !reason.isEmpty()) {
+        refusal = {Texts::TempFolderUnusable, {QDir::toNativeSeparators(GetJobTempFolder()), reason}};
         return nullptr;
+    }
+    refusal = {};
     RemoveAbandonedJobFolders();
     const QDir privateFolder(GetJobTempFolder());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -118,8 +120,7 @@ std::unique_ptr<JobFolder> JobFolder::Create(QString &refusal)
         }
         return std::unique_ptr<JobFolder>(new JobFolder(folder, std::move(lock)));
     }
-    refusal = QStringLiteral("The temporary folder %1 cannot be used: no new folder can be made in it.")
-                  .arg(QDir::toNativeSeparators(GetJobTempFolder()));
+    refusal = {Texts::TempFolderFull, {QDir::toNativeSeparators(GetJobTempFolder())}};
     return nullptr;
 }
 

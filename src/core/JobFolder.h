@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,7 +15,7 @@ class QLockFile;
 class JobFolder {
 public:
     // Creates a new folder; empty refusal then, otherwise why it cannot.
-    static std::unique_ptr<JobFolder> Create(QString &refusal);
+    static std::unique_ptr<JobFolder> Create(Message &refusal);
     ~JobFolder();
     JobFolder(const JobFolder &) = delete;
     JobFolder &operator=(const JobFolder &) = delete;

@@ -2,6 +2,7 @@
 
 #include "core/IniReader.h"
 #include "core/Paths.h"
+#include "platform/YoutubeDlLaunch.h"
 
 #include <QDir>
 
@@ -87,6 +88,40 @@ const LanguageText UnitGigabytes{QStringLiteral("sUnit1"), QStringLiteral("GB")}
 const LanguageText UnitMegabytes{QStringLiteral("sUnit2"), QStringLiteral("MB")};
 const LanguageText UnitKilobytes{QStringLiteral("sUnit3"), QStringLiteral("KB")};
 const LanguageText UnitBytes{QStringLiteral("sUnit4"), QStringLiteral("bytes")};
+const LanguageText NoDescription{QStringLiteral("sYtdl6"), QStringLiteral("youtube-dl gave no description of the video")};
+const LanguageText TooManyStreams{QStringLiteral("sYtdl7"),
+                                  QStringLiteral("youtube-dl chose more streams than a video has")};
+const LanguageText StreamWithoutWebAddress{
+    QStringLiteral("sYtdl8"), QStringLiteral("youtube-dl described a stream without an http or https address")};
+const LanguageText YoutubeDlFolderMissing{QStringLiteral("sYtdl9"), QStringLiteral("The folder %1 does not exist.")};
+const LanguageText YoutubeDlProgramMissing{QStringLiteral("sYtdl10"), QStringLiteral("The program %1 cannot be found.")};
+// The launcher says it in English; the job shows it in the chosen language.
+const LanguageText NoYtDlpFound{QStringLiteral("sYtdl11"), QString::fromStdString(platform::NoYtDlpReason())};
+const LanguageText CannotStartEncoder{QStringLiteral("sFfmpeg1"), QStringLiteral("Cannot start FFMPEG")};
+const LanguageText EncoderInputNotReported{QStringLiteral("sFfmpeg2"), QStringLiteral("FFMPEG did not report its input")};
+const LanguageText EncoderEndedEarly{QStringLiteral("sFfmpeg3"),
+                                     QStringLiteral("FFMPEG was ended before the conversion was done")};
+const LanguageText EncoderExitCode{QStringLiteral("sFfmpeg4"), QStringLiteral("FFMPEG failed with exit code %1")};
+const LanguageText CannotWriteIntoFolder{QStringLiteral("sFile3"),
+                                         QStringLiteral("Cannot write into the folder \"%1\": %2")};
+const LanguageText CannotReplaceFile{QStringLiteral("sFile4"), QStringLiteral("Cannot replace the file \"%1\": %2")};
+const LanguageText TempFolderUnusable{QStringLiteral("sTemp1"),
+                                      QStringLiteral("The temporary folder %1 cannot be used: %2.")};
+const LanguageText TempFolderFull{
+    QStringLiteral("sTemp2"), QStringLiteral("The temporary folder %1 cannot be used: no new folder can be made in it.")};
+const LanguageText SettingsUnreadable{
+    QStringLiteral("sSettings1"),
+    QStringLiteral("The settings in %1 cannot be read: %2. Quarrivale works on its default settings, and the choices "
+                   "you make will not be kept.")};
+const LanguageText SettingsUnusable{
+    QStringLiteral("sSettings2"),
+    QStringLiteral("The settings in %1 cannot be used: %2. Quarrivale works on its default settings, and the choices "
+                   "you make will not be kept.")};
+const LanguageText SettingsUnwritable{
+    QStringLiteral("sSettings3"),
+    QStringLiteral("The settings in %1 cannot be written: %2. The choices you make will not be kept.")};
+const LanguageText NoCookiesBrowser{QStringLiteral("sCookies2"), QStringLiteral("None")};
+const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
 const QList<LanguageText> &MessageTexts()
@@ -98,7 +133,12 @@ const QList<LanguageText> &MessageTexts()
         Texts::YoutubeDlUpdateFailed, Texts::YoutubeDlUpdating, Texts::FileReady, Texts::OpenFolder,
         Texts::StreamRefused, Texts::StreamGone, Texts::StreamTooManyRequests, Texts::StreamNotSent,
         Texts::CannotCreateFile, Texts::CannotWriteFile, Texts::UnitGigabytes, Texts::UnitMegabytes,
-        Texts::UnitKilobytes, Texts::UnitBytes,
+        Texts::UnitKilobytes, Texts::UnitBytes, Texts::NoDescription, Texts::TooManyStreams,
+        Texts::StreamWithoutWebAddress, Texts::YoutubeDlFolderMissing, Texts::YoutubeDlProgramMissing,
+        Texts::NoYtDlpFound, Texts::CannotStartEncoder, Texts::EncoderInputNotReported, Texts::EncoderEndedEarly,
+        Texts::EncoderExitCode, Texts::CannotWriteIntoFolder, Texts::CannotReplaceFile, Texts::TempFolderUnusable,
+        Texts::TempFolderFull, Texts::SettingsUnreadable, Texts::SettingsUnusable, Texts::SettingsUnwritable,
+        Texts::NoCookiesBrowser,
     };
     return texts;
 }
@@ -121,7 +161,7 @@ QString FilledText(const QString &text, const QStringList &arguments)
 
 QString LookupLanguageText(const QString &packPath, const QString &key, const QString &defaultText)
 {
-    if (packPath.isEmpty())
+    if (packPath.isEmpty() || key.isEmpty())
         return defaultText;
     return ReadIniString(packPath, LanguageSection, key, defaultText);
 }

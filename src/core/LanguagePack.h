@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // One translatable text: where a pack holds it, and what is shown without one.
 struct LanguageText {
@@ -48,11 +49,49 @@ extern const LanguageText UnitGigabytes;
 extern const LanguageText UnitMegabytes;
 extern const LanguageText UnitKilobytes;
 extern const LanguageText UnitBytes;
+// Why youtube-dl's answer or youtube-dl itself cannot be used; %1 a path.
+extern const LanguageText NoDescription;
+extern const LanguageText TooManyStreams;
+extern const LanguageText StreamWithoutWebAddress;
+extern const LanguageText YoutubeDlFolderMissing;
+extern const LanguageText YoutubeDlProgramMissing;
+extern const LanguageText NoYtDlpFound;
+// Why a conversion ended without its file; %1 FFmpeg's exit code.
+extern const LanguageText CannotStartEncoder;
+extern const LanguageText EncoderInputNotReported;
+extern const LanguageText EncoderEndedEarly;
+extern const LanguageText EncoderExitCode;
+// %1 the folder or file, %2 the system's reason.
+extern const LanguageText CannotWriteIntoFolder;
+extern const LanguageText CannotReplaceFile;
+extern const LanguageText TempFolderUnusable;
+extern const LanguageText TempFolderFull; // %1 the folder
+// The settings store; %1 where it is, %2 the system's reason.
+extern const LanguageText SettingsUnreadable;
+extern const LanguageText SettingsUnusable;
+extern const LanguageText SettingsUnwritable;
+extern const LanguageText NoCookiesBrowser;
+// A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
+extern const LanguageText AsGiven;
 } // namespace Texts
 const QList<LanguageText> &MessageTexts();
 
 // A text from a pack filled with its arguments, %1 first.
 QString FilledText(const QString &text, const QStringList &arguments);
+
+// A message made where it happens and put into words where it is shown, in
+// the language chosen then. Empty means that nothing went wrong.
+struct Message {
+    LanguageText text;
+    QStringList arguments;
+
+    bool IsEmpty() const { return text.defaultText.isEmpty(); }
+    QString InEnglish() const { return FilledText(text.defaultText, arguments); }
+};
+inline Message OutsideMessage(const QString &given)
+{
+    return given.isEmpty() ? Message() : Message{Texts::AsGiven, {given}};
+}
 
 // The section of a pack that holds the texts.
 extern const QString LanguageSection;

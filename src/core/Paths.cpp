@@ -62,8 +62,7 @@ QString PrepareJobTempFolder()
     const std::string refusal = platform::MakePrivateFolder(folder.chopped(1).toStdString());
     if (refusal.empty())
         return {};
-    return QStringLiteral("The temporary folder %1 cannot be used: %2.")
-        .arg(QDir::toNativeSeparators(folder), QString::fromStdString(refusal));
+    return QString::fromStdString(refusal);
 }
 
 qsizetype MaxFileNameBytes(const QString &folder)

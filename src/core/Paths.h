@@ -18,7 +18,7 @@ QString GetSpecialFolder(int csidl);
 
 // The download job's own folder inside the temp folder, private to this user,
 // with trailing delimiter; and making sure it exists and is private: empty
-// then, otherwise why it cannot be used.
+// then, otherwise the system's reason why it cannot be used.
 QString GetJobTempFolder();
 QString PrepareJobTempFolder();
 

@@ -19,18 +19,14 @@ std::unique_ptr<registry::Key> Open()
     throw registry::Error("The setting \"" + name.toStdString() + "\" is not " + expected + ".");
 }
 
-QString ProblemSentence(const registry::StoreError &error)
+Message ProblemMessage(const registry::StoreError &error)
 {
     using Operation = registry::StoreError::Operation;
-    const QString failed = error.operation == Operation::Read   ? QStringLiteral("read")
-                           : error.operation == Operation::Open ? QStringLiteral("used")
-                                                                : QStringLiteral("written");
     // Only a store that can still be read keeps giving what it holds.
-    const QString consequence = error.operation == Operation::Write
-        ? QStringLiteral("The choices you make will not be kept.")
-        : QStringLiteral("Quarrivale works on its default settings, and the choices you make will not be kept.");
-    return QStringLiteral("The settings in %1 cannot be %2: %3. %4")
-        .arg(QString::fromStdString(error.where), failed, QString::fromStdString(error.reason), consequence);
+    const LanguageText &text = error.operation == Operation::Read   ? Texts::SettingsUnreadable
+                               : error.operation == Operation::Open ? Texts::SettingsUnusable
+                                                                    : Texts::SettingsUnwritable;
+    return {text, {QString::fromStdString(error.where), QString::fromStdString(error.reason)}};
 }
 
 } // namespace
@@ -38,15 +34,15 @@ QString ProblemSentence(const registry::StoreError &error)
 void SettingsStore::SetProblemListener(ProblemListener listener)
 {
     listener_ = std::move(listener);
-    if (listener_ && !problem_.isEmpty())
+    if (listener_ && !problem_.IsEmpty())
         listener_(problem_);
 }
 
 void SettingsStore::Report(const registry::StoreError &error) const
 {
-    if (!problem_.isEmpty())
+    if (!problem_.IsEmpty())
         return;
-    problem_ = ProblemSentence(error);
+    problem_ = ProblemMessage(error);
     if (listener_)
         listener_(problem_);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LanguagePack.h"
 #include "platform/RegistryBackend.h"
 
 #include <QString>
@@ -36,10 +37,10 @@ public:
     // Gets a sentence for a person: which settings cannot be used, why, and
     // that their choices will not be kept. Called once per store, at the first
     // problem (at once when one is already known).
-    using ProblemListener = std::function<void(const QString &message)>;
+    using ProblemListener = std::function<void(const Message &message)>;
     void SetProblemListener(ProblemListener listener);
     // The first problem's sentence; empty while there was none.
-    QString Problem() const { return problem_; }
+    const Message &Problem() const { return problem_; }
 
     // The program's key below the current user's root.
     static const QString ProgramKey;
@@ -60,5 +61,5 @@ private:
     void Report(const registry::StoreError &error) const;
 
     ProblemListener listener_;
-    mutable QString problem_;
+    mutable Message problem_;
 };

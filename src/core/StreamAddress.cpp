@@ -131,12 +131,12 @@ QString YoutubeDlProgram()
     return YoutubeDlFolder() + ProgramFileName(QStringLiteral("youtube-dl"));
 }
 
-QString YoutubeDlMissing()
+Message YoutubeDlMissing()
 {
     if (!QFileInfo(YoutubeDlFolder()).isDir())
-        return QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(YoutubeDlFolder());
+        return {Texts::YoutubeDlFolderMissing, {YoutubeDlFolder()}};
     if (!QFileInfo(YoutubeDlProgram()).isExecutable())
-        return QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(YoutubeDlProgram());
+        return {Texts::YoutubeDlProgramMissing, {YoutubeDlProgram()}};
     return {};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
@@ -47,11 +49,10 @@ private:
 };
 
 // Our youtube-dl: its folder in the application folder (with trailing
-// delimiter) and its program; why it cannot run, in youtube-dl's own error
-// form, or empty.
+// delimiter) and its program; why it cannot run, or empty.
 QString YoutubeDlFolder();
 QString YoutubeDlProgram();
-QString YoutubeDlMissing();
+Message YoutubeDlMissing();
 
 // youtube-dl's own reason for giving no address: its last line that starts
 // with "ERROR:", without that prefix, on one line; empty when it gave none.

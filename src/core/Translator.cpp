@@ -4,3 +4,8 @@ QString Translator::Text(const LanguageText &text) const
 {
     return LookupLanguageText(packFile_, text.key, text.defaultText);
 }
+
+QString Translator::Text(const Message &message) const
+{
+    return FilledText(Text(message.text), message.arguments);
+}

@@ -11,6 +11,7 @@ public:
     // The text in the chosen language; its built-in English text when no pack
     // is chosen, the pack is missing, or it lacks the key.
     QString Text(const LanguageText &text) const;
+    QString Text(const Message &message) const;
 
     // The full path of the chosen pack; a path that names no file means that
     // every text is its built-in default.

@@ -51,13 +51,13 @@ bool HasCodec(const QJsonObject &format, const char *key)
 }
 
 // One chosen format; empty on success, otherwise why it cannot be used.
-QString ReadFormat(const QJsonObject &format, StreamFormat &stream)
+Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
 {
     const QString url = format.value(QLatin1String("url")).toString();
     const QUrl parsed(url, QUrl::StrictMode);
     if (!parsed.isValid() || parsed.host().isEmpty()
         || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
-        return QStringLiteral("youtube-dl described a stream without an http or https address");
+        return {Texts::StreamWithoutWebAddress, {}};
     stream.url = url;
     stream.protocol = format.value(QLatin1String("protocol")).toString();
     stream.ext = format.value(QLatin1String("ext")).toString();
@@ -91,13 +91,13 @@ bool StreamFormat::IsPlaylist() const
         || protocol == QLatin1String("http_dash_segments") || protocol.startsWith(QLatin1String("dash"));
 }
 
-QString ReadVideoDescription(const QByteArray &json, VideoDescription &description)
+Message ReadVideoDescription(const QByteArray &json, VideoDescription &description)
 {
     description = VideoDescription();
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return QStringLiteral("youtube-dl gave no description of the video");
+        return {Texts::NoDescription, {}};
     const QJsonObject video = document.object();
     description.title = video.value(QLatin1String("title")).toString();
     const double duration = video.value(QLatin1String("duration")).toDouble();
@@ -112,10 +112,10 @@ QString ReadVideoDescription(const QByteArray &json, VideoDescription &descripti
     if (chosen.isEmpty())
         chosen << video;
     if (chosen.size() > 2)
-        return QStringLiteral("youtube-dl chose more streams than a video has");
+        return {Texts::TooManyStreams, {}};
     for (const QJsonObject &format : chosen) {
         StreamFormat stream;
-        if (const QString refusal = ReadFormat(format, stream); !refusal.isEmpty())
+        if (const Message refusal = ReadFormat(format, stream); !refusal.IsEmpty())
             return refusal;
         description.streams << stream;
     }

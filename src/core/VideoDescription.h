@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -33,4 +35,4 @@ struct VideoDescription {
 // Reads youtube-dl's JSON document; empty on success, otherwise why it is
 // not a usable description. A stream whose url is not http or https is
 // refused; headers that could break a request are left out.
-QString ReadVideoDescription(const QByteArray &json, VideoDescription &description);
+Message ReadVideoDescription(const QByteArray &json, VideoDescription &description);

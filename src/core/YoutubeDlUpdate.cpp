@@ -162,8 +162,9 @@ void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome)
     QFile::setPermissions(partial_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                         | QFileDevice::ExeOther);
-    if (const QString failure = ReplaceFileWith(partial_, OwnYoutubeDlProgram()); !failure.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed, failure);
+    if (const QString reason = ReplaceFileWith(partial_, OwnYoutubeDlProgram()); !reason.isEmpty()) {
+        End(YoutubeDlUpdateOutcome::Failed, QStringLiteral("Cannot replace the file \"%1\": %2")
+                                                .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram()), reason));
         return;
     }
     partial_.clear();

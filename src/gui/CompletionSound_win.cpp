@@ -5,9 +5,43 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
 
+#include <mutex>
 #include <thread>
+
+namespace {
+
+// Whether the application that done goes back to still exists. The sound's
+// thread may outlive it, so the flag is cleared under the lock while the
+// application ends, and the hand-back happens under the same lock.
+struct ApplicationLife {
+    std::mutex mutex;
+    QCoreApplication *application = nullptr;
+};
+
+// Never destroyed: a sound may still be playing while the program's statics go.
+ApplicationLife &Life()
+{
+    static auto *life = new ApplicationLife;
+    return *life;
+}
+
+void ForgetApplication()
+{
+    const std::lock_guard lock(Life().mutex);
+    Life().application = nullptr;
+}
+
+void FollowApplication()
+{
+    const std::lock_guard lock(Life().mutex);
+    if (Life().application == QCoreApplication::instance())
+        return;
+    Life().application = QCoreApplication::instance();
+    qAddPostRoutine(ForgetApplication);
+}
+
+} // namespace
 
 // Windows plays the file itself; the wait for its end runs beside the
 // window's thread, and done comes back to that thread.
@@ -17,10 +51,11 @@ void PlaySoundThen(const QString &wavPath, std::function<void()> done)
         done();
         return;
     }
-    QPointer<QCoreApplication> application(QCoreApplication::instance());
-    std::thread([path = wavPath.toStdString(), done = std::move(done), application]() mutable {
+    FollowApplication();
+    std::thread([path = wavPath.toStdString(), done = std::move(done)]() mutable {
         platform::PlayWaveFileToEnd(path);
-        if (application)
-            QMetaObject::invokeMethod(application, std::move(done), Qt::QueuedConnection);
+        const std::lock_guard lock(Life().mutex);
+        if (Life().application)
+            QMetaObject::invokeMethod(Life().application, std::move(done), Qt::QueuedConnection);
     }).detach();
 }

@@ -165,6 +165,9 @@ void SettingsDialog::SetLanguage()
         const qsizetype dot = text.key.indexOf(u'.');
         ApplyWindowText(WindowNamed(text.key.left(dot), translatedWindows_), text.key.mid(dot + 1), translator_.Text(text));
     }
+    ui_->cbCookiesBrowser->setItemText(0, translator_.Text(Texts::NoCookiesBrowser));
+    if (isVisible())
+        ShowYoutubeDlInUse();
 }
 
 void SettingsDialog::cbLangChange()

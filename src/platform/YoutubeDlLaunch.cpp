@@ -43,10 +43,15 @@ std::string ChooseYtDlp(const std::string &ours, const std::string &pathVariable
     return {};
 }
 
+std::string NoYtDlpReason()
+{
+    return "No yt-dlp was found. In Quarrivale, open Menu > Settings and press \"Update youtube-dl\", "
+           "or put yt-dlp.exe into a folder on the PATH.";
+}
+
 std::string NoYtDlpMessage()
 {
-    return "ERROR: No yt-dlp was found. In Quarrivale, open Menu > Settings and press \"Update youtube-dl\", "
-           "or put yt-dlp.exe into a folder on the PATH.";
+    return "ERROR: " + NoYtDlpReason();
 }
 
 } // namespace platform

@@ -17,7 +17,9 @@ std::string ArgumentsAfterProgramName(const std::string &commandLine);
 std::string ChooseYtDlp(const std::string &ours, const std::string &pathVariable,
                         bool (*exists)(const std::string &path));
 
-// The line for a person when there is none to run, in youtube-dl's own form.
+// The line for a person when there is none to run, in youtube-dl's own form,
+// and its reason alone.
 std::string NoYtDlpMessage();
+std::string NoYtDlpReason();
 
 } // namespace platform

@@ -342,7 +342,7 @@ private slots:
         EncoderTimings().inputWaitLimitSeconds = 1; // stands for the 60 seconds
         Run(SilentEncoder(), {});
         EncoderTimings().inputWaitLimitSeconds = 60;
-        QCOMPARE(job.encoderError, InputNotReported);
+        QCOMPARE(job.encoderError, Texts::EncoderInputNotReported.defaultText);
     }
 
     void startWatchReturnsAtOnceOnStop()
@@ -474,7 +474,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, log);
         QFETCH(QString, failure);
-        QCOMPARE(EncoderFailure(crashed, exitCode, log), failure);
+        QCOMPARE(EncoderFailure(crashed, exitCode, log).InEnglish(), failure);
     }
 
     // A clip whose packets were damaged in transit: FFmpeg skips them and

@@ -433,6 +433,35 @@ private slots:
         QVERIFY(view.downloadEnabled);
     }
 
+    // A Stop that comes with the transfer's last bytes, before the transfer
+    // has ended, still ends the job: no conversion starts.
+    void stopAsTheTransferEnds()
+    {
+        TestHttpServer::Response stream;
+        stream.generatedSize = 300000;
+        server->Route(QStringLiteral("/clip.mp4"), stream);
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        QFile::remove(KeptConversionLogPath());
+        DownloadJob job(view, view, translator);
+        qsizetype stepsAtStop = -1;
+        view.progress.moved = [&] {
+            // Posted now, it comes after the transfer has ended but
+            // before the job hears of it.
+            if (view.progress.maximum > 0 && view.progress.position == view.progress.maximum && stepsAtStop < 0) {
+                stepsAtStop = view.progress.filled.size();
+                QTimer::singleShot(0, &job, [&job] { job.Stop(); });
+            }
+        };
+        RunJob(job);
+        view.progress.moved = nullptr;
+        QVERIFY(stepsAtStop > 0);
+        // A stopped conversion would have left its log.
+        QVERIFY(!QFileInfo::exists(KeptConversionLogPath()));
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // Streams as today's service describes them: a muxed 360p stream,
     // pictures alone at 720p and 1080p, sound alone; youtube-dl's own
     // selection (Debian's yt-dlp, given the description) picks for each
@@ -664,6 +693,15 @@ private slots:
             RunJob(job);
         }
         QVERIFY2(view.progress.texts.filter(QStringLiteral(" Ko / 390")).size() > 0, qPrintable(view.progress.texts.join(u'|')));
+
+        translator.UsePackFile(packs + QStringLiteral("Español.ini"));
+        InstallYoutubeDl(testsupport::FakeProgram().Out(QStringLiteral("not a description\n")));
+        view.messages.clear();
+        {
+            DownloadJob job(view, view, translator);
+            RunJob(job);
+        }
+        QCOMPARE(view.messages, QStringList{QStringLiteral("Error: youtube-dl no dio ninguna descripción del vídeo")});
     }
 
     // A consent page in place of the watch page never names the file; the

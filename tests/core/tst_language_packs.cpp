@@ -1,6 +1,7 @@
 #include "CoreTestSupport.h"
 
 #include "core/IniReader.h"
+#include "core/EncoderRun.h"
 #include "core/HttpDownload.h"
 #include "core/LanguagePack.h"
 #include "core/Translator.h"
@@ -224,11 +225,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 28);
-        QCOMPARE(MessageTexts().size(), 29);
+        QCOMPARE(MessageTexts().size(), 47);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 57);
+        QCOMPARE(keys.size(), 75);
     }
 
     // A file error in German, filled with the file and the system's reason.
@@ -239,6 +240,13 @@ private slots:
         QCOMPARE(FilledText(german.Text(Texts::CannotCreateFile), {QStringLiteral("/x/%2.flv"), QStringLiteral("No space")}),
                  QStringLiteral("Die Datei \"/x/%2.flv\" kann nicht angelegt werden: No space"));
         QCOMPARE(german.Text(Texts::UnitBytes), QStringLiteral("Bytes"));
+        // Our own words translated around FFmpeg's, which stay as they came.
+        QCOMPARE(german.Text(EncoderFailure(false, 1, QString())),
+                 QStringLiteral("FFMPEG ist mit dem Code 1 gescheitert"));
+        QCOMPARE(german.Text(EncoderFailure(false, 1, QStringLiteral("Unknown encoder 'x'\n"))),
+                 QStringLiteral("Unknown encoder"));
+        QCOMPARE(german.Text(Message{Texts::TempFolderUnusable, {QStringLiteral("/tmp/q"), QStringLiteral("%1 taken")}}),
+                 QStringLiteral("Der temporäre Ordner /tmp/q kann nicht verwendet werden: %1 taken."));
         QCOMPARE(RefusalText(410), QStringLiteral("The video service no longer has the stream (HTTP 410). youtube-dl may be out of date."));
     }
 

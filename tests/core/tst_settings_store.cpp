@@ -216,7 +216,7 @@ private slots:
         SettingsStore store;
         store.WriteInteger("ComboBox2", 9);
         QDir(blocker).removeRecursively();
-        QVERIFY2(store.Problem().contains(QStringLiteral("cannot be written")), qPrintable(store.Problem()));
+        QVERIFY2(store.Problem().InEnglish().contains(QStringLiteral("cannot be written")), qPrintable(store.Problem().InEnglish()));
         QCOMPARE(SettingsFileContent(), before);
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 12);
     }
@@ -264,7 +264,7 @@ private slots:
         {
             testsupport::FilePermissionsEnforced enforced;
             SettingsStore store;
-            store.SetProblemListener([&messages](const QString &message) { messages << message; });
+            store.SetProblemListener([&messages](const Message &message) { messages << message.InEnglish(); });
             QVERIFY(!store.Exists("ComboBox1"));
             QCOMPARE(store.ReadInteger("ComboBox1"), 1);
             QCOMPARE(store.ReadBool("CheckBox1"), false);
@@ -272,7 +272,7 @@ private slots:
             store.WriteInteger("ComboBox1", 3);
             store.WriteString("edOutputDir", "/lost/");
             QCOMPARE(store.ReadInteger("ComboBox1"), 1);
-            QCOMPARE(store.Problem(), messages.value(0));
+            QCOMPARE(store.Problem().InEnglish(), messages.value(0));
         }
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(file) && messages[0].contains(told)
@@ -299,7 +299,7 @@ private slots:
         {
             testsupport::FilePermissionsEnforced enforced;
             SettingsStore store;
-            store.SetProblemListener([&messages](const QString &message) { messages << message; });
+            store.SetProblemListener([&messages](const Message &message) { messages << message.InEnglish(); });
             QCOMPARE(store.ReadInteger("ComboBox1"), 12);
             QVERIFY(messages.isEmpty());
             store.WriteInteger("ComboBox1", 3);
@@ -319,10 +319,10 @@ private slots:
         SettingsStore store;
         QCOMPARE(store.ReadInteger("ComboBox1"), 1);
         QStringList messages;
-        store.SetProblemListener([&messages](const QString &message) { messages << message; });
+        store.SetProblemListener([&messages](const Message &message) { messages << message.InEnglish(); });
         QDir(testsupport::SettingsFilePath()).removeRecursively();
-        QCOMPARE(messages, QStringList{store.Problem()});
-        QVERIFY(!store.Problem().isEmpty());
+        QCOMPARE(messages, QStringList{store.Problem().InEnglish()});
+        QVERIFY(!store.Problem().IsEmpty());
     }
 
     // A program killed while it writes leaves the old file or the new one,
@@ -362,7 +362,7 @@ private slots:
             const QChar last(u'a' + writes - 1);
             QVERIFY2(text[0] == last || (duringTheNext && text[0] == QChar(last.unicode() + 1)),
                      qPrintable(QStringLiteral("%1 after %2 writes").arg(text[0]).arg(writes)));
-            QVERIFY(store.Problem().isEmpty());
+            QVERIFY(store.Problem().IsEmpty());
             lettersSeen << text[0];
         }
         // The kills fell at different points of the writing.

@@ -73,7 +73,7 @@ private slots:
         QFETCH(int, streams);
         QFETCH(QString, firstUrl);
         VideoDescription description;
-        QCOMPARE(ReadVideoDescription(json, description), refusal);
+        QCOMPARE(ReadVideoDescription(json, description).InEnglish(), refusal);
         if (!refusal.isEmpty())
             return;
         QCOMPARE(description.streams.size(), streams);
@@ -88,7 +88,7 @@ private slots:
         QCOMPARE(ReadVideoDescription("{\"title\": \"Café\", \"duration\": 212.4, \"url\": \"https://a.example/v\","
             "\"protocol\": \"m3u8_native\", \"ext\": \"mp4\", \"height\": 720, \"filesize_approx\": 12345,"
             "\"http_headers\": {\"User-Agent\": \"UA\", \"Accept\": \"*/*\", \"Bad Name\": \"x\", \"X-Split\": \"a\\r\\nInjected: yes\", \"X-Number\": 5},"
-            "\"downloader_options\": {\"http_chunk_size\": 10485760}}", description), QString());
+            "\"downloader_options\": {\"http_chunk_size\": 10485760}}", description).InEnglish(), QString());
         QCOMPARE(description.title, QStringLiteral("Café"));
         QCOMPARE(description.durationSeconds, 212.4);
         const StreamFormat &stream = description.streams[0];
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(stream.headers, (QList<QPair<QByteArray, QByteArray>>{{"Accept", "*/*"}, {"User-Agent", "UA"}}));
 
         QCOMPARE(ReadVideoDescription("{\"title\": 7, \"duration\": -5, \"url\": \"https://a.example/v\", \"height\": 1e300,"
-            "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}", description), QString());
+            "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}", description).InEnglish(), QString());
         QCOMPARE(description.title, QString());
         QCOMPARE(description.durationSeconds, 0.0);
         QCOMPARE(description.streams[0].height, 0);
@@ -168,7 +168,7 @@ private slots:
             ytdlp.start(QStringLiteral("yt-dlp"), arguments);
             ytdlp.waitForFinished(60000);
             VideoDescription description;
-            const QString refusal = ReadVideoDescription(ytdlp.readAllStandardOutput(), description);
+            const QString refusal = ReadVideoDescription(ytdlp.readAllStandardOutput(), description).InEnglish();
             QStringList found{refusal};
             for (const StreamFormat &stream : description.streams)
                 found << stream.url.section(u'/', -1);

@@ -174,6 +174,20 @@ private slots:
         QCOMPARE(progress.position, progress.maximum);
     }
 
+    // A busy host that asks for an hour's pause holds the update only
+    // briefly: the pause is cut short (an hour of pauses would outlast the
+    // wait for the update's end).
+    void busyHostHoldsTheUpdateBriefly()
+    {
+        TestHttpServer::Response program;
+        program.body = released;
+        program.firstStatuses = {429, 429};
+        program.firstHeaders = {"Retry-After: 3600"};
+        ServeRelease(Tag, SumsFor(released), program);
+        QCOMPARE(Update(QStringLiteral("2026.01.01")), YoutubeDlUpdateOutcome::Updated);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(), 3);
+    }
+
     // The same tag, or an older one, changes nothing and fetches nothing.
     void sameReleaseDoesNothing()
     {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -83,6 +84,8 @@ public:
     // The bar's filled part at each new position (a new range comes with
     // one), and -1 for each text that starts a new step.
     QList<double> filled;
+    // Called at each new position, from inside the step that moved the bar.
+    std::function<void()> moved;
     QString Text() const { return texts.value(texts.size() - 1); }
     int Maximum() const override { return maximum; }
     void SetMaximum(int value) override
@@ -96,6 +99,8 @@ public:
         position = value;
         if (maximum > 0)
             filled << double(position) / maximum;
+        if (moved)
+            moved();
     }
     void ShowText(const QString &text) override
     {

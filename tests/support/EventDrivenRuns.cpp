@@ -102,8 +102,9 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
 
 QString ResolveStreamAddress(const QString &link, const JobControl &job)
 {
-    if (const QString missing = YoutubeDlMissing(); !missing.isEmpty())
-        return missing;
+    // Told in youtube-dl's own error form, as the job's callers read it.
+    if (const Message missing = YoutubeDlMissing(); !missing.IsEmpty())
+        return QStringLiteral("ERROR: %1\n").arg(missing.InEnglish());
     return RunConsoleCapture(YoutubeDlProgram(), DescriptionArguments(link, QStringLiteral("bestaudio/best")),
                              YoutubeDlFolder(), job);
 }
@@ -137,7 +138,7 @@ EncoderOutcome RunEncoder(const QString &program, const QStringList &arguments, 
     QObject::connect(&run, &EncoderRun::Finished, &loop, &QEventLoop::quit);
     run.Start(program, arguments, logPath);
     loop.exec();
-    return {run.Error(), run.MediaDuration()};
+    return {run.Error().InEnglish(), run.MediaDuration()};
 }
 
 } // namespace testsupport
