@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FindFatalEncoderError(log);
     // A run that ended cleanly fails only on an output it could not write;
     // one that did not always has a reason for a person.
-    FUZZ_REQUIRE(!EncoderFailure(false, 1, log).isEmpty());
-    FUZZ_REQUIRE(!EncoderFailure(true, 0, log).isEmpty());
+    FUZZ_REQUIRE(!EncoderFailure(false, 1, log).InEnglish().isEmpty());
+    FUZZ_REQUIRE(!EncoderFailure(true, 0, log).InEnglish().isEmpty());
     EncoderFailure(false, 0, log);
     LastEncoderErrorLine(log);
     TidyEncoderMessage(log);

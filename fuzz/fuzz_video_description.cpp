@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     VideoDescription description;
-    if (!ReadVideoDescription(Bytes(data, size), description).isEmpty())
+    if (!ReadVideoDescription(Bytes(data, size), description).IsEmpty())
         return 0;
     FUZZ_REQUIRE(description.streams.size() == 1 || description.streams.size() == 2);
     FUZZ_REQUIRE(description.durationSeconds >= 0);

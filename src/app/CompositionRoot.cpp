@@ -23,9 +23,9 @@ CompositionRoot::CompositionRoot()
     updateNotice_->Connect(*mainWindow_, *settingsDialog_);
     updateNotice_->HoldWhileBusy([this] { return mainWindow_->Job().running; });
     updateNotice_->AlongWithTheDailyCheck([this] { keeper_.UpdateIfDue(); });
-    QObject::connect(&keeper_, &YoutubeDlKeeper::FailedTwiceInARow, [this](const QString &reason) {
-        ShowMessageBox(translator_.Text(Texts::YoutubeDlUpdateFailed).arg(reason), QStringLiteral("Warning"),
-                       MessageIcon::Warning);
+    QObject::connect(&keeper_, &YoutubeDlKeeper::FailedTwiceInARow, [this](const Message &reason) {
+        ShowMessageBox(FilledText(translator_.Text(Texts::YoutubeDlUpdateFailed), {translator_.Text(reason)}),
+                       QStringLiteral("Warning"), MessageIcon::Warning);
     });
 }
 

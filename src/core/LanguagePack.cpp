@@ -121,6 +121,22 @@ const LanguageText SettingsUnwritable{
     QStringLiteral("sSettings3"),
     QStringLiteral("The settings in %1 cannot be written: %2. The choices you make will not be kept.")};
 const LanguageText NoCookiesBrowser{QStringLiteral("sCookies2"), QStringLiteral("None")};
+const LanguageText UpdateStopped{QStringLiteral("sYtdl12"), QStringLiteral("Stopped.")};
+const LanguageText NoLatestRelease{QStringLiteral("sYtdl13"),
+                                   QStringLiteral("The release page %1 names no latest version (%2).")};
+const LanguageText SumsNotFetched{QStringLiteral("sYtdl14"),
+                                  QStringLiteral("The SHA-256 sums of yt-dlp %1 could not be fetched (%2).")};
+const LanguageText UpdateNotSigned{QStringLiteral("sYtdl15"),
+                                   QStringLiteral("The update of youtube-dl is not signed by yt-dlp's release key")};
+const LanguageText SumsNameNoProgram{QStringLiteral("sYtdl16"), QStringLiteral("The SHA-256 sums of yt-dlp %1 name no %2.")};
+const LanguageText UpdateFolderNotMade{QStringLiteral("sYtdl17"), QStringLiteral("The folder %1 cannot be created.")};
+const LanguageText ProgramRefused{QStringLiteral("sYtdl18"), QStringLiteral("yt-dlp %1 could not be downloaded (HTTP %2).")};
+const LanguageText ProgramNotFetched{QStringLiteral("sYtdl19"),
+                                     QStringLiteral("yt-dlp %1 could not be downloaded (the connection failed).")};
+const LanguageText ProgramSumMismatch{QStringLiteral("sYtdl20"),
+                                      QStringLiteral("The downloaded yt-dlp %1 does not match its SHA-256 sum.")};
+const LanguageText ReleaseHostNotHttps{
+    QStringLiteral("sYtdl21"), QStringLiteral("The release host %1 is not an https address; nothing is fetched from it.")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -138,7 +154,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoYtDlpFound, Texts::CannotStartEncoder, Texts::EncoderInputNotReported, Texts::EncoderEndedEarly,
         Texts::EncoderExitCode, Texts::CannotWriteIntoFolder, Texts::CannotReplaceFile, Texts::TempFolderUnusable,
         Texts::TempFolderFull, Texts::SettingsUnreadable, Texts::SettingsUnusable, Texts::SettingsUnwritable,
-        Texts::NoCookiesBrowser,
+        Texts::NoCookiesBrowser, Texts::UpdateStopped, Texts::NoLatestRelease, Texts::SumsNotFetched,
+        Texts::UpdateNotSigned, Texts::SumsNameNoProgram, Texts::UpdateFolderNotMade, Texts::ProgramRefused,
+        Texts::ProgramNotFetched, Texts::ProgramSumMismatch, Texts::ReleaseHostNotHttps,
     };
     return texts;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,17 @@ extern const LanguageText SettingsUnreadable;
 extern const LanguageText SettingsUnusable;
 extern const LanguageText SettingsUnwritable;
 extern const LanguageText NoCookiesBrowser;
+// Why an update of youtube-dl did not happen; %1 the release or host, %2 why.
+extern const LanguageText UpdateStopped;
+extern const LanguageText NoLatestRelease;
+extern const LanguageText SumsNotFetched;
+extern const LanguageText UpdateNotSigned;
+extern const LanguageText SumsNameNoProgram;
+extern const LanguageText UpdateFolderNotMade;
+extern const LanguageText ProgramRefused;
+extern const LanguageText ProgramNotFetched;
+extern const LanguageText ProgramSumMismatch;
+extern const LanguageText ReleaseHostNotHttps;
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts
@@ -88,6 +100,8 @@ struct Message {
     bool IsEmpty() const { return text.defaultText.isEmpty(); }
     QString InEnglish() const { return FilledText(text.defaultText, arguments); }
 };
+Q_DECLARE_METATYPE(Message)
+
 inline Message OutsideMessage(const QString &given)
 {
     return given.isEmpty() ? Message() : Message{Texts::AsGiven, {given}};

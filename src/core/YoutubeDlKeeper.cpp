@@ -50,7 +50,7 @@ void YoutubeDlKeeper::Begin(ProgressSink &progress, bool daily)
 
 void YoutubeDlKeeper::Ended(YoutubeDlUpdateOutcome outcome, bool daily)
 {
-    const QString text = update_->Text();
+    const Message text = update_->Text();
     update_.release()->deleteLater();
     const bool failed = outcome == YoutubeDlUpdateOutcome::Failed;
     const int before = store_.Exists(StoredNames::YoutubeDlUpdateFailures)

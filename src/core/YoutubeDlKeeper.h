@@ -30,9 +30,9 @@ public:
     void UpdateIfDue();
 
 signals:
-    void Finished(YoutubeDlUpdateOutcome outcome, const QString &text);
+    void Finished(YoutubeDlUpdateOutcome outcome, const Message &text);
     // A daily update failed, and the one before failed too.
-    void FailedTwiceInARow(const QString &reason);
+    void FailedTwiceInARow(const Message &reason);
 
 private:
     void Begin(ProgressSink &progress, bool daily);

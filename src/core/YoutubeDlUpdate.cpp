@@ -3,12 +3,15 @@
 #include "core/Files.h"
 #include "core/HttpDownload.h"
 #include "core/HttpRequest.h"
+#include "core/OpenPgp.h"
+#include "core/YoutubeDlSigningKey.h"
 #include "core/YoutubeDlChoice.h"
 #include "core/YoutubeDlRelease.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -18,8 +21,10 @@ const QString DefaultYoutubeDlReleases = QStringLiteral("https://github.com/yt-d
 
 namespace {
 
-// A sums file is a few kilobytes; anything far larger is not one.
+// A sums file is a few kilobytes, its signature far less; anything far
+// larger is not one.
 constexpr qint64 SumsSizeLimit = 1024 * 1024;
+constexpr qint64 SignatureSizeLimit = 64 * 1024;
 // The longest pause between the program's tries, in seconds.
 constexpr int UpdatePauseLimit = 10;
 
@@ -27,6 +32,12 @@ QString StatusOf(QNetworkReply *reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt()) : reply->errorString();
+}
+
+bool Fetched(QNetworkReply *reply)
+{
+    return reply->error() == QNetworkReply::NoError
+        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
 }
 
 QByteArray FileSha256(const QString &path)
@@ -40,6 +51,17 @@ QByteArray FileSha256(const QString &path)
 }
 
 } // namespace
+
+bool IsSafeReleaseHost(const QString &releases)
+{
+    const QUrl url(releases, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QHostAddress address(url.host());
+    return url.scheme() == QLatin1String("http") && !address.isNull() && address.isLoopback();
+}
 
 YoutubeDlUpdate::YoutubeDlUpdate(ProgressSink &progress, QObject *parent) : QObject(parent), progress_(progress) {}
 
@@ -78,6 +100,11 @@ void YoutubeDlUpdate::Start(const QString &releases, const QString &versionInUse
 {
     releases_ = releases.endsWith(QLatin1Char('/')) ? releases.chopped(1) : releases;
     versionInUse_ = versionInUse;
+    if (!IsSafeReleaseHost(releases_)) {
+        // Told from the event loop, as every outcome.
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::ReleaseHostNotHttps, {releases_}});
+        return;
+    }
     UseSystemProxy();
     manager_ = std::make_unique<QNetworkAccessManager>();
     connect(Get(releases_ + QStringLiteral("/latest"), false), &QNetworkReply::finished, this,
@@ -86,7 +113,7 @@ void YoutubeDlUpdate::Start(const QString &releases, const QString &versionInUse
 
 void YoutubeDlUpdate::Stop()
 {
-    End(YoutubeDlUpdateOutcome::Failed, QStringLiteral("Stopped."));
+    End(YoutubeDlUpdateOutcome::Failed, {Texts::UpdateStopped, {}});
 }
 
 // The latest release is named by where its page leads.
@@ -99,12 +126,11 @@ void YoutubeDlUpdate::LatestAnswered()
     if (tag_.isEmpty())
         tag_ = TagFromLatestLocation(reply->url().toString());
     if (tag_.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed,
-            QStringLiteral("The release page %1 names no latest version (%2).").arg(releases_, StatusOf(reply)));
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::NoLatestRelease, {releases_, StatusOf(reply)}});
         return;
     }
     if (!IsOlderVersion(versionInUse_, tag_)) {
-        End(YoutubeDlUpdateOutcome::UpToDate, versionInUse_);
+        End(YoutubeDlUpdateOutcome::UpToDate, OutsideMessage(versionInUse_));
         return;
     }
     connect(Get(QStringLiteral("%1/download/%2/SHA2-256SUMS").arg(releases_, tag_), true), &QNetworkReply::finished,
@@ -115,18 +141,35 @@ void YoutubeDlUpdate::SumsAnswered()
 {
     QNetworkReply *reply = std::exchange(reply_, nullptr);
     reply->deleteLater();
-    const bool fetched = reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    sum_ = fetched ? SumForAsset(reply->read(SumsSizeLimit), YoutubeDlAssetName()) : QByteArray();
-    if (!fetched || sum_.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed,
-            fetched ? QStringLiteral("The SHA-256 sums of yt-dlp %1 name no %2.").arg(tag_, YoutubeDlAssetName())
-                    : QStringLiteral("The SHA-256 sums of yt-dlp %1 could not be fetched (%2).").arg(tag_, StatusOf(reply)));
+    if (!Fetched(reply)) {
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::SumsNotFetched, {tag_, StatusOf(reply)}});
+        return;
+    }
+    sums_ = reply->read(SumsSizeLimit);
+    connect(Get(QStringLiteral("%1/download/%2/SHA2-256SUMS.sig").arg(releases_, tag_), true), &QNetworkReply::finished,
+            this, &YoutubeDlUpdate::SignatureAnswered);
+}
+
+// The sums count only when yt-dlp's release key signed them; a missing
+// signature is no signature.
+void YoutubeDlUpdate::SignatureAnswered()
+{
+    QNetworkReply *reply = std::exchange(reply_, nullptr);
+    reply->deleteLater();
+    const std::optional<OpenPgpKey> key = ReadOpenPgpKey(AcceptedYoutubeDlSigningKey());
+    if (!Fetched(reply) || !key
+        || CheckDetachedSignature(sums_, reply->read(SignatureSizeLimit), *key) != SignatureCheck::Valid) {
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::UpdateNotSigned, {}});
+        return;
+    }
+    sum_ = SumForAsset(sums_, YoutubeDlAssetName());
+    if (sum_.isEmpty()) {
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::SumsNameNoProgram, {tag_, YoutubeDlAssetName()}});
         return;
     }
     if (!QDir().mkpath(OwnYoutubeDlFolder())) {
-        End(YoutubeDlUpdateOutcome::Failed, QStringLiteral("The folder %1 cannot be created.")
-                                                .arg(QDir::toNativeSeparators(OwnYoutubeDlFolder())));
+        End(YoutubeDlUpdateOutcome::Failed,
+            {Texts::UpdateFolderNotMade, {QDir::toNativeSeparators(OwnYoutubeDlFolder())}});
         return;
     }
     // Beside ours, so that putting it in place is one rename on the same disk.
@@ -148,31 +191,31 @@ void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome)
         return;
     if (outcome != TransferOutcome::Complete) {
         const int status = transfer_->LastStatus();
-        const QString why = outcome == TransferOutcome::FileError ? transfer_->FailureText()
-            : status >= 300                                       ? QStringLiteral("HTTP %1").arg(status)
-                                                                  : QStringLiteral("the connection failed");
-        End(YoutubeDlUpdateOutcome::Failed, QStringLiteral("yt-dlp %1 could not be downloaded (%2).").arg(tag_, why));
+        const LanguageText *fileError = transfer_->FailureTemplate();
+        End(YoutubeDlUpdateOutcome::Failed,
+            outcome == TransferOutcome::FileError && fileError ? Message{*fileError, transfer_->FailureArguments()}
+                : status >= 300 ? Message{Texts::ProgramRefused, {tag_, QString::number(status)}}
+                                : Message{Texts::ProgramNotFetched, {tag_}});
         return;
     }
     if (FileSha256(partial_) != sum_) {
-        End(YoutubeDlUpdateOutcome::Failed,
-            QStringLiteral("The downloaded yt-dlp %1 does not match its SHA-256 sum.").arg(tag_));
+        End(YoutubeDlUpdateOutcome::Failed, {Texts::ProgramSumMismatch, {tag_}});
         return;
     }
     QFile::setPermissions(partial_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                         | QFileDevice::ExeOther);
     if (const QString reason = ReplaceFileWith(partial_, OwnYoutubeDlProgram()); !reason.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed, QStringLiteral("Cannot replace the file \"%1\": %2")
-                                                .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram()), reason));
+        End(YoutubeDlUpdateOutcome::Failed,
+            {Texts::CannotReplaceFile, {QDir::toNativeSeparators(OwnYoutubeDlProgram()), reason}});
         return;
     }
     partial_.clear();
     RememberYoutubeDlVersion(OwnYoutubeDlProgram(), tag_);
-    End(YoutubeDlUpdateOutcome::Updated, tag_);
+    End(YoutubeDlUpdateOutcome::Updated, OutsideMessage(tag_));
 }
 
-void YoutubeDlUpdate::End(YoutubeDlUpdateOutcome outcome, const QString &text)
+void YoutubeDlUpdate::End(YoutubeDlUpdateOutcome outcome, const Message &text)
 {
     if (ended_)
         return;

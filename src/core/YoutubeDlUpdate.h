@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LanguagePack.h"
+
 #include <QObject>
 #include <QString>
 
@@ -22,7 +24,8 @@ enum class YoutubeDlUpdateOutcome {
 // fetches the release's SHA-256 sums and program. The program is written
 // beside ours under a temporary name, compared with its sum, made runnable
 // and only then put in place; anything else leaves the previous program as
-// it was. Nothing fetched is run before its sum matched.
+// it was. The sums count only with a valid signature of yt-dlp's release key.
+// Nothing fetched is run before its sum matched.
 class YoutubeDlUpdate : public QObject {
     Q_OBJECT
 
@@ -36,8 +39,8 @@ public:
     void Start(const QString &releases, const QString &versionInUse);
     void Stop();
 
-    // The tag (up to date, updated) or the reason (failed), for a person.
-    const QString &Text() const { return text_; }
+    // The tag (up to date, updated) or why it failed, for a person.
+    const Message &Text() const { return text_; }
 
 signals:
     void Finished(YoutubeDlUpdateOutcome outcome);
@@ -45,8 +48,9 @@ signals:
 private:
     void LatestAnswered();
     void SumsAnswered();
+    void SignatureAnswered();
     void ProgramFetched(TransferOutcome outcome);
-    void End(YoutubeDlUpdateOutcome outcome, const QString &text);
+    void End(YoutubeDlUpdateOutcome outcome, const Message &text);
     void DropWork();
     QNetworkReply *Get(const QString &address, bool followRedirects);
 
@@ -57,12 +61,17 @@ private:
     QString releases_;
     QString versionInUse_;
     QString tag_;
+    QByteArray sums_;
     QByteArray sum_;
     QString partial_;
-    QString text_;
+    Message text_;
     bool ended_ = false;
 };
 
 // The release page of yt-dlp, where the program looks unless the setting
 // names another.
 extern const QString DefaultYoutubeDlReleases;
+
+// Whether a release host may be asked for programs: https only (plain http
+// only on this machine's own loopback, where nobody between can answer).
+bool IsSafeReleaseHost(const QString &releases);

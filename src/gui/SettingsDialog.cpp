@@ -76,7 +76,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     ui_->lblYoutubeDlOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui_->pbYoutubeDl->hide();
     updateProgress_ = std::make_unique<DialogBarProgress>(ui_->pbYoutubeDl);
-    connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](YoutubeDlUpdateOutcome outcome, const QString &text) {
+    connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](YoutubeDlUpdateOutcome outcome, const Message &text) {
         try {
             YoutubeDlUpdateEnded(outcome, text);
         } catch (const std::exception &error) {
@@ -233,7 +233,7 @@ void SettingsDialog::UpdateYoutubeDl()
         keeper_.UpdateNow(*updateProgress_);
 }
 
-void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const QString &text)
+void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const Message &text)
 {
     ShowYoutubeDlInUse();
     if (!updateShown_)
@@ -244,7 +244,7 @@ void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const 
     const LanguageText &said = outcome == YoutubeDlUpdateOutcome::UpToDate ? Texts::YoutubeDlUpToDate
         : outcome == YoutubeDlUpdateOutcome::Updated                      ? Texts::YoutubeDlUpdated
                                                                           : Texts::YoutubeDlUpdateFailed;
-    ui_->lblYoutubeDlOutcome->setText(translator_.Text(said).arg(text));
+    ui_->lblYoutubeDlOutcome->setText(FilledText(translator_.Text(said), {translator_.Text(text)}));
 }
 
 QString SettingsDialog::UpdateYoutubeDlCaption() const

@@ -62,5 +62,5 @@ private:
     YoutubeDlKeeper &keeper_;
     std::unique_ptr<ProgressSink> updateProgress_;
     bool updateShown_ = false;
-    void YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const QString &text);
+    void YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const Message &text);
 };

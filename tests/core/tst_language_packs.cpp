@@ -225,11 +225,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 28);
-        QCOMPARE(MessageTexts().size(), 47);
+        QCOMPARE(MessageTexts().size(), 57);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 75);
+        QCOMPARE(keys.size(), 85);
     }
 
     // A file error in German, filled with the file and the system's reason.

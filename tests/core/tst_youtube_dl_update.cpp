@@ -1,8 +1,10 @@
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
+#include "OpenPgpTestKey.h"
 #include "TestHttpServer.h"
 
 #include "core/HttpDownload.h"
+#include "core/OpenPgp.h"
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
 #include "core/StreamAddress.h"
@@ -10,6 +12,7 @@
 #include "core/YoutubeDlChoice.h"
 #include "core/YoutubeDlKeeper.h"
 #include "core/YoutubeDlRelease.h"
+#include "core/YoutubeDlSigningKey.h"
 #include "core/YoutubeDlUpdate.h"
 
 #include <QCryptographicHash>
@@ -18,9 +21,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using testsupport::TestHttpServer;
+
+Q_DECLARE_METATYPE(SignatureCheck)
 
 namespace {
 
@@ -65,6 +72,9 @@ class YoutubeDlUpdateTest : public QObject {
 
     std::unique_ptr<TestHttpServer> server;
     testsupport::RecordedProgress progress;
+    // The release key of these tests' releases, and another one.
+    const testsupport::OpenPgpTestKey releaseKey;
+    const testsupport::OpenPgpTestKey otherKey;
     const QByteArray released = FakeYtDlp(Tag);
 
     QString Releases() const { return server->Url(QStringLiteral("/releases")); }
@@ -79,6 +89,9 @@ class YoutubeDlUpdateTest : public QObject {
         TestHttpServer::Response sumsFile;
         sumsFile.body = sums;
         server->Route(QStringLiteral("/releases/download/%1/SHA2-256SUMS").arg(tag), sumsFile);
+        TestHttpServer::Response signature;
+        signature.body = releaseKey.Sign(sums);
+        server->Route(QStringLiteral("/releases/download/%1/SHA2-256SUMS.sig").arg(tag), signature);
         server->Route(QStringLiteral("/releases/download/%1/%2").arg(tag, YoutubeDlAssetName()), program);
     }
 
@@ -88,15 +101,15 @@ class YoutubeDlUpdateTest : public QObject {
             + '\n' + Sha256("x") + "  yt-dlp_linux\n";
     }
 
-    YoutubeDlUpdateOutcome Update(const QString &versionInUse, QString *text = nullptr)
+    YoutubeDlUpdateOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
     {
         YoutubeDlUpdate update(progress);
         QSignalSpy finished(&update, &YoutubeDlUpdate::Finished);
-        update.Start(Releases(), versionInUse);
+        update.Start(releases.isEmpty() ? Releases() : releases, versionInUse);
         if (!finished.wait(20000))
             qFatal("the update never ended");
         if (text)
-            *text = update.Text();
+            *text = update.Text().InEnglish();
         return finished.at(0).at(0).value<YoutubeDlUpdateOutcome>();
     }
 
@@ -107,7 +120,11 @@ class YoutubeDlUpdateTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { RetryPauseUnitMs() = 20; }
+    void initTestCase()
+    {
+        RetryPauseUnitMs() = 20;
+        AcceptedYoutubeDlSigningKey() = releaseKey.PublicKey();
+    }
 
     void init()
     {
@@ -214,6 +231,13 @@ private slots:
         QTest::newRow("program missing") << "404" << "yt-dlp 2026.12.01 could not be downloaded (HTTP 404).";
         QTest::newRow("no sum for it") << "no-sum" << "The SHA-256 sums of yt-dlp 2026.12.01 name no ASSET.";
         QTest::newRow("no release page") << "no-latest" << "The release page RELEASES names no latest version (HTTP 404).";
+        const QString unsigned_ = QStringLiteral("The update of youtube-dl is not signed by yt-dlp's release key");
+        QTest::newRow("signed by another key") << "other-key" << unsigned_;
+        QTest::newRow("signature of other sums") << "other-sums" << unsigned_;
+        QTest::newRow("signature damaged") << "damaged" << unsigned_;
+        QTest::newRow("no signature") << "no-signature" << unsigned_;
+        QTest::newRow("plain http host") << "http" << "The release host http://example.invalid/releases is not an https "
+                                                      "address; nothing is fetched from it.";
     }
     void failureKeepsThePrevious()
     {
@@ -235,11 +259,114 @@ private slots:
         ServeRelease(Tag, sums, program);
         if (failure == QLatin1String("no-latest"))
             server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
+        const QString signaturePath = QStringLiteral("/releases/download/%1/SHA2-256SUMS.sig").arg(Tag);
+        TestHttpServer::Response signature;
+        signature.body = failure == QLatin1String("other-key") ? otherKey.Sign(sums)
+            : failure == QLatin1String("other-sums")           ? releaseKey.Sign(SumsFor(released + "tampered"))
+                                                               : releaseKey.Sign(sums);
+        if (failure == QLatin1String("damaged"))
+            signature.body[signature.body.size() - 5] = char(signature.body[signature.body.size() - 5] ^ 0x40);
+        if (failure == QLatin1String("no-signature"))
+            signature = TestHttpServer::Response{.status = 404};
+        server->Route(signaturePath, signature);
+        const QString releases = failure == QLatin1String("http") ? QStringLiteral("http://example.invalid/releases") : QString();
         QString text;
-        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), YoutubeDlUpdateOutcome::Failed);
+        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), YoutubeDlUpdateOutcome::Failed);
         QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
         QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
+        // Nothing of an unchecked release is fetched.
+        if (failure != QLatin1String("wrong-sum") && failure != QLatin1String("cut") && failure != QLatin1String("404"))
+            QVERIFY(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).isEmpty());
+    }
+
+    // Detached signatures as gpg makes them, of each digest, armored or not;
+    // anything else is refused for what it is.
+    void signatures_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<SignatureCheck>("expected");
+        QTest::newRow("SHA-512") << "sha512" << SignatureCheck::Valid;
+        QTest::newRow("SHA-384") << "sha384" << SignatureCheck::Valid;
+        QTest::newRow("SHA-256") << "sha256" << SignatureCheck::Valid;
+        QTest::newRow("armored") << "armored" << SignatureCheck::Valid;
+        QTest::newRow("another key") << "other-key" << SignatureCheck::OtherKey;
+        QTest::newRow("other bytes") << "other-bytes" << SignatureCheck::Mismatch;
+        QTest::newRow("damaged value") << "damaged" << SignatureCheck::Mismatch;
+        QTest::newRow("cut short") << "cut" << SignatureCheck::Unreadable;
+        QTest::newRow("empty") << "empty" << SignatureCheck::Unreadable;
+        QTest::newRow("a key, not a signature") << "key" << SignatureCheck::Unreadable;
+    }
+    void signatures()
+    {
+        QFETCH(QString, kind);
+        QFETCH(SignatureCheck, expected);
+        const QByteArray data = "0123abcd  yt-dlp\n";
+        const std::optional<OpenPgpKey> key = ReadOpenPgpKey(releaseKey.PublicKey());
+        QVERIFY(key);
+        QCOMPARE(key->fingerprint, releaseKey.Fingerprint());
+        QByteArray signature = releaseKey.Sign(data, kind == QLatin1String("sha384") ? 9 : kind == QLatin1String("sha256") ? 8 : 10);
+        if (kind == QLatin1String("armored"))
+            signature = testsupport::Armored("SIGNATURE", signature);
+        if (kind == QLatin1String("other-key"))
+            signature = otherKey.Sign(data);
+        if (kind == QLatin1String("other-bytes"))
+            signature = releaseKey.Sign(data + ' ');
+        if (kind == QLatin1String("damaged"))
+            signature[signature.size() - 9] = char(signature[signature.size() - 9] ^ 1);
+        if (kind == QLatin1String("cut"))
+            signature.chop(20);
+        if (kind == QLatin1String("empty"))
+            signature.clear();
+        if (kind == QLatin1String("key"))
+            signature = releaseKey.PublicKey(false);
+        QCOMPARE(CheckDetachedSignature(data, signature, *key), expected);
+    }
+
+    // The key the program carries is yt-dlp's, as yt-dlp publishes it.
+    void pinnedKeyIsYtDlps()
+    {
+        const std::optional<OpenPgpKey> key = ReadOpenPgpKey(YtDlpReleaseKey);
+        QVERIFY(key);
+        QCOMPARE(key->fingerprint.toHex().toUpper(), YtDlpReleaseKeyFingerprint);
+        QCOMPARE(key->modulus.size(), 512); // RSA 4096
+    }
+
+    // gpg and we agree: gpg's key and signature pass our check, and gpg
+    // accepts the test key's signatures as we make them.
+    void gpgAgrees()
+    {
+        const QString gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
+        if (gpg.isEmpty())
+            QSKIP("gpg makes the signatures of this check; the system has none (the Windows test run)");
+        QTemporaryDir home;
+        const auto run = [&](const QStringList &arguments, const QByteArray &input = {}) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("GNUPGHOME"), home.path());
+            process.setProcessEnvironment(environment);
+            process.start(gpg, QStringList{"--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", ""} + arguments);
+            process.write(input);
+            process.closeWriteChannel();
+            process.waitForFinished(60000);
+            return std::make_pair(process.exitCode(), process.readAllStandardOutput());
+        };
+        const QString document = home.filePath(QStringLiteral("SHA2-256SUMS"));
+        const QByteArray data = SumsFor(released);
+        testsupport::WriteWholeFile(document, data);
+        QCOMPARE(run({"--quick-generate-key", "Release <r@example.invalid>", "rsa3072", "sign", "never"}).first, 0);
+        QCOMPARE(run({"--detach-sign", document}).first, 0);
+        const std::optional<OpenPgpKey> gpgKey = ReadOpenPgpKey(run({"--armor", "--export"}).second);
+        QVERIFY(gpgKey);
+        const QByteArray gpgSignature = testsupport::ReadWholeFile(document + QStringLiteral(".sig"));
+        QCOMPARE(CheckDetachedSignature(data, gpgSignature, *gpgKey), SignatureCheck::Valid);
+        QCOMPARE(CheckDetachedSignature(data + "x", gpgSignature, *gpgKey), SignatureCheck::Mismatch);
+
+        QCOMPARE(run({"--import"}, releaseKey.PublicKey()).first, 0);
+        testsupport::WriteWholeFile(document + QStringLiteral(".sig"), releaseKey.Sign(data));
+        QCOMPARE(run({"--verify", document + QStringLiteral(".sig"), document}).first, 0);
+        testsupport::WriteWholeFile(document + QStringLiteral(".sig"), releaseKey.Sign(data + "x"));
+        QVERIFY(run({"--verify", document + QStringLiteral(".sig"), document}).first != 0);
     }
 
     // Ours first, else the first yt-dlp on the PATH, else the application
@@ -316,7 +443,7 @@ private slots:
         day(5, false);     // the same day
         day(20, true);     // a day later: the second failure in a row is told
         QCOMPARE(told.size(), 1);
-        QVERIFY(told.at(0).at(0).toString().contains(QStringLiteral("HTTP 404")));
+        QVERIFY(told.at(0).at(0).value<Message>().InEnglish().contains(QStringLiteral("HTTP 404")));
         day(25, true);     // the third is not told again
         QCOMPARE(told.size(), 1);
         // A success starts the count again.

@@ -1,3 +1,4 @@
+#include "OpenPgpTestKey.h"
 #include "CoreTestSupport.h"
 #include "TestSupport.h"
 #include "FakeProgram.h"
@@ -5,6 +6,7 @@
 
 #include "app/CompositionRoot.h"
 #include "gui/MainWindow.h"
+#include "core/YoutubeDlSigningKey.h"
 #include "core/LanguagePack.h"
 #include "gui/SettingsDialog.h"
 #include "core/SettingsStore.h"
@@ -424,6 +426,12 @@ private slots:
         const QString asset = YoutubeDlAssetName();
         sums.body = QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  " + asset.toUtf8() + '\n';
         host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS"), sums);
+        // Signed by a release key of this test's.
+        const testsupport::OpenPgpTestKey releaseKey;
+        AcceptedYoutubeDlSigningKey() = releaseKey.PublicKey();
+        testsupport::TestHttpServer::Response signature;
+        signature.body = releaseKey.Sign(sums.body);
+        host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS.sig"), signature);
         testsupport::TestHttpServer::Response program;
         program.body = released;
         host.Route(QStringLiteral("/releases/download/2026.12.01/") + asset, program);
