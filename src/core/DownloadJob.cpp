@@ -14,11 +14,14 @@
 #include "core/Paths.h"
 #include "core/ProgressSink.h"
 #include "core/StreamAddress.h"
+#include "core/JsRuntime.h"
 #include "core/Translator.h"
 #include "core/VideoLink.h"
 #include "core/YoutubeDlChoice.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -32,6 +35,18 @@ bool SuggestsOutdatedYoutubeDl(const QString &reason)
     return reason.contains(QLatin1String("Unable to extract"), Qt::CaseInsensitive)
         || reason.contains(QLatin1String("confirm you're not a bot"), Qt::CaseInsensitive)
         || reason.contains(QLatin1String("confirm you’re not a bot"), Qt::CaseInsensitive);
+}
+
+// youtube-dl cannot read the service's player without a JavaScript runtime:
+// it says so, or finds no formats or cannot solve the stream's challenge.
+bool WantsJsRuntime(const QString &reason)
+{
+    static const QLatin1String signs[] = {
+        QLatin1String("JavaScript runtime"), QLatin1String("n challenge"), QLatin1String("nsig extraction"),
+        QLatin1String("Signature extraction failed"), QLatin1String("Requested format is not available"),
+        QLatin1String("No video formats found")};
+    return std::any_of(std::begin(signs), std::end(signs),
+                       [&reason](QLatin1String sign) { return reason.contains(sign, Qt::CaseInsensitive); });
 }
 
 // youtube-dl asks for a signed-in browser's cookies: for the sign-in check
@@ -176,10 +191,24 @@ void DownloadJob::AskForStreams()
         QMetaObject::invokeMethod(this, [this, missing] { YoutubeDlCannotRun(missing); }, Qt::QueuedConnection);
         return;
     }
-    youtubeDl_->Start(YoutubeDlToRun(),
-                      DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()), choices_.CookiesBrowser(),
-                                           FormatSortFor(choices_.ProfileIndex())),
-                      YoutubeDlFolder());
+    // youtube-dl's version (read once per run) tells whether it takes the
+    // JavaScript runtime.
+    ReadYoutubeDlVersion(YoutubeDlToRun(), this, [this](const QString &version) {
+        FindJsRuntime(choices_.JsRuntimeChoice(), this, [this, version](const JsRuntime &runtime) {
+            if (step_ != Step::StreamAddress)
+                return;
+            if (state_.StopOrCloseRequested()) {
+                CleanUp();
+                return;
+            }
+            runtime_ = runtime;
+            youtubeDl_->Start(YoutubeDlToRun(),
+                              JsRuntimeArguments(version, runtime)
+                                  + DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()),
+                                                         choices_.CookiesBrowser(), FormatSortFor(choices_.ProfileIndex())),
+                              YoutubeDlFolder());
+        });
+    });
 }
 
 void DownloadJob::YoutubeDlCannotRun(const Message &why)
@@ -207,9 +236,15 @@ void DownloadJob::DescriptionGiven(const QString &output)
         // Our Windows launcher's own reason is ours to translate.
         if (reason == Texts::NoYtDlpFound.defaultText)
             reason = translator_.Text(Texts::NoYtDlpFound);
-        const JobMessageKind kind = SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
-                                                                      : JobMessageKind::Warning;
-        if (!reason.isEmpty() && WantsSignIn(reason))
+        const bool wantsRuntime = runtime_.IsEmpty() && WantsJsRuntime(reason);
+        const JobMessageKind kind = wantsRuntime                        ? JobMessageKind::MissingJsRuntime
+                                    : SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
+                                                                        : JobMessageKind::Warning;
+        if (wantsRuntime)
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
+                        + translator_.Text(Texts::JsRuntimeNeeded),
+                    kind);
+        else if (!reason.isEmpty() && WantsSignIn(reason))
             CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
                         + translator_.Text(Texts::SignInNeeded),
                     kind);

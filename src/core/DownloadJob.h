@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/JobControl.h"
+#include "core/JsRuntime.h"
 #include "core/HttpDownload.h"
 #include "core/JobView.h"
 #include "core/OutputProfiles.h"
@@ -85,6 +86,7 @@ private:
     const JobChoices &choices_;
     const Translator &translator_;
     JobControl state_;
+    JsRuntime runtime_; // what youtube-dl was given
     Step step_ = Step::Idle;
     QString link_;
     QString title_;

@@ -9,7 +9,9 @@ class ProgressSink;
 // How a job's message is shown: a warning, an error of the system (a file
 // that cannot be written), or a warning whose cause a newer youtube-dl most
 // often mends, shown with the offer to update it.
-enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl };
+// OutdatedYoutubeDl and MissingJsRuntime offer to update youtube-dl (which
+// also fetches the runtime).
+enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime };
 
 // Where the download job shows what it does: the main window implements it.
 class JobView {
@@ -40,4 +42,7 @@ public:
     virtual bool PlaySoundWhenDone() const = 0;
     // The browser whose cookies youtube-dl may use ("firefox" ...); empty: none.
     virtual QString CookiesBrowser() const = 0;
+    // The JavaScript runtime named in the settings (a path); empty: the one
+    // found on the system or our own.
+    virtual QString JsRuntimeChoice() const { return {}; }
 };

@@ -137,6 +137,11 @@ const LanguageText ProgramSumMismatch{QStringLiteral("sYtdl20"),
                                       QStringLiteral("The downloaded yt-dlp %1 does not match its SHA-256 sum.")};
 const LanguageText ReleaseHostNotHttps{
     QStringLiteral("sYtdl21"), QStringLiteral("The release host %1 is not an https address; nothing is fetched from it.")};
+const LanguageText JsRuntimeNeeded{
+    QStringLiteral("sJs1"), QStringLiteral("youtube-dl needs a JavaScript runtime for this video, and this computer has none "
+                                           "that it can use. Press \"Update youtube-dl\" to fetch Deno.")};
+const LanguageText JsRuntimeInUse{QStringLiteral("sJs2"), QStringLiteral("JavaScript runtime: %1 %2 (%3)")};
+const LanguageText NoJsRuntime{QStringLiteral("sJs3"), QStringLiteral("JavaScript runtime: none")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -156,7 +161,8 @@ const QList<LanguageText> &MessageTexts()
         Texts::TempFolderFull, Texts::SettingsUnreadable, Texts::SettingsUnusable, Texts::SettingsUnwritable,
         Texts::NoCookiesBrowser, Texts::UpdateStopped, Texts::NoLatestRelease, Texts::SumsNotFetched,
         Texts::UpdateNotSigned, Texts::SumsNameNoProgram, Texts::UpdateFolderNotMade, Texts::ProgramRefused,
-        Texts::ProgramNotFetched, Texts::ProgramSumMismatch, Texts::ReleaseHostNotHttps,
+        Texts::ProgramNotFetched, Texts::ProgramSumMismatch, Texts::ReleaseHostNotHttps, Texts::JsRuntimeNeeded,
+        Texts::JsRuntimeInUse, Texts::NoJsRuntime,
     };
     return texts;
 }

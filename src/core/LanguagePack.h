@@ -83,6 +83,11 @@ extern const LanguageText ProgramRefused;
 extern const LanguageText ProgramNotFetched;
 extern const LanguageText ProgramSumMismatch;
 extern const LanguageText ReleaseHostNotHttps;
+// A job's youtube-dl that needs the JavaScript runtime the system lacks.
+extern const LanguageText JsRuntimeNeeded;
+// The runtime youtube-dl is given: %1 its name, %2 its version, %3 its path.
+extern const LanguageText JsRuntimeInUse;
+extern const LanguageText NoJsRuntime;
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

@@ -25,6 +25,10 @@ inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 inline const QString YoutubeDlReleases = QStringLiteral("YtdlReleases");
 inline const QString LastYoutubeDlUpdate = QStringLiteral("LastYtdlUpdate");
 inline const QString YoutubeDlUpdateFailures = QStringLiteral("YtdlUpdateFailures");
+// The JavaScript runtime youtube-dl is given (a path; empty: found by
+// itself), and where Deno's releases are looked up.
+inline const QString JsRuntime = QStringLiteral("JsRuntime");
+inline const QString DenoReleases = QStringLiteral("DenoReleases");
 } // namespace StoredNames
 
 // The per-user settings of the program, under its own key. Each call opens

@@ -2,29 +2,20 @@
 
 #include "core/Paths.h"
 #include "core/Processes.h"
+#include "core/ProgramVersion.h"
 #include "core/StreamAddress.h"
 #include "core/YoutubeDlRelease.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace {
-
-constexpr int VersionWaitMs = 15000;
 
 bool IsRunnableFile(const QString &path)
 {
     const QFileInfo file(path);
     return file.isFile() && file.isExecutable();
-}
-
-QHash<QString, QString> &Versions()
-{
-    static QHash<QString, QString> versions;
-    return versions;
 }
 
 // The first line of what "--version" printed, when it is a plain version.
@@ -65,29 +56,15 @@ QString YoutubeDlInUse()
 
 void ReadYoutubeDlVersion(const QString &program, QObject *context, std::function<void(const QString &)> done)
 {
-    if (Versions().contains(program)) {
-        QTimer::singleShot(0, context, [version = Versions().value(program), done] { done(version); });
-        return;
-    }
-    auto *run = new ConsoleRun(context);
-    run->SeparateErrors();
-    QObject::connect(run, &ConsoleRun::Finished, context, [run, program, done](const QString &output) {
-        const QString version = VersionFromOutput(output);
-        Versions().insert(program, version);
-        run->deleteLater();
-        done(version);
-    });
-    run->Start(program, {QStringLiteral("--version")}, QDir::tempPath());
-    // A program that never answers is given up on, and has no version.
-    QTimer::singleShot(VersionWaitMs, run, [run] { run->Stop(); });
+    ReadProgramVersionLine(program, context, [done](const QString &line) { done(VersionFromOutput(line)); });
 }
 
 QString KnownYoutubeDlVersion(const QString &program)
 {
-    return Versions().value(program);
+    return VersionFromOutput(KnownProgramVersionLine(program));
 }
 
 void RememberYoutubeDlVersion(const QString &program, const QString &version)
 {
-    Versions().insert(program, version);
+    RememberProgramVersionLine(program, version);
 }

@@ -9,6 +9,7 @@
 #include "gui/WindowTextTarget.h"
 #include "core/ProgressSink.h"
 #include "core/SettingsStore.h"
+#include "core/JsRuntime.h"
 #include "core/Translator.h"
 #include "core/YoutubeDlChoice.h"
 #include "core/YoutubeDlKeeper.h"
@@ -64,7 +65,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 362), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 394), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
@@ -72,6 +73,8 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     for (const auto &[shown, name] : CookieBrowsers)
         ui_->cbCookiesBrowser->addItem(shown, name);
     ui_->lblYoutubeDl->setTextFormat(Qt::PlainText);
+    ui_->lblJsRuntime->setTextFormat(Qt::PlainText);
+    ui_->lblJsRuntime->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui_->lblYoutubeDlOutcome->setTextFormat(Qt::PlainText);
     ui_->lblYoutubeDlOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui_->pbYoutubeDl->hide();
@@ -115,6 +118,11 @@ void SettingsDialog::FormCreate()
 QString SettingsDialog::CookiesBrowser() const
 {
     return ui_->cbCookiesBrowser->currentData().toString();
+}
+
+QString SettingsDialog::JsRuntimeChoice() const
+{
+    return store_.Exists(StoredNames::JsRuntime) ? store_.ReadString(StoredNames::JsRuntime).trimmed() : QString();
 }
 
 void SettingsDialog::cbCookiesBrowserChange()
@@ -212,6 +220,11 @@ void SettingsDialog::ShowYoutubeDlInUse()
         // Still the one in use: an update may have come in between.
         if (YoutubeDlInUse() == program)
             show(version);
+    });
+    FindJsRuntime(JsRuntimeChoice(), this, [this](const JsRuntime &runtime) {
+        ui_->lblJsRuntime->setText(runtime.IsEmpty() ? translator_.Text(Texts::NoJsRuntime)
+                                                     : FilledText(translator_.Text(Texts::JsRuntimeInUse),
+                                                                  {runtime.Name(), runtime.version, runtime.program}));
     });
 }
 

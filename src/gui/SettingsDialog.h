@@ -30,6 +30,7 @@ public:
     bool NotifyOnNewVersion() const;
     // The browser whose cookies youtube-dl uses, as youtube-dl names it; empty: none.
     QString CookiesBrowser() const;
+    QString JsRuntimeChoice() const;
 
     void InitializeLanguage();
     void FillLanguageList(const QString &folder);

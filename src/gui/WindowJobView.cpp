@@ -37,7 +37,8 @@ void WindowJobView::ShowMessage(const QString &text, JobMessageKind kind)
 {
     if (beforeMessage_)
         beforeMessage_(text);
-    if (kind == JobMessageKind::OutdatedYoutubeDl && settings_ && updateWanted_) {
+    const bool offersUpdate = kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime;
+    if (offersUpdate && settings_ && updateWanted_) {
         if (ShowMessageBoxWithOffer(text, QCoreApplication::applicationName(), MessageIcon::Warning,
                                     settings_->UpdateYoutubeDlCaption()))
             // Once the job has ended, not inside its last step.
@@ -76,4 +77,9 @@ bool WindowJobView::PlaySoundWhenDone() const
 QString WindowJobView::CookiesBrowser() const
 {
     return settings_ ? settings_->CookiesBrowser() : QString();
+}
+
+QString WindowJobView::JsRuntimeChoice() const
+{
+    return settings_ ? settings_->JsRuntimeChoice() : QString();
 }

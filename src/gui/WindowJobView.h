@@ -31,6 +31,7 @@ public:
     int VolumeIndex() const override;
     bool PlaySoundWhenDone() const override;
     QString CookiesBrowser() const override;
+    QString JsRuntimeChoice() const override;
 
 private:
     Ui::MainWindow *ui_;

@@ -6,6 +6,7 @@
 #include "MediaSupport.h"
 #include "TestHttpServer.h"
 
+#include "core/JsRuntime.h"
 #include "core/DownloadJob.h"
 #include "core/YoutubeDlChoice.h"
 #include "core/HttpDownload.h"
@@ -74,6 +75,8 @@ public:
     bool PlaySoundWhenDone() const override { return sound; }
     QString CookiesBrowser() const override { return cookies; }
     QString cookies;
+    QString JsRuntimeChoice() const override { return jsRuntime; }
+    QString jsRuntime;
 };
 
 QString PidFile()
@@ -702,6 +705,69 @@ private slots:
             RunJob(job);
         }
         QCOMPARE(view.messages, QStringList{QStringLiteral("Error: youtube-dl no dio ninguna descripción del vídeo")});
+    }
+
+    // A youtube-dl new enough gets the JavaScript runtime; an older one
+    // (which would refuse the option) does not. Without any runtime, a
+    // failure that one would mend offers the update, which fetches it.
+    void javaScriptRuntime_data()
+    {
+        QTest::addColumn<QString>("youtubeDlVersion");
+        QTest::addColumn<bool>("runtime");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QStringList>("runtimeArguments");
+        QTest::newRow("current youtube-dl") << "2026.01.01" << true << "" << QStringList{"--js-runtimes", "deno:DENO"};
+        QTest::newRow("the first that takes it") << "2025.11.12" << true << "" << QStringList{"--js-runtimes", "deno:DENO"};
+        QTest::newRow("older youtube-dl") << "2025.11.11" << true << "" << QStringList{};
+        QTest::newRow("no runtime, formats missing") << "2026.01.01" << false << "Requested format is not available" << QStringList{};
+        QTest::newRow("a runtime, formats missing") << "2026.01.01" << true << "Requested format is not available"
+                                                   << QStringList{"--js-runtimes", "deno:DENO"};
+    }
+    void javaScriptRuntime()
+    {
+        QFETCH(QString, youtubeDlVersion);
+        QFETCH(bool, runtime);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, runtimeArguments);
+        // Nothing of this machine's: an empty PATH and no runtime of ours.
+        QTemporaryDir bin;
+        const QByteArray path = qgetenv("PATH");
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        QDir(OwnDenoFolder()).removeRecursively();
+        view.jsRuntime = runtime ? testsupport::FakeProgram()
+                                       .Out(QStringLiteral("deno 2.9.6 (stable, release, x86_64-unknown-linux-gnu)\n"))
+                                       .InstallAs(bin.filePath(QStringLiteral("deno-chosen")))
+                                 : QString();
+        const auto noChoice = qScopeGuard([this] { view.jsRuntime.clear(); });
+        const QString arguments = work.filePath(QStringLiteral("youtube-dl-arguments"));
+        QFile::remove(arguments);
+        InstallYoutubeDl(testsupport::FakeProgram().Write(arguments, QStringLiteral("${args}")).Then(
+            failure.isEmpty() ? testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+                              : testsupport::FakeProgram().Err(QStringLiteral("ERROR: [youtube] clip01: %1\n").arg(failure)).Exit(1)));
+        RememberYoutubeDlVersion(YoutubeDlToRun(), youtubeDlVersion);
+        const auto versionForgotten = qScopeGuard([] { RememberYoutubeDlVersion(YoutubeDlToRun(), QString()); });
+        TestHttpServer::Response media;
+        media.body = clip;
+        server->Route(QStringLiteral("/clip.mp4"), media);
+        {
+            DownloadJob job(view, view, translator);
+            RunJob(job);
+        }
+        const QStringList given = LoadFileText(arguments).split(u'\n');
+        QStringList expected = runtimeArguments;
+        expected.replaceInStrings(QStringLiteral("DENO"), QDir::toNativeSeparators(view.jsRuntime));
+        QCOMPARE(given.mid(0, expected.size()), expected);
+        QVERIFY(!given.mid(expected.size()).contains(QStringLiteral("--js-runtimes")));
+        if (failure.isEmpty()) {
+            QCOMPARE(view.messages, QStringList());
+        } else if (runtime) {
+            QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::Warning});
+        } else {
+            QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::MissingJsRuntime});
+            QCOMPARE(view.messages, QStringList{QStringLiteral("Error: [youtube] clip01: %1\n\n%2")
+                                                    .arg(failure, Texts::JsRuntimeNeeded.defaultText)});
+        }
     }
 
     // A consent page in place of the watch page never names the file; the

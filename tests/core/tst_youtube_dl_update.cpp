@@ -4,6 +4,7 @@
 #include "TestHttpServer.h"
 
 #include "core/HttpDownload.h"
+#include "core/JsRuntime.h"
 #include "core/OpenPgp.h"
 #include "core/Paths.h"
 #include "core/SettingsStore.h"
@@ -393,6 +394,86 @@ private slots:
         // Not runnable: not ours to run.
         QFile::setPermissions(OwnYoutubeDlProgram(), QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(YoutubeDlToRun(), YoutubeDlProgram());
+    }
+
+    // Which JavaScript runtime youtube-dl is given: the chosen one, deno 2 on
+    // the PATH, node 20 on the PATH, our own Deno; the first that runs and
+    // is new enough.
+    void javaScriptRuntimeChoice_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QStringList>("onPath");
+        QTest::addColumn<bool>("ours");
+        QTest::addColumn<QString>("expected");
+        const QString deno2 = QStringLiteral("deno=deno 2.1.4 (stable, release, x86_64-unknown-linux-gnu)");
+        QTest::newRow("deno on the PATH first") << "" << QStringList{deno2, "node=v22.3.0"} << true << "Deno 2.1.4 deno";
+        QTest::newRow("node when deno is too old") << "" << QStringList{"deno=deno 1.46.3 (stable)", "node=v20.19.2"} << true
+                                                   << "Node 20.19.2 node";
+        QTest::newRow("ours when node is too old") << "" << QStringList{"node=v18.19.0"} << true << "Deno 2.9.6 ours";
+        QTest::newRow("none") << "" << QStringList{"node=v18.19.0"} << false << "";
+        QTest::newRow("the chosen one first") << "node-22=v22.1.0" << QStringList{deno2} << true << "Node 22.1.0 node-22";
+        QTest::newRow("a chosen one that is no runtime") << "deno-x=Usage: x" << QStringList{deno2} << true << "Deno 2.1.4 deno";
+    }
+    void javaScriptRuntimeChoice()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QStringList, onPath);
+        QFETCH(bool, ours);
+        QFETCH(QString, expected);
+        QTemporaryDir bin;
+        QTemporaryDir elsewhere;
+        const auto install = [](const QString &folder, const QString &nameAndLine) {
+            return testsupport::FakeProgram()
+                .Out(nameAndLine.section(u'=', 1) + u'\n')
+                .InstallAs(folder + u'/' + nameAndLine.section(u'=', 0, 0));
+        };
+        for (const QString &program : onPath)
+            install(bin.path(), program);
+        const QString chosenProgram = chosen.isEmpty() ? QString() : install(elsewhere.path(), chosen);
+        QDir(OwnDenoFolder()).removeRecursively();
+        if (ours)
+            testsupport::FakeProgram().Out(QStringLiteral("deno 2.9.6 (stable, release)\n")).InstallAs(OwnDenoProgram());
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        JsRuntime found;
+        QSignalSpy told(this, &YoutubeDlUpdateTest::Told);
+        FindJsRuntime(chosenProgram, this, [this, &found](const JsRuntime &runtime) {
+            found = runtime;
+            emit Told();
+        });
+        QVERIFY(told.wait(20000));
+        qputenv("PATH", path);
+        const QString program = QFileInfo(found.program).completeBaseName();
+        const QString where = found.IsEmpty() ? QString()
+            : QDir::toNativeSeparators(found.program) == QDir::toNativeSeparators(testsupport::FakeProgram::ProgramPath(OwnDenoProgram()))
+            ? QStringLiteral("ours")
+            : program;
+        QCOMPARE(found.IsEmpty() ? QString() : QStringLiteral("%1 %2 %3").arg(found.Name(), found.version, where), expected);
+        QDir(OwnDenoFolder()).removeRecursively();
+    }
+
+    // Only a youtube-dl that takes the option gets it.
+    void javaScriptRuntimeArguments_data()
+    {
+        QTest::addColumn<QString>("youtubeDlVersion");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("deno, current") << "2026.12.01" << 0 << QStringList{"--js-runtimes", "deno:/rt/x"};
+        QTest::newRow("node, the first release") << "2025.11.12" << 1 << QStringList{"--js-runtimes", "node:/rt/x"};
+        QTest::newRow("a day older") << "2025.11.11" << 0 << QStringList{};
+        QTest::newRow("Debian 12's") << "2023.03.04" << 0 << QStringList{};
+        QTest::newRow("no version") << "" << 0 << QStringList{};
+        QTest::newRow("no runtime") << "2026.12.01" << -1 << QStringList{};
+    }
+    void javaScriptRuntimeArguments()
+    {
+        QFETCH(QString, youtubeDlVersion);
+        QFETCH(int, kind);
+        QFETCH(QStringList, arguments);
+        const JsRuntime runtime = kind < 0 ? JsRuntime()
+                                           : JsRuntime{kind == 0 ? JsRuntimeKind::Deno : JsRuntimeKind::Node,
+                                                       QStringLiteral("/rt/x"), QStringLiteral("2.0.0")};
+        QCOMPARE(JsRuntimeArguments(youtubeDlVersion, runtime), arguments);
     }
 
     // The version of a program is asked once per run.

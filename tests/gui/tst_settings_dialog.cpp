@@ -373,9 +373,10 @@ private slots:
         QTest::newRow("cbLang") << "cbLang" << QRect(24, 143, 201, 21);
         QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 188, 476, 2);
         QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 200, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 236, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 303, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 305, 476, 57);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 232, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 268, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 335, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 337, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -391,7 +392,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 362));
+        QCOMPARE(windows->Settings().size(), QSize(476, 394));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -440,6 +441,10 @@ private slots:
         QTemporaryDir bin;
         const QString onPath =
             testsupport::FakeProgram().Out(QStringLiteral("2025.01.01\n")).InstallAs(bin.filePath(QStringLiteral("yt-dlp")));
+        // And a JavaScript runtime there.
+        const QString deno = testsupport::FakeProgram()
+                                 .Out(QStringLiteral("deno 2.9.6 (stable, release, x86_64-unknown-linux-gnu)\n"))
+                                 .InstallAs(bin.filePath(QStringLiteral("deno")));
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
@@ -453,6 +458,8 @@ private slots:
         auto *button = windows->Settings().findChild<QPushButton *>(QStringLiteral("btnUpdateYoutubeDl"));
         windows->Settings().show();
         QTRY_COMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(QDir::toNativeSeparators(onPath)));
+        auto *runtime = windows->Settings().findChild<QLabel *>(QStringLiteral("lblJsRuntime"));
+        QTRY_COMPARE(runtime->text(), QStringLiteral("JavaScript runtime: Deno 2.9.6 (%1)").arg(QDir::toNativeSeparators(deno)));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl updated to 2026.12.01"), 20000);
