@@ -142,6 +142,19 @@ const LanguageText JsRuntimeNeeded{
                                            "that it can use. Press \"Update youtube-dl\" to fetch Deno.")};
 const LanguageText JsRuntimeInUse{QStringLiteral("sJs2"), QStringLiteral("JavaScript runtime: %1 %2 (%3)")};
 const LanguageText NoJsRuntime{QStringLiteral("sJs3"), QStringLiteral("JavaScript runtime: none")};
+const LanguageText NoLatestDeno{QStringLiteral("sDeno1"),
+                                QStringLiteral("The release page %1 names no latest version of Deno (%2).")};
+const LanguageText DenoSumNotFetched{QStringLiteral("sDeno2"),
+                                     QStringLiteral("The SHA-256 sum of Deno %1 could not be fetched (%2).")};
+const LanguageText DenoRefused{QStringLiteral("sDeno3"), QStringLiteral("Deno %1 could not be downloaded (HTTP %2).")};
+const LanguageText DenoNotFetched{QStringLiteral("sDeno4"),
+                                  QStringLiteral("Deno %1 could not be downloaded (the connection failed).")};
+const LanguageText DenoSumMismatch{QStringLiteral("sDeno5"),
+                                   QStringLiteral("The downloaded Deno %1 does not match its SHA-256 sum.")};
+const LanguageText DenoNotUnpacked{QStringLiteral("sDeno6"), QStringLiteral("The downloaded Deno %1 could not be unpacked.")};
+const LanguageText DenoUpToDate{QStringLiteral("sDeno7"), QStringLiteral("Deno is up to date (%1)")};
+const LanguageText DenoUpdated{QStringLiteral("sDeno8"), QStringLiteral("Deno updated to %1")};
+const LanguageText DenoUpdateFailed{QStringLiteral("sDeno9"), QStringLiteral("Deno could not be updated: %1")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -162,7 +175,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoCookiesBrowser, Texts::UpdateStopped, Texts::NoLatestRelease, Texts::SumsNotFetched,
         Texts::UpdateNotSigned, Texts::SumsNameNoProgram, Texts::UpdateFolderNotMade, Texts::ProgramRefused,
         Texts::ProgramNotFetched, Texts::ProgramSumMismatch, Texts::ReleaseHostNotHttps, Texts::JsRuntimeNeeded,
-        Texts::JsRuntimeInUse, Texts::NoJsRuntime,
+        Texts::JsRuntimeInUse, Texts::NoJsRuntime, Texts::NoLatestDeno, Texts::DenoSumNotFetched, Texts::DenoRefused,
+        Texts::DenoNotFetched, Texts::DenoSumMismatch, Texts::DenoNotUnpacked, Texts::DenoUpToDate, Texts::DenoUpdated,
+        Texts::DenoUpdateFailed,
     };
     return texts;
 }

@@ -88,6 +88,17 @@ extern const LanguageText JsRuntimeNeeded;
 // The runtime youtube-dl is given: %1 its name, %2 its version, %3 its path.
 extern const LanguageText JsRuntimeInUse;
 extern const LanguageText NoJsRuntime;
+// Why an update of Deno did not happen; %1 the version or host, %2 why.
+extern const LanguageText NoLatestDeno;
+extern const LanguageText DenoSumNotFetched;
+extern const LanguageText DenoRefused;
+extern const LanguageText DenoNotFetched;
+extern const LanguageText DenoSumMismatch;
+extern const LanguageText DenoNotUnpacked;
+// What an update of Deno came to; %1 the version.
+extern const LanguageText DenoUpToDate;
+extern const LanguageText DenoUpdated;
+extern const LanguageText DenoUpdateFailed; // %1 why
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

@@ -1,8 +1,13 @@
 #include "core/YoutubeDlKeeper.h"
 
+#include "core/DenoRelease.h"
+#include "core/DenoUpdate.h"
+#include "core/JsRuntime.h"
 #include "core/SettingsStore.h"
 #include "core/UpdateCheck.h"
 #include "core/YoutubeDlChoice.h"
+
+#include <QDir>
 
 YoutubeDlKeeper::YoutubeDlKeeper(SettingsStore &store, QObject *parent) : QObject(parent), store_(store) {}
 
@@ -40,25 +45,63 @@ void YoutubeDlKeeper::Begin(ProgressSink &progress, bool daily)
 {
     if (Running())
         return;
+    progress_ = &progress;
+    daily_ = daily;
     update_ = std::make_unique<YoutubeDlUpdate>(progress);
-    connect(update_.get(), &YoutubeDlUpdate::Finished, this,
-            [this, daily](YoutubeDlUpdateOutcome outcome) { Ended(outcome, daily); });
+    connect(update_.get(), &YoutubeDlUpdate::Finished, this, &YoutubeDlKeeper::YoutubeDlEnded);
     // Compared with the version of the program in use, read once per run.
     ReadYoutubeDlVersion(YoutubeDlInUse(), update_.get(),
                          [this](const QString &version) { update_->Start(Releases(), version); });
 }
 
-void YoutubeDlKeeper::Ended(YoutubeDlUpdateOutcome outcome, bool daily)
+// Then Deno, when youtube-dl has no other JavaScript runtime: fetched when
+// there is none, kept current when it is ours.
+void YoutubeDlKeeper::YoutubeDlEnded(FetchedProgramOutcome outcome)
 {
-    const Message text = update_->Text();
+    youtubeDlOutcome_ = outcome;
+    youtubeDlText_ = update_->Text();
     update_.release()->deleteLater();
-    const bool failed = outcome == YoutubeDlUpdateOutcome::Failed;
+    awaitingRuntime_ = true;
+    FindJsRuntime(JsRuntimeChoice(), this, [this](const JsRuntime &runtime) {
+        awaitingRuntime_ = false;
+        if (!runtime.IsEmpty() && runtime.program != QDir::toNativeSeparators(OwnDenoProgram())) {
+            Ended();
+            return;
+        }
+        deno_ = std::make_unique<DenoUpdate>(*progress_);
+        connect(deno_.get(), &DenoUpdate::Finished, this, [this](FetchedProgramOutcome outcome) {
+            const Message text = deno_->Text();
+            deno_.release()->deleteLater();
+            emit RuntimeFinished(outcome, text);
+            Ended();
+        });
+        deno_->Start(DenoReleases(), runtime.version);
+    });
+}
+
+void YoutubeDlKeeper::Ended()
+{
+    // Only youtube-dl's failures are told after a daily update: a job that
+    // needs the runtime offers to fetch it anyway.
+    const bool failed = youtubeDlOutcome_ == FetchedProgramOutcome::Failed;
     const int before = store_.Exists(StoredNames::YoutubeDlUpdateFailures)
         ? store_.ReadInteger(StoredNames::YoutubeDlUpdateFailures)
         : 0;
-    if (daily || !failed)
+    if (daily_ || !failed)
         store_.WriteInteger(StoredNames::YoutubeDlUpdateFailures, failed ? before + 1 : 0);
-    emit Finished(outcome, text);
-    if (daily && failed && before + 1 == 2)
-        emit FailedTwiceInARow(text);
+    emit Finished(youtubeDlOutcome_, youtubeDlText_);
+    if (daily_ && failed && before + 1 == 2)
+        emit FailedTwiceInARow(youtubeDlText_);
+}
+
+QString YoutubeDlKeeper::DenoReleases() const
+{
+    const QString stored =
+        store_.Exists(StoredNames::DenoReleases) ? store_.ReadString(StoredNames::DenoReleases).trimmed() : QString();
+    return stored.isEmpty() ? DefaultDenoReleases : stored;
+}
+
+QString YoutubeDlKeeper::JsRuntimeChoice() const
+{
+    return store_.Exists(StoredNames::JsRuntime) ? store_.ReadString(StoredNames::JsRuntime).trimmed() : QString();
 }

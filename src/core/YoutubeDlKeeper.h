@@ -8,10 +8,12 @@
 
 #include <memory>
 
+class DenoUpdate;
 class SettingsStore;
 
-// Keeps our own yt-dlp current: on demand, and once a day with the daily
-// update check. A daily update is quiet; only its second failure in a row
+// Keeps our own yt-dlp current, and Deno as its JavaScript runtime when the
+// system has no other: on demand, and once a day with the daily update
+// check. A daily update is quiet; only youtube-dl's second failure in a row
 // is told.
 class YoutubeDlKeeper : public QObject {
     Q_OBJECT
@@ -20,9 +22,10 @@ public:
     explicit YoutubeDlKeeper(SettingsStore &store, QObject *parent = nullptr);
     ~YoutubeDlKeeper() override;
 
-    // The release page: the stored setting, else yt-dlp's own.
+    // The release pages: the stored settings, else yt-dlp's and Deno's own.
     QString Releases() const;
-    bool Running() const { return update_ != nullptr; }
+    QString DenoReleases() const;
+    bool Running() const { return update_ || awaitingRuntime_ || deno_; }
 
     // Updates now, its progress shown there (which must outlive the update).
     void UpdateNow(ProgressSink &progress);
@@ -30,13 +33,18 @@ public:
     void UpdateIfDue();
 
 signals:
-    void Finished(YoutubeDlUpdateOutcome outcome, const Message &text);
+    // Deno's outcome, when it was fetched or checked; just before Finished.
+    void RuntimeFinished(FetchedProgramOutcome outcome, const Message &text);
+    // youtube-dl's outcome, at the end of the whole update.
+    void Finished(FetchedProgramOutcome outcome, const Message &text);
     // A daily update failed, and the one before failed too.
     void FailedTwiceInARow(const Message &reason);
 
 private:
     void Begin(ProgressSink &progress, bool daily);
-    void Ended(YoutubeDlUpdateOutcome outcome, bool daily);
+    void YoutubeDlEnded(FetchedProgramOutcome outcome);
+    void Ended();
+    QString JsRuntimeChoice() const;
 
     // Progress of a daily update goes nowhere.
     class Unseen : public ProgressSink {
@@ -55,4 +63,10 @@ private:
     SettingsStore &store_;
     Unseen unseen_;
     std::unique_ptr<YoutubeDlUpdate> update_;
+    std::unique_ptr<DenoUpdate> deno_;
+    bool awaitingRuntime_ = false;
+    ProgressSink *progress_ = nullptr;
+    bool daily_ = false;
+    FetchedProgramOutcome youtubeDlOutcome_ = FetchedProgramOutcome::UpToDate;
+    Message youtubeDlText_;
 };

@@ -4,14 +4,13 @@
 #include "core/HttpDownload.h"
 #include "core/HttpRequest.h"
 #include "core/OpenPgp.h"
+#include "core/ReleaseHost.h"
 #include "core/YoutubeDlSigningKey.h"
 #include "core/YoutubeDlChoice.h"
 #include "core/YoutubeDlRelease.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -25,43 +24,8 @@ namespace {
 // larger is not one.
 constexpr qint64 SumsSizeLimit = 1024 * 1024;
 constexpr qint64 SignatureSizeLimit = 64 * 1024;
-// The longest pause between the program's tries, in seconds.
-constexpr int UpdatePauseLimit = 10;
-
-QString StatusOf(QNetworkReply *reply)
-{
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    return status.isValid() ? QStringLiteral("HTTP %1").arg(status.toInt()) : reply->errorString();
-}
-
-bool Fetched(QNetworkReply *reply)
-{
-    return reply->error() == QNetworkReply::NoError
-        && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-}
-
-QByteArray FileSha256(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
 
 } // namespace
-
-bool IsSafeReleaseHost(const QString &releases)
-{
-    const QUrl url(releases, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == QLatin1String("https"))
-        return true;
-    const QHostAddress address(url.host());
-    return url.scheme() == QLatin1String("http") && !address.isNull() && address.isLoopback();
-}
 
 YoutubeDlUpdate::YoutubeDlUpdate(ProgressSink &progress, QObject *parent) : QObject(parent), progress_(progress) {}
 
@@ -102,7 +66,7 @@ void YoutubeDlUpdate::Start(const QString &releases, const QString &versionInUse
     versionInUse_ = versionInUse;
     if (!IsSafeReleaseHost(releases_)) {
         // Told from the event loop, as every outcome.
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::ReleaseHostNotHttps, {releases_}});
+        End(FetchedProgramOutcome::Failed, {Texts::ReleaseHostNotHttps, {releases_}});
         return;
     }
     UseSystemProxy();
@@ -113,7 +77,7 @@ void YoutubeDlUpdate::Start(const QString &releases, const QString &versionInUse
 
 void YoutubeDlUpdate::Stop()
 {
-    End(YoutubeDlUpdateOutcome::Failed, {Texts::UpdateStopped, {}});
+    End(FetchedProgramOutcome::Failed, {Texts::UpdateStopped, {}});
 }
 
 // The latest release is named by where its page leads.
@@ -126,11 +90,11 @@ void YoutubeDlUpdate::LatestAnswered()
     if (tag_.isEmpty())
         tag_ = TagFromLatestLocation(reply->url().toString());
     if (tag_.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::NoLatestRelease, {releases_, StatusOf(reply)}});
+        End(FetchedProgramOutcome::Failed, {Texts::NoLatestRelease, {releases_, StatusOf(reply)}});
         return;
     }
     if (!IsOlderVersion(versionInUse_, tag_)) {
-        End(YoutubeDlUpdateOutcome::UpToDate, OutsideMessage(versionInUse_));
+        End(FetchedProgramOutcome::UpToDate, OutsideMessage(versionInUse_));
         return;
     }
     connect(Get(QStringLiteral("%1/download/%2/SHA2-256SUMS").arg(releases_, tag_), true), &QNetworkReply::finished,
@@ -141,8 +105,8 @@ void YoutubeDlUpdate::SumsAnswered()
 {
     QNetworkReply *reply = std::exchange(reply_, nullptr);
     reply->deleteLater();
-    if (!Fetched(reply)) {
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::SumsNotFetched, {tag_, StatusOf(reply)}});
+    if (!FetchedWhole(reply)) {
+        End(FetchedProgramOutcome::Failed, {Texts::SumsNotFetched, {tag_, StatusOf(reply)}});
         return;
     }
     sums_ = reply->read(SumsSizeLimit);
@@ -157,18 +121,18 @@ void YoutubeDlUpdate::SignatureAnswered()
     QNetworkReply *reply = std::exchange(reply_, nullptr);
     reply->deleteLater();
     const std::optional<OpenPgpKey> key = ReadOpenPgpKey(AcceptedYoutubeDlSigningKey());
-    if (!Fetched(reply) || !key
+    if (!FetchedWhole(reply) || !key
         || CheckDetachedSignature(sums_, reply->read(SignatureSizeLimit), *key) != SignatureCheck::Valid) {
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::UpdateNotSigned, {}});
+        End(FetchedProgramOutcome::Failed, {Texts::UpdateNotSigned, {}});
         return;
     }
     sum_ = SumForAsset(sums_, YoutubeDlAssetName());
     if (sum_.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::SumsNameNoProgram, {tag_, YoutubeDlAssetName()}});
+        End(FetchedProgramOutcome::Failed, {Texts::SumsNameNoProgram, {tag_, YoutubeDlAssetName()}});
         return;
     }
     if (!QDir().mkpath(OwnYoutubeDlFolder())) {
-        End(YoutubeDlUpdateOutcome::Failed,
+        End(FetchedProgramOutcome::Failed,
             {Texts::UpdateFolderNotMade, {QDir::toNativeSeparators(OwnYoutubeDlFolder())}});
         return;
     }
@@ -177,8 +141,6 @@ void YoutubeDlUpdate::SignatureAnswered()
                                           .arg(YoutubeDlAssetName())
                                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     transfer_ = std::make_unique<StreamTransfer>(progress_);
-    // A busy host does not hold the update for long: its ten tries end
-    // within about a minute, whatever Retry-After says.
     transfer_->SetLongestPause(UpdatePauseLimit);
     connect(transfer_.get(), &StreamTransfer::Finished, this,
             &YoutubeDlUpdate::ProgramFetched);
@@ -192,30 +154,30 @@ void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome)
     if (outcome != TransferOutcome::Complete) {
         const int status = transfer_->LastStatus();
         const LanguageText *fileError = transfer_->FailureTemplate();
-        End(YoutubeDlUpdateOutcome::Failed,
+        End(FetchedProgramOutcome::Failed,
             outcome == TransferOutcome::FileError && fileError ? Message{*fileError, transfer_->FailureArguments()}
                 : status >= 300 ? Message{Texts::ProgramRefused, {tag_, QString::number(status)}}
                                 : Message{Texts::ProgramNotFetched, {tag_}});
         return;
     }
     if (FileSha256(partial_) != sum_) {
-        End(YoutubeDlUpdateOutcome::Failed, {Texts::ProgramSumMismatch, {tag_}});
+        End(FetchedProgramOutcome::Failed, {Texts::ProgramSumMismatch, {tag_}});
         return;
     }
     QFile::setPermissions(partial_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                         | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
                                         | QFileDevice::ExeOther);
     if (const QString reason = ReplaceFileWith(partial_, OwnYoutubeDlProgram()); !reason.isEmpty()) {
-        End(YoutubeDlUpdateOutcome::Failed,
+        End(FetchedProgramOutcome::Failed,
             {Texts::CannotReplaceFile, {QDir::toNativeSeparators(OwnYoutubeDlProgram()), reason}});
         return;
     }
     partial_.clear();
     RememberYoutubeDlVersion(OwnYoutubeDlProgram(), tag_);
-    End(YoutubeDlUpdateOutcome::Updated, OutsideMessage(tag_));
+    End(FetchedProgramOutcome::Updated, OutsideMessage(tag_));
 }
 
-void YoutubeDlUpdate::End(YoutubeDlUpdateOutcome outcome, const Message &text)
+void YoutubeDlUpdate::End(FetchedProgramOutcome outcome, const Message &text)
 {
     if (ended_)
         return;

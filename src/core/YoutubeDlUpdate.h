@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/LanguagePack.h"
+#include "core/ReleaseHost.h"
 
 #include <QObject>
 #include <QString>
@@ -13,11 +14,6 @@ class QNetworkReply;
 class StreamTransfer;
 enum class TransferOutcome;
 
-enum class YoutubeDlUpdateOutcome {
-    UpToDate,   // the release is not newer than the program in use
-    Updated,    // ours was replaced by the release
-    Failed,     // nothing changed: Text() says why
-};
 
 // Brings yt-dlp's latest release into our own folder: asks the release page
 // which tag is the latest, and when it is newer than the version in use,
@@ -43,14 +39,14 @@ public:
     const Message &Text() const { return text_; }
 
 signals:
-    void Finished(YoutubeDlUpdateOutcome outcome);
+    void Finished(FetchedProgramOutcome outcome);
 
 private:
     void LatestAnswered();
     void SumsAnswered();
     void SignatureAnswered();
     void ProgramFetched(TransferOutcome outcome);
-    void End(YoutubeDlUpdateOutcome outcome, const Message &text);
+    void End(FetchedProgramOutcome outcome, const Message &text);
     void DropWork();
     QNetworkReply *Get(const QString &address, bool followRedirects);
 
@@ -71,7 +67,3 @@ private:
 // The release page of yt-dlp, where the program looks unless the setting
 // names another.
 extern const QString DefaultYoutubeDlReleases;
-
-// Whether a release host may be asked for programs: https only (plain http
-// only on this machine's own loopback, where nobody between can answer).
-bool IsSafeReleaseHost(const QString &releases);

@@ -79,7 +79,9 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     ui_->lblYoutubeDlOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ui_->pbYoutubeDl->hide();
     updateProgress_ = std::make_unique<DialogBarProgress>(ui_->pbYoutubeDl);
-    connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](YoutubeDlUpdateOutcome outcome, const Message &text) {
+    connect(&keeper_, &YoutubeDlKeeper::RuntimeFinished, this,
+            [this](FetchedProgramOutcome outcome, const Message &text) { runtimeOutcome_ = {outcome, text}; });
+    connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](FetchedProgramOutcome outcome, const Message &text) {
         try {
             YoutubeDlUpdateEnded(outcome, text);
         } catch (const std::exception &error) {
@@ -246,18 +248,26 @@ void SettingsDialog::UpdateYoutubeDl()
         keeper_.UpdateNow(*updateProgress_);
 }
 
-void SettingsDialog::YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const Message &text)
+void SettingsDialog::YoutubeDlUpdateEnded(FetchedProgramOutcome outcome, const Message &text)
 {
     ShowYoutubeDlInUse();
+    const std::optional<std::pair<FetchedProgramOutcome, Message>> runtime = std::exchange(runtimeOutcome_, std::nullopt);
     if (!updateShown_)
         return;
     updateShown_ = false;
     ui_->btnUpdateYoutubeDl->setEnabled(true);
     ui_->pbYoutubeDl->hide();
-    const LanguageText &said = outcome == YoutubeDlUpdateOutcome::UpToDate ? Texts::YoutubeDlUpToDate
-        : outcome == YoutubeDlUpdateOutcome::Updated                      ? Texts::YoutubeDlUpdated
+    const LanguageText &said = outcome == FetchedProgramOutcome::UpToDate ? Texts::YoutubeDlUpToDate
+        : outcome == FetchedProgramOutcome::Updated                      ? Texts::YoutubeDlUpdated
                                                                           : Texts::YoutubeDlUpdateFailed;
-    ui_->lblYoutubeDlOutcome->setText(FilledText(translator_.Text(said), {translator_.Text(text)}));
+    QString shown = FilledText(translator_.Text(said), {translator_.Text(text)});
+    if (runtime) {
+        const LanguageText &runtimeSaid = runtime->first == FetchedProgramOutcome::UpToDate ? Texts::DenoUpToDate
+            : runtime->first == FetchedProgramOutcome::Updated                            ? Texts::DenoUpdated
+                                                                                          : Texts::DenoUpdateFailed;
+        shown += QLatin1Char('\n') + FilledText(translator_.Text(runtimeSaid), {translator_.Text(runtime->second)});
+    }
+    ui_->lblYoutubeDlOutcome->setText(shown);
 }
 
 QString SettingsDialog::UpdateYoutubeDlCaption() const

@@ -5,12 +5,14 @@
 #include <QDialog>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 class ProgressSink;
 class SettingsStore;
 class Translator;
 class YoutubeDlKeeper;
-enum class YoutubeDlUpdateOutcome;
+enum class FetchedProgramOutcome;
 namespace Ui { class SettingsDialog; }
 
 // The settings dialog: the completion sound, the daily update notice, the
@@ -62,6 +64,8 @@ private:
     QList<QWidget *> translatedWindows_;
     YoutubeDlKeeper &keeper_;
     std::unique_ptr<ProgressSink> updateProgress_;
+    // Deno's outcome of the update under way, told with youtube-dl's.
+    std::optional<std::pair<FetchedProgramOutcome, Message>> runtimeOutcome_;
     bool updateShown_ = false;
-    void YoutubeDlUpdateEnded(YoutubeDlUpdateOutcome outcome, const Message &text);
+    void YoutubeDlUpdateEnded(FetchedProgramOutcome outcome, const Message &text);
 };

@@ -225,11 +225,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 28);
-        QCOMPARE(MessageTexts().size(), 60);
+        QCOMPARE(MessageTexts().size(), 69);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 88);
+        QCOMPARE(keys.size(), 97);
     }
 
     // A file error in German, filled with the file and the system's reason.

@@ -102,7 +102,7 @@ class YoutubeDlUpdateTest : public QObject {
             + '\n' + Sha256("x") + "  yt-dlp_linux\n";
     }
 
-    YoutubeDlUpdateOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
+    FetchedProgramOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
     {
         YoutubeDlUpdate update(progress);
         QSignalSpy finished(&update, &YoutubeDlUpdate::Finished);
@@ -111,7 +111,7 @@ class YoutubeDlUpdateTest : public QObject {
             qFatal("the update never ended");
         if (text)
             *text = update.Text().InEnglish();
-        return finished.at(0).at(0).value<YoutubeDlUpdateOutcome>();
+        return finished.at(0).at(0).value<FetchedProgramOutcome>();
     }
 
     // Nothing but ours is in our folder: no file of a try is left.
@@ -178,7 +178,7 @@ private slots:
         program.body = released;
         ServeRelease(Tag, SumsFor(released), program);
         QString text;
-        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), YoutubeDlUpdateOutcome::Updated);
+        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), FetchedProgramOutcome::Updated);
         QCOMPARE(text, Tag);
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), released);
         QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
@@ -202,7 +202,7 @@ private slots:
         program.firstStatuses = {429, 429};
         program.firstHeaders = {"Retry-After: 3600"};
         ServeRelease(Tag, SumsFor(released), program);
-        QCOMPARE(Update(QStringLiteral("2026.01.01")), YoutubeDlUpdateOutcome::Updated);
+        QCOMPARE(Update(QStringLiteral("2026.01.01")), FetchedProgramOutcome::Updated);
         QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(), 3);
     }
 
@@ -215,7 +215,7 @@ private slots:
         program.body = released;
         ServeRelease(Tag, SumsFor(released), program);
         QString text;
-        QCOMPARE(Update(Tag, &text), YoutubeDlUpdateOutcome::UpToDate);
+        QCOMPARE(Update(Tag, &text), FetchedProgramOutcome::UpToDate);
         QCOMPARE(text, Tag);
         QCOMPARE(server->Requests().size(), 1);
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), ours);
@@ -272,7 +272,7 @@ private slots:
         server->Route(signaturePath, signature);
         const QString releases = failure == QLatin1String("http") ? QStringLiteral("http://example.invalid/releases") : QString();
         QString text;
-        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), YoutubeDlUpdateOutcome::Failed);
+        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), FetchedProgramOutcome::Failed);
         QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
         QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
@@ -532,7 +532,7 @@ private slots:
         program.body = released;
         ServeRelease(Tag, SumsFor(released), program);
         day(25, true);
-        QCOMPARE(finished.last().at(0).value<YoutubeDlUpdateOutcome>(), YoutubeDlUpdateOutcome::Updated);
+        QCOMPARE(finished.last().at(0).value<FetchedProgramOutcome>(), FetchedProgramOutcome::Updated);
         QCOMPARE(store.ReadInteger(StoredNames::YoutubeDlUpdateFailures), 0);
         QCOMPARE(server->RequestsFor(QStringLiteral("/releases/latest")).size(), 4);
         UpdateCheckTimings().now = [] { return QDateTime::currentDateTime(); };
