@@ -6,14 +6,14 @@
 //   bench_job <scratch folder>
 // The program's own folder must hold ytdl/youtube-dl (naming the stream) and
 // ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
-#include "WindowControls.h"
 #include "app/CompositionRoot.h"
-#include "core/EncoderRun.h"
-#include "core/UpdateCheck.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/update/UpdateCheck.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/QuarrivaleApplication.h"
 #include "gui/SettingsDialog.h"
+#include "WindowControls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -152,7 +152,7 @@ int main(int argc, char *argv[])
     QElapsedTimer clock;
     clock.start();
     QObject::connect(&windows.Main(), &MainWindow::JobFinished, &application, &QCoreApplication::quit);
-    windows.Main().btnDownloadClick();
+    windows.Main().DownloadClicked();
     if (windows.Main().Job().running)
         QCoreApplication::exec();
     const double seconds = clock.nsecsElapsed() / 1e9;

@@ -1,13 +1,13 @@
 // One transfer with StreamTransfer, its progress shown on the main window's own
 // bar and label, as in a job; the benchmark driver times it as a process.
 //   bench_transfer <address> <target file>
-#include "WindowControls.h"
 #include "app/CompositionRoot.h"
-#include "core/HttpDownload.h"
-#include "core/UpdateCheck.h"
+#include "core/net/StreamTransfer.h"
+#include "core/update/UpdateCheck.h"
+#include "gui/BarProgress.h"
 #include "gui/MainWindow.h"
-#include "gui/ProgressDisplay.h"
 #include "gui/QuarrivaleApplication.h"
+#include "WindowControls.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,11 +1,10 @@
 // FFmpeg's log, which carries the stream's own tags: the length, the time,
 // the known failures and their tidying, the loudness measured, take any text
 // without harm.
+#include "core/base/Text.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/encoder/Loudness.h"
 #include "FuzzInput.h"
-
-#include "core/EncoderRun.h"
-#include "core/Loudness.h"
-#include "core/Text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

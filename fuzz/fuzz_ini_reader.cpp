@@ -1,8 +1,7 @@
 // Language packs and the update answer's INI text: any bytes give a text no
 // longer than the limit, or the default.
+#include "core/text/IniReader.h"
 #include "FuzzInput.h"
-
-#include "core/IniReader.h"
 
 #include <QBuffer>
 

@@ -1,10 +1,9 @@
 // The signature file the release host serves, and a key: read without ever
 // stepping outside the bytes, and never taken for a valid signature of the
 // release key (nobody but yt-dlp can make one).
+#include "core/base/OpenPgp.h"
+#include "core/youtubedl/YoutubeDlSigningKey.h"
 #include "FuzzInput.h"
-
-#include "core/OpenPgp.h"
-#include "core/YoutubeDlSigningKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,7 +1,6 @@
 // The settings file: whatever it holds is read without harm, and what is
 // read survives a write and a second read unchanged.
 #include "FuzzInput.h"
-
 #include "platform/RegistryStoreFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

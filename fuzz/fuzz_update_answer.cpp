@@ -1,9 +1,8 @@
 // The maker's answer and the stored time stamp of the last check: any body
 // gives a result of at most seven characters, and a stamp that parses
 // formats back to a stamp that parses to the same time.
+#include "core/update/UpdateCheck.h"
 #include "FuzzInput.h"
-
-#include "core/UpdateCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

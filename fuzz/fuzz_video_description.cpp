@@ -1,9 +1,8 @@
 // youtube-dl's JSON description: any document is read without harm, and
 // what is accepted is what the job may use: one or two streams, each with an
 // http or https address and headers that cannot break a request.
+#include "core/youtubedl/VideoDescription.h"
 #include "FuzzInput.h"
-
-#include "core/VideoDescription.h"
 
 #include <QUrl>
 

@@ -1,10 +1,9 @@
 // A pasted link and a watch page: normalising, checking, reading the title
 // and fitting it into a file name take any text without harm, and a title
 // never keeps a character that cannot stand in a file name.
+#include "core/job/JobFileNames.h"
+#include "core/job/VideoLink.h"
 #include "FuzzInput.h"
-
-#include "core/JobFileNames.h"
-#include "core/VideoLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,9 +1,8 @@
 // What the release host answers: a "latest" address and a sums file. A tag is
 // only ever a date version (so it never walks out of the release's folder),
 // a sum is only ever 64 lowercase hex digits, and versions order strictly.
+#include "core/youtubedl/YoutubeDlRelease.h"
 #include "FuzzInput.h"
-
-#include "core/YoutubeDlRelease.h"
 
 #include <QRegularExpression>
 

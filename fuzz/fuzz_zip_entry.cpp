@@ -1,8 +1,7 @@
 // A release's zip archive: the entry is copied only whole and checked, never
 // beyond the size allowed, and reading never leaves the archive's bytes.
+#include "core/base/ZipEntry.h"
 #include "FuzzInput.h"
-
-#include "core/ZipEntry.h"
 
 #include <QBuffer>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/SettingsStore.h"
-#include "core/Translator.h"
-#include "core/UpdateChecker.h"
-#include "core/YoutubeDlKeeper.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Translator.h"
+#include "core/update/UpdateChecker.h"
+#include "core/youtubedl/YoutubeDlKeeper.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "app/CompositionRoot.h"
-#include "gui/QuarrivaleApplication.h"
 #include "gui/MainWindow.h"
+#include "gui/QuarrivaleApplication.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,5 +1,4 @@
 #include "gui/CompletionSound.h"
-
 #include "gui/SoundInterceptor.h"
 
 #include <QAudioDevice>

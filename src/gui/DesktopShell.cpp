@@ -1,6 +1,6 @@
 #include "gui/DesktopShell.h"
 
-#include "core/Paths.h"
+#include "core/base/Paths.h"
 
 #include <QDesktopServices>
 #include <QDir>

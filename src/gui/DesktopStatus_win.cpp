@@ -1,15 +1,14 @@
-#include "gui/DesktopStatus.h"
-
 #include "gui/AppIcon.h"
 #include "gui/DesktopShell.h"
+#include "gui/DesktopStatus.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
 
-#include <windows.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 namespace {
 

@@ -1,42 +1,39 @@
 #include "gui/MainWindow.h"
 
-#include "ui_MainWindow.h"
-
 #include "BuildConfig.h"
-#include "gui/DialogFrame.h"
-#include "gui/ReportedHandler.h"
-#include "gui/FormFont.h"
-#include "core/DownloadJob.h"
-#include "gui/WindowJobView.h"
-#include "gui/MessageBox.h"
-#include "core/OutputProfiles.h"
-#include "gui/ProgressDisplay.h"
-#include "gui/QuietProgressBar.h"
-#include "gui/SettingsDialog.h"
-#include "core/SettingsStore.h"
-#include "core/Translator.h"
-#include "core/UpdateCheck.h"
-#include "core/UpdateChecker.h"
-#include "gui/UpdateNotice.h"
-#include "core/Paths.h"
+#include "core/base/Paths.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/DownloadJob.h"
+#include "core/job/LinkOffer.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
+#include "core/update/UpdateCheck.h"
+#include "core/update/UpdateChecker.h"
+#include "gui/BarProgress.h"
 #include "gui/DesktopShell.h"
-
-#include "core/LanguagePack.h"
-#include "core/LinkOffer.h"
 #include "gui/DesktopStatus.h"
-
-#include <QFileInfo>
-#include <QProgressBar>
+#include "gui/DialogFrame.h"
+#include "gui/FormFont.h"
+#include "gui/MessageBox.h"
+#include "gui/QuietProgressBar.h"
+#include "gui/ReportedHandler.h"
+#include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
+#include "gui/WindowJobView.h"
+#include "ui_MainWindow.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QShowEvent>
-#include <QDir>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QShowEvent>
 #include <QUrl>
 
 // The pictures live in a static library, whose resources must be registered by hand.
@@ -73,7 +70,7 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     ui_->edURL->setAcceptDrops(false);
     setAcceptDrops(true);
     try {
-        FormCreate();
+        RestoreChoices();
     } catch (const std::exception &error) {
         // As for any handler: the rest of it is skipped, the window still opens.
         ReportUnhandledError(error);
@@ -103,7 +100,7 @@ void MainWindow::Connect(SettingsDialog &settings, UpdateNotice &notice, UpdateC
     jobView_->UseSettings(&settings);
     jobView_->OnYoutubeDlUpdateWanted([this] {
         settings_->UpdateYoutubeDl();
-        Settings1Click();
+        SettingsChosen();
     });
     notice_ = &notice;
     checker_ = &checker;
@@ -133,26 +130,26 @@ void MainWindow::ApplyLayoutSettings()
 
 void MainWindow::ConnectHandlers()
 {
-    connect(ui_->btnDownload, &QPushButton::clicked, this, Reported(this, &MainWindow::btnDownloadClick));
-    connect(ui_->btnStop, &QPushButton::clicked, this, Reported(this, &MainWindow::btnStopClick));
-    connect(ui_->btnBrowse, &QPushButton::clicked, this, Reported(this, &MainWindow::btnBrowseClick));
-    connect(ui_->btnOpen, &QPushButton::clicked, this, Reported(this, &MainWindow::btnOpenClick));
-    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ComboBox1Change));
-    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ComboBox2Change));
-    connect(ui_->Settings1, &QAction::triggered, this, Reported(this, &MainWindow::Settings1Click));
-    connect(ui_->Exit1, &QAction::triggered, this, Reported(this, &MainWindow::Exit1Click));
-    connect(ui_->Checkforupdates1, &QAction::triggered, this, Reported(this, &MainWindow::Checkforupdates1Click));
-    connect(ui_->Facebook1, &QAction::triggered, this, Reported(this, &MainWindow::Facebook1Click));
-    connect(ui_->Homepage1, &QAction::triggered, this, Reported(this, &MainWindow::Homepage1Click));
+    connect(ui_->btnDownload, &QPushButton::clicked, this, Reported(this, &MainWindow::DownloadClicked));
+    connect(ui_->btnStop, &QPushButton::clicked, this, Reported(this, &MainWindow::StopClicked));
+    connect(ui_->btnBrowse, &QPushButton::clicked, this, Reported(this, &MainWindow::BrowseClicked));
+    connect(ui_->btnOpen, &QPushButton::clicked, this, Reported(this, &MainWindow::OpenClicked));
+    connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ProfileChosen));
+    connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::VolumeChosen));
+    connect(ui_->Settings1, &QAction::triggered, this, Reported(this, &MainWindow::SettingsChosen));
+    connect(ui_->Exit1, &QAction::triggered, this, Reported(this, &MainWindow::ExitChosen));
+    connect(ui_->Checkforupdates1, &QAction::triggered, this, Reported(this, &MainWindow::CheckForUpdatesChosen));
+    connect(ui_->Facebook1, &QAction::triggered, this, Reported(this, &MainWindow::FacebookChosen));
+    connect(ui_->Homepage1, &QAction::triggered, this, Reported(this, &MainWindow::HomePageChosen));
 }
 
-void MainWindow::FormCreate()
+void MainWindow::RestoreChoices()
 {
     QString outputFolder;
     if (store_.Exists(StoredNames::OutputFolder))
         outputFolder = store_.ReadString(StoredNames::OutputFolder);
     if (!DirectoryExists(outputFolder))
-        outputFolder = GetSpecialFolder(CSIDL_PERSONAL) + QStringLiteral("Quarrivale") + PathDelimiter();
+        outputFolder = DocumentsFolder() + QStringLiteral("Quarrivale") + PathDelimiter();
     ui_->edOutputDir->setText(outputFolder);
 
     if (!DirectoryExists(outputFolder))
@@ -174,19 +171,19 @@ void MainWindow::FormCreate()
     PlaceLabelOnBar(ui_->ProgressBar1, ui_->stProgressInfo);
 }
 
-void MainWindow::btnDownloadClick()
+void MainWindow::DownloadClicked()
 {
     job_->Start(ui_->edURL->text());
 }
 
-void MainWindow::btnStopClick()
+void MainWindow::StopClicked()
 {
     job_->Stop();
     ui_->btnDownload->setEnabled(true);
     ui_->btnStop->setEnabled(false);
 }
 
-void MainWindow::btnBrowseClick()
+void MainWindow::BrowseClicked()
 {
     const QString title = translator_.Text(Texts::SelectFolderPrompt);
     QString chosen;
@@ -196,22 +193,22 @@ void MainWindow::btnBrowseClick()
     store_.WriteString(StoredNames::OutputFolder, ui_->edOutputDir->text());
 }
 
-void MainWindow::btnOpenClick()
+void MainWindow::OpenClicked()
 {
     OpenFolder(ui_->edOutputDir->text());
 }
 
-void MainWindow::ComboBox1Change()
+void MainWindow::ProfileChosen()
 {
     store_.WriteInteger(StoredNames::Profile, ui_->ComboBox1->currentIndex());
 }
 
-void MainWindow::ComboBox2Change()
+void MainWindow::VolumeChosen()
 {
     store_.WriteInteger(StoredNames::Volume, ui_->ComboBox2->currentIndex());
 }
 
-void MainWindow::Settings1Click()
+void MainWindow::SettingsChosen()
 {
     if (!settings_)
         return;
@@ -219,13 +216,13 @@ void MainWindow::Settings1Click()
     settings_->exec();
 }
 
-void MainWindow::Exit1Click()
+void MainWindow::ExitChosen()
 {
-    btnStopClick();
+    StopClicked();
     close();
 }
 
-void MainWindow::Checkforupdates1Click()
+void MainWindow::CheckForUpdatesChosen()
 {
     if (!checker_ || !notice_)
         return;
@@ -236,29 +233,28 @@ void MainWindow::Checkforupdates1Click()
     } else if (IsUpdateFailure(result)) {
         ShowMessageBox(translator_.Text(Texts::UpdateCheckFailed), QStringLiteral("Warning"), MessageIcon::Warning);
     } else {
-        ShowMessageBox(translator_.Text(Texts::UpToDate), QStringLiteral("Information"),
-                       MessageIcon::Information);
+        ShowMessageBox(translator_.Text(Texts::UpToDate), QStringLiteral("Information"), MessageIcon::Information);
     }
 }
 
-void MainWindow::Facebook1Click()
+void MainWindow::FacebookChosen()
 {
     ShellOpen(QString::fromUtf8(BuildConfig::SocialPageUrl));
 }
 
-void MainWindow::Image2Click()
+void MainWindow::FacebookBadgeClicked()
 {
-    Facebook1Click();
+    FacebookChosen();
 }
 
-void MainWindow::Homepage1Click()
+void MainWindow::HomePageChosen()
 {
     ShellOpen(QString::fromUtf8(BuildConfig::HomePageUrl));
 }
 
-void MainWindow::Label5Click()
+void MainWindow::HomePageClicked()
 {
-    Homepage1Click();
+    HomePageChosen();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -333,8 +329,8 @@ QString DroppedText(const QMimeData *data)
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
-    const QString link = OfferedLink(DroppedText(event->mimeData()), ui_->edURL->text(), lastJobLink_,
-                                     job_->State().running);
+    const QString link =
+        OfferedLink(DroppedText(event->mimeData()), ui_->edURL->text(), lastJobLink_, job_->State().running);
     if (!link.isEmpty())
         event->acceptProposedAction();
     else
@@ -362,12 +358,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         if (watched == ui_->Label5)
-            Label5Click();
+            HomePageClicked();
         else if (watched == ui_->Image2)
-            Image2Click();
+            FacebookBadgeClicked();
     }
     return QMainWindow::eventFilter(watched, event);
 }

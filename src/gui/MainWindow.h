@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/JobControl.h"
+#include "core/job/JobControl.h"
 
 #include <QMainWindow>
 
@@ -18,7 +18,9 @@ class SettingsStore;
 class Translator;
 class UpdateChecker;
 class UpdateNotice;
-namespace Ui { class MainWindow; }
+namespace Ui {
+class MainWindow;
+}
 
 // The main window.
 class MainWindow : public QMainWindow {
@@ -46,20 +48,20 @@ signals:
     void JobFinished();
 
 public slots:
-    void FormCreate();
-    void btnDownloadClick();
-    void btnStopClick();
-    void btnBrowseClick();
-    void btnOpenClick();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Settings1Click();
-    void Exit1Click();
-    void Checkforupdates1Click();
-    void Facebook1Click();
-    void Image2Click();
-    void Homepage1Click();
-    void Label5Click();
+    void RestoreChoices();
+    void DownloadClicked();
+    void StopClicked();
+    void BrowseClicked();
+    void OpenClicked();
+    void ProfileChosen();
+    void VolumeChosen();
+    void SettingsChosen();
+    void ExitChosen();
+    void CheckForUpdatesChosen();
+    void FacebookChosen();
+    void FacebookBadgeClicked();
+    void HomePageChosen();
+    void HomePageClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -89,7 +91,6 @@ private:
     void ShowProgressOnTheDesktop(int value);
     void TellTheDesktopTheJobEnded();
 };
-
 
 // The host shown on the banner: that of the home page address.
 QString HomePageHost();

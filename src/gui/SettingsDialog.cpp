@@ -1,18 +1,17 @@
 #include "gui/SettingsDialog.h"
 
-#include "ui_SettingsDialog.h"
-
+#include "core/base/ProgressSink.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Translator.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/youtubedl/YoutubeDlChoice.h"
+#include "core/youtubedl/YoutubeDlKeeper.h"
 #include "gui/DialogFrame.h"
-#include "gui/ReportedHandler.h"
 #include "gui/MessageBox.h"
 #include "gui/QtTranslations.h"
+#include "gui/ReportedHandler.h"
 #include "gui/WindowTextTarget.h"
-#include "core/ProgressSink.h"
-#include "core/SettingsStore.h"
-#include "core/JsRuntime.h"
-#include "core/Translator.h"
-#include "core/YoutubeDlChoice.h"
-#include "core/YoutubeDlKeeper.h"
+#include "ui_SettingsDialog.h"
 
 #include <QDir>
 #include <QPointer>
@@ -80,7 +79,9 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     ui_->pbYoutubeDl->hide();
     updateProgress_ = std::make_unique<DialogBarProgress>(ui_->pbYoutubeDl);
     connect(&keeper_, &YoutubeDlKeeper::RuntimeFinished, this,
-            [this](FetchedProgramOutcome outcome, const Message &text) { runtimeOutcome_ = {outcome, text}; });
+            [this](FetchedProgramOutcome outcome, const Message &text) {
+                runtimeOutcome_ = {outcome, text};
+            });
     connect(&keeper_, &YoutubeDlKeeper::Finished, this, [this](FetchedProgramOutcome outcome, const Message &text) {
         try {
             YoutubeDlUpdateEnded(outcome, text);
@@ -89,21 +90,22 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
         }
     });
     try {
-        FormCreate();
+        RestoreChoices();
     } catch (const std::exception &error) {
         ReportUnhandledError(error);
     }
-    connect(ui_->cbLang, &QComboBox::activated, this, Reported(this, &SettingsDialog::cbLangChange));
-    connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::CheckBox1Click));
-    connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::cbxNotifyOnNewVersionClick));
-    connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnOKClick));
-    connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::cbCookiesBrowserChange));
-    connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this, Reported(this, &SettingsDialog::btnUpdateYoutubeDlClick));
+    connect(ui_->cbLang, &QComboBox::activated, this, Reported(this, &SettingsDialog::LanguageChosen));
+    connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::PlaySoundToggled));
+    connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::NotifyToggled));
+    connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::OkClicked));
+    connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::CookiesBrowserChosen));
+    connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this,
+            Reported(this, &SettingsDialog::UpdateYoutubeDlClicked));
 }
 
 SettingsDialog::~SettingsDialog() = default;
 
-void SettingsDialog::FormCreate()
+void SettingsDialog::RestoreChoices()
 {
     InitializeLanguage();
     if (store_.Exists(StoredNames::PlaySound))
@@ -127,7 +129,7 @@ QString SettingsDialog::JsRuntimeChoice() const
     return store_.Exists(StoredNames::JsRuntime) ? store_.ReadString(StoredNames::JsRuntime).trimmed() : QString();
 }
 
-void SettingsDialog::cbCookiesBrowserChange()
+void SettingsDialog::CookiesBrowserChosen()
 {
     store_.WriteString(StoredNames::CookiesBrowser, CookiesBrowser());
 }
@@ -148,7 +150,7 @@ void SettingsDialog::InitializeLanguage()
             selected = i;
     }
     ui_->cbLang->setCurrentIndex(selected);
-    cbLangChange();
+    LanguageChosen();
 }
 
 void SettingsDialog::FillLanguageList(const QString &folder)
@@ -173,14 +175,15 @@ void SettingsDialog::SetLanguage()
 {
     for (const LanguageText &text : WindowTexts()) {
         const qsizetype dot = text.key.indexOf(u'.');
-        ApplyWindowText(WindowNamed(text.key.left(dot), translatedWindows_), text.key.mid(dot + 1), translator_.Text(text));
+        ApplyWindowText(WindowNamed(text.key.left(dot), translatedWindows_), text.key.mid(dot + 1),
+                        translator_.Text(text));
     }
     ui_->cbCookiesBrowser->setItemText(0, translator_.Text(Texts::NoCookiesBrowser));
     if (isVisible())
         ShowYoutubeDlInUse();
 }
 
-void SettingsDialog::cbLangChange()
+void SettingsDialog::LanguageChosen()
 {
     const QString language = ui_->cbLang->currentIndex() < 0 ? QString() : ui_->cbLang->currentText();
     store_.WriteString(StoredNames::Language, language);
@@ -189,17 +192,17 @@ void SettingsDialog::cbLangChange()
     SetLanguage();
 }
 
-void SettingsDialog::CheckBox1Click()
+void SettingsDialog::PlaySoundToggled()
 {
     store_.WriteBool(StoredNames::PlaySound, ui_->CheckBox1->isChecked());
 }
 
-void SettingsDialog::cbxNotifyOnNewVersionClick()
+void SettingsDialog::NotifyToggled()
 {
     store_.WriteBool(StoredNames::NotifyNewVersion, ui_->cbxNotifyOnNewVersion->isChecked());
 }
 
-void SettingsDialog::btnOKClick()
+void SettingsDialog::OkClicked()
 {
     close();
 }
@@ -214,8 +217,9 @@ void SettingsDialog::ShowYoutubeDlInUse()
 {
     const QString program = YoutubeDlInUse();
     const auto show = [this, program](const QString &version) {
-        ui_->lblYoutubeDl->setText(translator_.Text(Texts::YoutubeDlInUse)
-                                       .arg(QDir::toNativeSeparators(program), version.isEmpty() ? QStringLiteral("?") : version));
+        ui_->lblYoutubeDl->setText(
+            translator_.Text(Texts::YoutubeDlInUse)
+                .arg(QDir::toNativeSeparators(program), version.isEmpty() ? QStringLiteral("?") : version));
     };
     show(KnownYoutubeDlVersion(program).isEmpty() ? QStringLiteral("...") : KnownYoutubeDlVersion(program));
     ReadYoutubeDlVersion(program, this, [this, program, show](const QString &version) {
@@ -230,7 +234,7 @@ void SettingsDialog::ShowYoutubeDlInUse()
     });
 }
 
-void SettingsDialog::btnUpdateYoutubeDlClick()
+void SettingsDialog::UpdateYoutubeDlClicked()
 {
     UpdateYoutubeDl();
 }
@@ -251,20 +255,21 @@ void SettingsDialog::UpdateYoutubeDl()
 void SettingsDialog::YoutubeDlUpdateEnded(FetchedProgramOutcome outcome, const Message &text)
 {
     ShowYoutubeDlInUse();
-    const std::optional<std::pair<FetchedProgramOutcome, Message>> runtime = std::exchange(runtimeOutcome_, std::nullopt);
+    const std::optional<std::pair<FetchedProgramOutcome, Message>> runtime =
+        std::exchange(runtimeOutcome_, std::nullopt);
     if (!updateShown_)
         return;
     updateShown_ = false;
     ui_->btnUpdateYoutubeDl->setEnabled(true);
     ui_->pbYoutubeDl->hide();
     const LanguageText &said = outcome == FetchedProgramOutcome::UpToDate ? Texts::YoutubeDlUpToDate
-        : outcome == FetchedProgramOutcome::Updated                      ? Texts::YoutubeDlUpdated
+        : outcome == FetchedProgramOutcome::Updated                       ? Texts::YoutubeDlUpdated
                                                                           : Texts::YoutubeDlUpdateFailed;
     QString shown = FilledText(translator_.Text(said), {translator_.Text(text)});
     if (runtime) {
         const LanguageText &runtimeSaid = runtime->first == FetchedProgramOutcome::UpToDate ? Texts::DenoUpToDate
-            : runtime->first == FetchedProgramOutcome::Updated                            ? Texts::DenoUpdated
-                                                                                          : Texts::DenoUpdateFailed;
+            : runtime->first == FetchedProgramOutcome::Updated                              ? Texts::DenoUpdated
+                                                                                            : Texts::DenoUpdateFailed;
         shown += QLatin1Char('\n') + FilledText(translator_.Text(runtimeSaid), {translator_.Text(runtime->second)});
     }
     ui_->lblYoutubeDlOutcome->setText(shown);

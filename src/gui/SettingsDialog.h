@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 
 #include <QDialog>
 
@@ -13,7 +13,9 @@ class SettingsStore;
 class Translator;
 class YoutubeDlKeeper;
 enum class FetchedProgramOutcome;
-namespace Ui { class SettingsDialog; }
+namespace Ui {
+class SettingsDialog;
+}
 
 // The settings dialog: the completion sound, the daily update notice, the
 // language, the browser whose cookies youtube-dl may use, and which
@@ -46,13 +48,13 @@ public:
     QString UpdateYoutubeDlCaption() const;
 
 public slots:
-    void FormCreate();
-    void cbLangChange();
-    void CheckBox1Click();
-    void cbxNotifyOnNewVersionClick();
-    void cbCookiesBrowserChange();
-    void btnOKClick();
-    void btnUpdateYoutubeDlClick();
+    void RestoreChoices();
+    void LanguageChosen();
+    void PlaySoundToggled();
+    void NotifyToggled();
+    void CookiesBrowserChosen();
+    void OkClicked();
+    void UpdateYoutubeDlClicked();
 
 protected:
     void showEvent(QShowEvent *event) override;

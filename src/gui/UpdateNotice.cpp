@@ -1,23 +1,22 @@
 #include "gui/UpdateNotice.h"
 
-#include "ui_UpdateNotice.h"
-
 #include "BuildConfig.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/Translator.h"
+#include "core/update/UpdateCheck.h"
+#include "core/update/UpdateChecker.h"
+#include "gui/DesktopShell.h"
 #include "gui/DialogFrame.h"
 #include "gui/ReportedHandler.h"
 #include "gui/SettingsDialog.h"
-#include "core/SettingsStore.h"
-#include "core/UpdateCheck.h"
-#include "core/UpdateChecker.h"
-#include "core/Translator.h"
-#include "gui/DesktopShell.h"
+#include "ui_UpdateNotice.h"
 
 #include <QTimer>
 
 namespace {
 QString NowStamp()
 {
-    return FormatCheckStamp(UpdateCheckTimings().now());
+    return FormatCheckStamp(CheckClock()());
 }
 } // namespace
 
@@ -31,13 +30,13 @@ UpdateNotice::UpdateNotice(SettingsStore &store, const Translator &translator, U
     SetTextColour(ui_->Label4, QColor(210, 105, 0));
     for (QLabel *label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4})
         label->setTextFormat(Qt::PlainText);
-    connect(ui_->btnYes, &QPushButton::clicked, this, Reported(this, &UpdateNotice::btnYesClick));
-    connect(ui_->btnNo, &QPushButton::clicked, this, Reported(this, &UpdateNotice::btnNoClick));
+    connect(ui_->btnYes, &QPushButton::clicked, this, Reported(this, &UpdateNotice::YesClicked));
+    connect(ui_->btnNo, &QPushButton::clicked, this, Reported(this, &UpdateNotice::NoClicked));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(UpdateCheckTimings().dailyCheckDelayMs);
-    connect(Timer1, &QTimer::timeout, this, Reported(this, &UpdateNotice::Timer1Timer));
+    connect(Timer1, &QTimer::timeout, this, Reported(this, &UpdateNotice::DailyCheckDue));
     Timer1->start();
 }
 
@@ -73,11 +72,11 @@ void UpdateNotice::ShowWhenIdle(const QString &version)
     ShowNotice(version);
 }
 
-void UpdateNotice::Timer1Timer()
+void UpdateNotice::DailyCheckDue()
 {
     Timer1->stop();
     if (Busy()) {
-        QTimer::singleShot(HoldRetryMs, this, Reported(this, &UpdateNotice::Timer1Timer));
+        QTimer::singleShot(HoldRetryMs, this, Reported(this, &UpdateNotice::DailyCheckDue));
         return;
     }
     if (settings_ && !settings_->NotifyOnNewVersion())
@@ -106,13 +105,13 @@ void UpdateNotice::Timer1Timer()
     }
 }
 
-void UpdateNotice::btnYesClick()
+void UpdateNotice::YesClicked()
 {
     ShellOpen(QString::fromUtf8(BuildConfig::ProductPageUrl));
     close();
 }
 
-void UpdateNotice::btnNoClick()
+void UpdateNotice::NoClicked()
 {
     close();
 }

@@ -10,7 +10,9 @@ class SettingsDialog;
 class SettingsStore;
 class Translator;
 class UpdateChecker;
-namespace Ui { class UpdateNotice; }
+namespace Ui {
+class UpdateNotice;
+}
 
 // The notice that another version exists, hidden until a check finds one.
 // Its timer runs the daily check once, a few seconds after start-up.
@@ -38,9 +40,9 @@ public:
     void ShowNotice(const QString &version);
 
 public slots:
-    void Timer1Timer();
-    void btnYesClick();
-    void btnNoClick();
+    void DailyCheckDue();
+    void YesClicked();
+    void NoClicked();
 
 private:
     std::unique_ptr<Ui::UpdateNotice> ui_;

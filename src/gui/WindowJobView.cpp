@@ -1,16 +1,16 @@
 #include "gui/WindowJobView.h"
 
-#include <QTimer>
-
-#include "ui_MainWindow.h"
-
 #include "gui/CompletionSound.h"
 #include "gui/MessageBox.h"
 #include "gui/SettingsDialog.h"
+#include "ui_MainWindow.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
-WindowJobView::WindowJobView(Ui::MainWindow *ui) : ui_(ui), progress_(ui->ProgressBar1, ui->stProgressInfo) {}
+WindowJobView::WindowJobView(Ui::MainWindow *ui) : ui_(ui), progress_(ui->ProgressBar1, ui->stProgressInfo)
+{
+}
 
 void WindowJobView::SetDownloadEnabled(bool enabled)
 {

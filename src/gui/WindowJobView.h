@@ -1,10 +1,13 @@
 #pragma once
 
-#include "core/JobView.h"
-#include "gui/ProgressDisplay.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobView.h"
+#include "gui/BarProgress.h"
 
 class SettingsDialog;
-namespace Ui { class MainWindow; }
+namespace Ui {
+class MainWindow;
+}
 
 // The main window's side of the download job: its buttons, bar, label,
 // message boxes and the completion sound show what the job reports, and its

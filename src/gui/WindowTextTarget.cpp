@@ -1,9 +1,8 @@
 #include "gui/WindowTextTarget.h"
 
-#include <QComboBox>
-
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTextDocument>

@@ -3,7 +3,7 @@
 // then prints "wrote" and waits for a byte on its input before the next one,
 // so that a test can kill it after a given number of completed writes, or
 // during the next, whatever the machine's speed.
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QCoreApplication>
 

@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include "core/Files.h"
+#include "core/base/Files.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 #include "EventDrivenRuns.h"
 #include "FakeProgram.h"
 
-#include "core/EncoderCommandLine.h"
-#include "core/EncoderRun.h"
-#include "core/Loudness.h"
-#include "core/OutputProfiles.h"
-#include "core/Paths.h"
-#include "core/Files.h"
+#include "core/encoder/EncoderCommandLine.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/encoder/Loudness.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/base/Paths.h"
+#include "core/base/Files.h"
 
 #include <QDir>
 #include <QFile>

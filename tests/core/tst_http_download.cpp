@@ -2,11 +2,11 @@
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
 
-#include "core/HttpDownload.h"
-#include "core/HttpRequest.h"
-#include "core/JobControl.h"
-#include "core/ProgressPercent.h"
-#include "core/VideoLink.h"
+#include "core/net/StreamTransfer.h"
+#include "core/net/HttpRequest.h"
+#include "core/job/JobControl.h"
+#include "core/base/ProgressPercent.h"
+#include "core/job/VideoLink.h"
 
 #include <QFile>
 #include <QElapsedTimer>
@@ -40,7 +40,7 @@ constexpr TransferOutcome Failed = TransferOutcome::Failed;
 constexpr TransferOutcome Refused = TransferOutcome::Refused;
 } // namespace
 
-class HttpDownloadTest : public QObject {
+class StreamTransferTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestHttpServer> server;
@@ -733,5 +733,5 @@ private slots:
     }
 };
 
-QUARRIVALE_CORE_TEST_MAIN(HttpDownloadTest)
+QUARRIVALE_CORE_TEST_MAIN(StreamTransferTest)
 #include "tst_http_download.moc"

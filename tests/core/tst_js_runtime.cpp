@@ -5,13 +5,13 @@
 #include "FakeProgram.h"
 #include "TestHttpServer.h"
 
-#include "core/DenoRelease.h"
-#include "core/DenoUpdate.h"
-#include "core/HttpDownload.h"
-#include "core/JsRuntime.h"
-#include "core/SettingsStore.h"
-#include "core/YoutubeDlKeeper.h"
-#include "core/ZipEntry.h"
+#include "core/youtubedl/DenoRelease.h"
+#include "core/youtubedl/DenoUpdate.h"
+#include "core/net/StreamTransfer.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/settings/SettingsStore.h"
+#include "core/youtubedl/YoutubeDlKeeper.h"
+#include "core/base/ZipEntry.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "CoreTestSupport.h"
 
-#include "core/IniReader.h"
-#include "core/EncoderRun.h"
-#include "core/HttpDownload.h"
-#include "core/LanguagePack.h"
-#include "core/Translator.h"
+#include "core/text/IniReader.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/net/StreamTransfer.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
 
 #include <QDir>
 #include <QFile>

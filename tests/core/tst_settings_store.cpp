@@ -1,7 +1,7 @@
 #include "CoreTestSupport.h"
 
 #include "platform/RegistryStoreFormat.h"
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,10 @@
 #include "FakeProgram.h"
 #include "ProcessList.h"
 
-#include "core/JobControl.h"
-#include "core/StreamAddress.h"
-#include "core/Paths.h"
+#include "core/job/JobControl.h"
+#include "core/base/ConsoleRun.h"
+#include "core/youtubedl/YoutubeDlRun.h"
+#include "core/base/Paths.h"
 
 #include <QDir>
 #include <QSignalSpy>

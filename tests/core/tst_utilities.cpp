@@ -1,11 +1,11 @@
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 
-#include "core/Paths.h"
-#include "core/Files.h"
-#include "core/Processes.h"
-#include "core/ProgressHalf.h"
-#include "core/Text.h"
+#include "core/base/Paths.h"
+#include "core/base/Files.h"
+#include "core/base/Processes.h"
+#include "core/base/ProgressHalf.h"
+#include "core/base/Text.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,8 +63,7 @@ private slots:
         QVERIFY(GetAppFolder().endsWith(QDir::separator()));
         QCOMPARE(GetAppFolder(), folder(QCoreApplication::applicationDirPath()));
         QCOMPARE(GetTempFolder(), folder(testsupport::IsolatedUserFolders::Root() + QStringLiteral("/tmp")));
-        QCOMPARE(GetSpecialFolder(CSIDL_PERSONAL), folder(testsupport::IsolatedUserFolders::Documents()));
-        QCOMPARE(GetSpecialFolder(9999), QString());
+        QCOMPARE(DocumentsFolder(), folder(testsupport::IsolatedUserFolders::Documents()));
         QVERIFY(QFileInfo(GetSystemFolder()).isDir());
     }
 

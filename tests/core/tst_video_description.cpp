@@ -2,9 +2,9 @@
 // selector each profile gives youtube-dl, tried on Debian's yt-dlp.
 #include "CoreTestSupport.h"
 
-#include "core/FormatSelector.h"
-#include "core/OutputProfiles.h"
-#include "core/VideoDescription.h"
+#include "core/youtubedl/FormatSelector.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/youtubedl/VideoDescription.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

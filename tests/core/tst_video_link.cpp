@@ -2,10 +2,11 @@
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
 
-#include "core/HttpGetText.h"
-#include "core/HttpRequest.h"
-#include "core/LinkOffer.h"
-#include "core/VideoLink.h"
+#include "core/net/PageFetch.h"
+#include "core/net/HttpRequest.h"
+#include "core/base/Text.h"
+#include "core/job/LinkOffer.h"
+#include "core/job/VideoLink.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

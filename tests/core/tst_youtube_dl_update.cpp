@@ -3,18 +3,18 @@
 #include "OpenPgpTestKey.h"
 #include "TestHttpServer.h"
 
-#include "core/HttpDownload.h"
-#include "core/JsRuntime.h"
-#include "core/OpenPgp.h"
-#include "core/Paths.h"
-#include "core/SettingsStore.h"
-#include "core/StreamAddress.h"
-#include "core/UpdateCheck.h"
-#include "core/YoutubeDlChoice.h"
-#include "core/YoutubeDlKeeper.h"
-#include "core/YoutubeDlRelease.h"
-#include "core/YoutubeDlSigningKey.h"
-#include "core/YoutubeDlUpdate.h"
+#include "core/net/StreamTransfer.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/base/OpenPgp.h"
+#include "core/base/Paths.h"
+#include "core/settings/SettingsStore.h"
+#include "core/youtubedl/YoutubeDlRun.h"
+#include "core/update/UpdateCheck.h"
+#include "core/youtubedl/YoutubeDlChoice.h"
+#include "core/youtubedl/YoutubeDlKeeper.h"
+#include "core/youtubedl/YoutubeDlRelease.h"
+#include "core/youtubedl/YoutubeDlSigningKey.h"
+#include "core/youtubedl/YoutubeDlUpdate.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -504,7 +504,7 @@ private slots:
         SettingsStore store;
         store.WriteString(StoredNames::YoutubeDlReleases, Releases());
         QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
-        UpdateCheckTimings().now = [&now] { return now; };
+        CheckClock() = [&now] { return now; };
         server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
         YoutubeDlKeeper keeper(store);
         QSignalSpy finished(&keeper, &YoutubeDlKeeper::Finished);
@@ -535,7 +535,7 @@ private slots:
         QCOMPARE(finished.last().at(0).value<FetchedProgramOutcome>(), FetchedProgramOutcome::Updated);
         QCOMPARE(store.ReadInteger(StoredNames::YoutubeDlUpdateFailures), 0);
         QCOMPARE(server->RequestsFor(QStringLiteral("/releases/latest")).size(), 4);
-        UpdateCheckTimings().now = [] { return QDateTime::currentDateTime(); };
+        CheckClock() = [] { return QDateTime::currentDateTime(); };
     }
 
 signals:

@@ -6,23 +6,22 @@
 //
 //   quit_during_job_driver <title|youtube-dl|transfer|conversion|end> <close|exit|none> <output folder> <profile> [video id]
 
-#include "WindowControls.h"
-#include "MediaSupport.h"
-
 #include "app/CompositionRoot.h"
-#include "gui/QuarrivaleApplication.h"
+#include "core/base/Paths.h"
+#include "core/text/LanguagePack.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBox.h"
-#include "core/LanguagePack.h"
-#include "core/Paths.h"
+#include "gui/QuarrivaleApplication.h"
+#include "MediaSupport.h"
+#include "WindowControls.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 #include <cstdio>
+#include <qpa/qwindowsysteminterface.h>
 
 int main(int argc, char *argv[])
 {

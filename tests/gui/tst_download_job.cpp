@@ -10,19 +10,19 @@
 
 #include "app/CompositionRoot.h"
 #include "gui/CompletionSound.h"
-#include "core/EncoderRun.h"
-#include "core/HttpDownload.h"
-#include "core/JobControl.h"
-#include "core/JobFolder.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/net/StreamTransfer.h"
+#include "core/job/JobControl.h"
+#include "core/job/JobFolder.h"
 #include "gui/MainWindow.h"
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "gui/SettingsDialog.h"
 #include "gui/UpdateNotice.h"
-#include "core/UpdateCheck.h"
-#include "core/Paths.h"
-#include "core/Files.h"
-#include "core/Processes.h"
-#include "core/StreamAddress.h"
+#include "core/update/UpdateCheck.h"
+#include "core/base/Paths.h"
+#include "core/base/Files.h"
+#include "core/base/Processes.h"
+#include "core/youtubedl/YoutubeDlRun.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -511,7 +511,7 @@ private slots:
     void stopDuringTitleLookupIsForgotten()
     {
         ServeWatchPage(WatchPage(Title), 500);
-        During stop([this] { return true; }, [this] { windows->Main().btnStopClick(); });
+        During stop([this] { return true; }, [this] { windows->Main().StopClicked(); });
         Download();
         QVERIFY(stop.done);
         QCOMPARE(MessageTexts(), QStringList());
@@ -735,7 +735,7 @@ private slots:
             ui->ComboBox1->setCurrentIndex(WavProfile);
             ui->edOutputDir->setText(laterFolder);
             // A second click while the job runs starts nothing.
-            windows->Main().btnDownloadClick();
+            windows->Main().DownloadClicked();
         });
         Download();
         QVERIFY(change.done);

@@ -3,14 +3,15 @@
 
 #include "BuildConfig.h"
 #include "app/CompositionRoot.h"
-#include "core/JobControl.h"
-#include "core/Paths.h"
+#include "core/job/JobControl.h"
+#include "core/base/Paths.h"
 #include "gui/MainWindow.h"
-#include "core/JobView.h"
-#include "core/OutputProfiles.h"
-#include "gui/ProgressDisplay.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobView.h"
+#include "core/encoder/OutputProfiles.h"
+#include "gui/BarProgress.h"
 #include "gui/SettingsDialog.h"
-#include "core/SettingsStore.h"
+#include "core/settings/SettingsStore.h"
 #include "gui/UpdateNotice.h"
 
 #include <QCloseEvent>

@@ -4,10 +4,10 @@
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 
-#include "core/EncoderRun.h"
-#include "core/Files.h"
-#include "core/JobFolder.h"
-#include "core/Paths.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/base/Files.h"
+#include "core/job/JobFolder.h"
+#include "core/base/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>

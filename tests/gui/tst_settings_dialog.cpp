@@ -6,14 +6,14 @@
 
 #include "app/CompositionRoot.h"
 #include "gui/MainWindow.h"
-#include "core/YoutubeDlSigningKey.h"
-#include "core/LanguagePack.h"
+#include "core/youtubedl/YoutubeDlSigningKey.h"
+#include "core/text/LanguagePack.h"
 #include "gui/SettingsDialog.h"
-#include "core/SettingsStore.h"
-#include "core/UpdateCheck.h"
+#include "core/settings/SettingsStore.h"
+#include "core/update/UpdateCheck.h"
 #include "gui/UpdateNotice.h"
-#include "core/YoutubeDlChoice.h"
-#include "core/YoutubeDlRelease.h"
+#include "core/youtubedl/YoutubeDlChoice.h"
+#include "core/youtubedl/YoutubeDlRelease.h"
 #include "TestHttpServer.h"
 
 #include <QCryptographicHash>

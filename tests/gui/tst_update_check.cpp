@@ -5,14 +5,14 @@
 #include "BuildConfig.h"
 #include "app/CompositionRoot.h"
 #include "gui/MainWindow.h"
-#include "core/LanguagePack.h"
+#include "core/text/LanguagePack.h"
 #include "gui/SettingsDialog.h"
-#include "core/SettingsStore.h"
-#include "core/UpdateCheck.h"
-#include "core/UpdateWorker.h"
+#include "core/settings/SettingsStore.h"
+#include "core/update/UpdateCheck.h"
+#include "core/update/UpdateWorker.h"
 #include "gui/UpdateNotice.h"
-#include "core/Paths.h"
-#include "core/Files.h"
+#include "core/base/Paths.h"
+#include "core/base/Files.h"
 
 #include <QDir>
 #include <QTimer>
@@ -86,7 +86,7 @@ private slots:
     {
         // The daily check runs only when a test calls it.
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
-        UpdateCheckTimings().now = [] { return Now; };
+        CheckClock() = [] { return Now; };
     }
 
     void init()
@@ -313,12 +313,12 @@ private slots:
         QTimer::singleShot(0, [&] {
             // While the notice for 1.4.0.0 is open, another check finds 1.5.0.0.
             if (daily)
-                windows->Notice().Timer1Timer();
+                windows->Notice().DailyCheckDue();
             else
                 testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
             lineAfter = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
             stillOpen = QApplication::activeModalWidget() == (&windows->Notice());
-            windows->Notice().btnNoClick();
+            windows->Notice().NoClicked();
         });
         windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QVERIFY(stillOpen);
@@ -334,7 +334,7 @@ private slots:
             testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsUpdate3=Neu: %S (%s)\r\n")));
         windows.reset();
         windows = std::make_unique<CompositionRoot>();
-        QTimer::singleShot(0, [this] { windows->Notice().btnNoClick(); });
+        QTimer::singleShot(0, [this] { windows->Notice().NoClicked(); });
         windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QFile::remove(GetAppFolder() + QStringLiteral("Langs/English.ini"));
         QCOMPARE(testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text(), QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
@@ -382,7 +382,7 @@ private slots:
         Serve(body, status);
         NoticeAnswer seen(windows.get(), false);
         QVERIFY(windows->Notice().Timer1->isActive());
-        windows->Notice().Timer1Timer();
+        windows->Notice().DailyCheckDue();
         QVERIFY(!windows->Notice().Timer1->isActive());
         QCOMPARE(InfoRequests(), checks ? 1 : 0);
         QCOMPARE(StoredStamp(), storedAfter);

@@ -1,5 +1,4 @@
 #include "ChildProcess.h"
-
 #include "platform/ProcessGroups.h"
 #include "platform/WideText_win.h"
 

@@ -5,7 +5,6 @@
 //   platform_helper version <file>       prints the file's version (on POSIX this
 //                                        also links the stamp into the helper)
 #include "ChildProcess.h"
-
 #include "platform/PlatformFiles.h"
 
 #include <chrono>

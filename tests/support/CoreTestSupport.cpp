@@ -1,6 +1,6 @@
 #include "CoreTestSupport.h"
 
-#include "core/Paths.h"
+#include "core/base/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProgressSink.h"
+#include "core/base/ProgressSink.h"
 
 #include <QCoreApplication>
 #include <QList>

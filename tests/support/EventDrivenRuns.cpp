@@ -1,10 +1,11 @@
 #include "EventDrivenRuns.h"
 
-#include "core/EncoderRun.h"
-#include "core/HttpGetText.h"
-#include "core/ProgressSink.h"
-#include "core/StreamAddress.h"
-#include "core/VideoLink.h"
+#include "core/base/ConsoleRun.h"
+#include "core/base/ProgressSink.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/job/VideoLink.h"
+#include "core/net/PageFetch.h"
+#include "core/youtubedl/YoutubeDlRun.h"
 
 #include <QEventLoop>
 #include <QTimer>

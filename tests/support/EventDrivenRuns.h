@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/HttpDownload.h"
-#include "core/JobControl.h"
+#include "core/job/JobControl.h"
+#include "core/net/StreamTransfer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,7 @@
 #include "MediaSupport.h"
 
+#include "core/encoder/EncoderRun.h"
 #include "ProcessList.h"
-
-#include "core/EncoderRun.h"
 
 #include <QDir>
 #include <QFile>

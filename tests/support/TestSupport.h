@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CoreTestSupport.h"
-
 #include "gui/MessageBox.h"
 #include "gui/QuarrivaleApplication.h"
 

@@ -5,13 +5,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
+#include <linux/capability.h>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace testsupport {
 

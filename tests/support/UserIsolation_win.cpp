@@ -1,18 +1,16 @@
 #include "CoreTestSupport.h"
-
 #include "platform/RegistryBackend.h"
 #include "platform/RegistryStoreFormat.h"
 
 #include <QByteArray>
 #include <QStandardPaths>
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <windows.h>
 
 namespace testsupport {
 

@@ -1,0 +1,321 @@
+#include "core/encoder/OutputProfiles.h"
+
+#include "BuildConfig.h"
+#include "core/encoder/EncoderCommandLine.h"
+#include "core/net/HttpRequest.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <array>
+
+namespace {
+
+// FFmpeg's built-in "aac" encoder stands where older FFmpeg had libvo_aacenc,
+// and the 3GP profile names it too, since Debian's FFmpeg has no AMR encoder.
+const std::array<OutputProfile, ProfileCount> Profiles = {{
+    {u"Advanced Audio Coding (AAC)", u"aac", 'A', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+    {u"Android (MP4) (240x320)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 240x320 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (320x480)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (480x800)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 480x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (540x960)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 540x960 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (600\u00D71024)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 600x1024 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (720x1280)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 720x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (800\u00D71280)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 800x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (960x540)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 960x540 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (1080x1920)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 1080x1920 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (1280x800)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 1280x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Android (MP4) (1920x1080)", u"mp4", 'B',
+     u"-acodec aac -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPhone 5 (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPhone 4+ (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPhone (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPod Touch 4+ (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPod Touch (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPod Classic (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPad 3 (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple iPad (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 1024x768 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple Universal (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Apple TV (MPEG4 H.264)", u"mp4", 'B',
+     u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+    {u"Cell Phone (H.264 3GP)", u"3gp", 'B',
+     u"-vcodec h263 -qscale 1 -s 352x288 -r 15 -b 30k -ar 8000 -ab 12.2k -ac 1 -acodec aac -f 3gp \"%DEST%\""},
+    {u"Divx Video (AVI)", u"avi", 'B',
+     u"-vtag DIVX -vcodec mpeg4 -qscale 0 -acodec libmp3lame -ab 128k -ar 48000 -ac 2 -f avi \"%DEST%\""},
+    {u"DVD Video MPEG (NTSC)", u"mpeg", 'B', u"-target ntsc-dvd -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (NTSC) (16:9)", u"mpeg", 'B', u"-target ntsc-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (PAL)", u"mpeg", 'B', u"-target pal-dvd -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (PAL) (16:9)", u"mpeg", 'B', u"-target pal-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
+    {u"Flash Video (FLV)", u"flv", 'B',
+     u"-f flv -vcodec flv -qscale 1 -acodec libmp3lame -b:a 128000 -ar 44100 \"%DEST%\""},
+    {u"H.264 Web HD Video (MP4)", u"mp4", 'B',
+     u"-s hd720 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\""},
+    {u"H.264 Web SD Video (MP4)", u"mp4", 'B',
+     u"-s hd480 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\""},
+    {u"Kindle Fire (MP4)", u"mp4", 'B',
+     u"-vcodec libx264 -preset slow -crf 22 -s 1024x600 -acodec aac -ab 96k -f mp4 \"%DEST%\""},
+    {u"Matroska Video (MKV)", u"mkv", 'B', u"-vcodec ffv1 -acodec pcm_s16le \"%DEST%\""},
+    {u"MP3 Audio Extreme Quality (320 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 320k -ar 48000 -vn \"%DEST%\""},
+    {u"MP3 Audio High Quality (256 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 256k -ar 48000 -vn \"%DEST%\""},
+    {u"MP3 Audio Medium Quality (192 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 192k -ar 48000 -vn \"%DEST%\""},
+    {u"MP3 Audio Medium Quality (160 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 160k -ar 48000 -vn \"%DEST%\""},
+    {u"MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+    {u"MP3 Audio Low Quality (96 Kbit/s, 44.1 kHz)", u"mp3", 'C', u"-ab 96k -ar 44100 -vn \"%DEST%\""},
+    {u"MP3 Audio Low Quality (64 Kbit/s, 44.1 kHz)", u"mp3", 'C', u"-ab 64k -ar 44100 -vn \"%DEST%\""},
+    {u"MPEG-4 Video (MP4)", u"mp4", 'B',
+     u"-vcodec libx264 -preset fast -qscale 2 -crf 22 -acodec aac -ab 96k -f mp4 \"%DEST%\""},
+    {u"Nintendo Wii (MJPEG)", u"avi", 'B',
+     u"-vcodec mjpeg -r 24.000000 -b:v 10000000 -vf scale=640:480,pad=848:480:104:0:black -acodec pcm_s16le -b:a "
+     u"320000 -ar 48000 -ac 2 -f avi -async 1 -threads 0 \"%DEST%\""},
+    {u"Sony PS3 (MPEG4 H.264)", u"mp4", 'B',
+     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 1920x1080 -qscale 2 -ar 48000 -ab 128k -ac 2 \"%DEST%\""},
+    {u"Sony PSP (MPEG4 H.264)", u"mp4", 'B',
+     u"-f psp -s 320x240 -qscale 1 -r 29 -b 500k -ar 24000 -ab 64k -ac 1 \"%DEST%\""},
+    {u"Sony PS Vita (MPEG4 H.264)", u"mp4", 'B',
+     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 960x544 -qscale 2 -ar 44100 -ab 128k -ac 2 \"%DEST%\""},
+    {u"SVCD (MPEG2) (NTSC)", u"mpg", 'B', u"-target ntsc-svcd \"%DEST%\""},
+    {u"SVCD (MPEG2) (PAL)", u"mpg", 'B', u"-target pal-svcd \"%DEST%\""},
+    {u"VCD (MPEG) (NTSC)", u"mpg", 'B', u"-target ntsc-vcd \"%DEST%\""},
+    {u"VCD (MPEG) (PAL)", u"mpg", 'B', u"-target pal-vcd \"%DEST%\""},
+    {u"WebM HD Video (WEBM)", u"webm", 'B',
+     u"-s hd720 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 51 -qmin 11 "
+     u"-slices 4 -b:v 2M -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
+    {u"WebM SD Video (WEBM)", u"webm", 'B',
+     u"-s hd480 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 63 -qmin 0 -b:v "
+     u"768k -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
+    {u"Windows Media Audio (WMA)", u"wma", 'D', u"-ab 128k -ar 48000 \"%DEST%\""},
+    {u"Windows Media Video (WMV)", u"wmv", 'E', u"-ab 128k -ar 48000 \"%DEST%\""},
+    {u"Vorbis Audio (OGG)", u"ogg", 'F', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+    {u"Xbox (MPEG4 H.264)", u"mp4", 'B',
+     u"-vcodec libx264 -profile baseline -acodec aac -ab 160k -ar 48000 -ac 2 \"%DEST%\""},
+    {u"Xvid Video (AVI)", u"avi", 'B',
+     u"-qscale 1 -vcodec libxvid -r 23.976 -acodec libmp3lame -ab 128k -ar 48000 -async 48000 -ac 2 -f avi -g 900 -bf "
+     u"2 \"%DEST%\""},
+    {u"Wave Audio (WAV)", u"wav", 'G', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+}};
+
+} // namespace
+
+// Media containers only: a downloaded stream that is a playlist or a list of
+// other inputs would make FFmpeg read whatever files it names.
+const QString DownloadedStreamFormats = QStringLiteral("mov,matroska,flv,mp3,aac,ogg,wav,asf,avi,mpegts,mpeg,flac");
+
+std::span<const OutputProfile> OutputProfiles()
+{
+    return Profiles;
+}
+
+QString ProfilePrefix(char prefix)
+{
+    const QString input = QStringLiteral("-y -strict experimental -i \"%SOURCE%\"");
+    switch (prefix) {
+    case 'A':
+        return input + QStringLiteral(" -acodec aac");
+    case 'B':
+        return input;
+    case 'C':
+        return input + QStringLiteral(" -acodec libmp3lame");
+    case 'D':
+        return input + QStringLiteral(" -acodec wmav2");
+    case 'E':
+        return input + QStringLiteral(" -vcodec wmv2 -acodec wmav2");
+    case 'F':
+        return input + QStringLiteral(" -acodec libvorbis");
+    case 'G':
+        return input + QStringLiteral(" -acodec pcm_s16le");
+    }
+    return {};
+}
+
+QStringList ProfileLabels()
+{
+    QStringList labels;
+    for (const OutputProfile &profile : Profiles)
+        labels << QString::fromUtf16(profile.label);
+    return labels;
+}
+
+QStringList VolumeLabels()
+{
+    QStringList labels{QStringLiteral("Select decibels...")};
+    for (int decibels = 1; decibels < VolumeEntryCount; ++decibels)
+        labels << QStringLiteral("%1 Decibels").arg(decibels);
+    labels << QStringLiteral("Normalise loudness (EBU R128)");
+    return labels;
+}
+
+static const OutputProfile *ProfileAt(int profileIndex)
+{
+    if (profileIndex < 0 || profileIndex >= ProfileCount)
+        return nullptr;
+    return &Profiles[static_cast<std::size_t>(profileIndex)];
+}
+
+QString OutputExtensionFor(int profileIndex)
+{
+    const OutputProfile *profile = ProfileAt(profileIndex);
+    return profile ? QString::fromUtf16(profile->extension) : QString();
+}
+
+namespace {
+
+// A header's text from outside, without the line breaks that would add
+// headers or cookies of its own.
+QByteArray OneLine(QByteArray text)
+{
+    return text.replace('\r', "").replace('\n', "");
+}
+
+// A Cookie header's cookies as FFmpeg's -cookies takes them: each bound to
+// the playlist's host as FFmpeg names it (with its port, when the address
+// gives one), since FFmpeg sends a cookie only where its domain matches, so
+// that segments on other hosts never receive them. The empty path matches
+// every path; FFmpeg compares the path with the whole address when it goes
+// through a proxy, where "/" would never match.
+QByteArray CookiesForPlaylist(const QByteArray &cookieHeader, const QString &playlist)
+{
+    const QUrl url(playlist);
+    const QByteArray host =
+        url.host().toUtf8() + (url.port() >= 0 ? ':' + QByteArray::number(url.port()) : QByteArray());
+    QByteArray cookies;
+    for (const QByteArray &cookie : OneLine(cookieHeader).split(';')) {
+        if (cookie.trimmed().contains('='))
+            cookies += cookie.trimmed() + "; domain=" + host + "; path=\n";
+    }
+    return cookies;
+}
+
+} // namespace
+
+QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStreams)
+{
+    QStringList arguments;
+    for (const EncoderInput &input : inputs) {
+        if (input.playlist) {
+            // FFmpeg sends -headers to every host a playlist names: sign-in
+            // headers never go that way.
+            QByteArray headers, cookies;
+            for (const auto &[name, value] : input.headers) {
+                if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
+                    cookies += CookiesForPlaylist(value, input.source);
+                else if (!IsCredentialHeader(name))
+                    headers += OneLine(name) + ": " + OneLine(value) + "\r\n";
+            }
+            if (!headers.isEmpty())
+                arguments << QStringLiteral("-headers") << QString::fromUtf8(headers);
+            if (!cookies.isEmpty())
+                arguments << QStringLiteral("-cookies") << QString::fromUtf8(cookies);
+        } else {
+            arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
+        }
+        arguments << QStringLiteral("-i") << input.source;
+    }
+    if (inputs.size() == 2 && mapStreams)
+        arguments << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+                  << QStringLiteral("1:a:0");
+    return arguments;
+}
+
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
+                                const QString &destination, const QString &loudnessFilter)
+{
+    const OutputProfile *profile = ProfileAt(profileIndex);
+    if (!profile || inputs.isEmpty())
+        return {};
+    QString volume;
+    if (volumeIndex == NormaliseLoudnessIndex && !loudnessFilter.isEmpty())
+        volume = QStringLiteral("-af \"%1\"").arg(loudnessFilter);
+    else if (volumeIndex > 0 && volumeIndex < VolumeEntryCount)
+        volume = QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex);
+    const QString line = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
+        + QString::fromUtf16(profile->suffix);
+    // The line is split before the paths go in, so no character of a path
+    // (a double quote among them) is read as part of the line.
+    const QStringList split = SplitCommandLine(line);
+    QStringList arguments;
+    for (qsizetype i = 0; i < split.size(); ++i) {
+        if (split[i] == QLatin1String("-i") && i + 1 < split.size()
+            && split[i + 1].compare(QLatin1String("%SOURCE%"), Qt::CaseInsensitive) == 0) {
+            arguments << EncoderInputArguments(inputs, true);
+            ++i;
+            continue;
+        }
+        arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
+    }
+    return BuildConfig::EncoderHasXvid ? arguments : XvidStandIn(arguments);
+}
+
+QStringList XvidStandIn(QStringList arguments)
+{
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("-vcodec") && arguments[i + 1] == QLatin1String("libxvid")) {
+            arguments[i + 1] = QStringLiteral("mpeg4");
+            arguments.insert(i + 2, QStringLiteral("-vtag"));
+            arguments.insert(i + 3, QStringLiteral("XVID"));
+        }
+    }
+    return arguments;
+}
+
+QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+{
+    return EncoderArgumentsFor(profileIndex, volumeIndex, QList<EncoderInput>{EncoderInput{source, false, {}}},
+                               destination);
+}
+
+QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination)
+{
+    // One pass over the template: text taken from a path is never read
+    // again, so a title holding a placeholder stays as it is.
+    static const QRegularExpression placeholder(QStringLiteral("%(SOURCE|DEST)%"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QString filled;
+    qsizetype copiedUpTo = 0;
+    for (const QRegularExpressionMatch &match : placeholder.globalMatch(arguments)) {
+        filled += QStringView(arguments).mid(copiedUpTo, match.capturedStart() - copiedUpTo);
+        filled += match.captured(1).compare(QStringLiteral("SOURCE"), Qt::CaseInsensitive) == 0 ? source : destination;
+        copiedUpTo = match.capturedEnd();
+    }
+    filled += QStringView(arguments).mid(copiedUpTo);
+    return filled;
+}

@@ -1,0 +1,561 @@
+#include "core/job/DownloadJob.h"
+
+#include "core/base/ConsoleRun.h"
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
+#include "core/base/ProgressHalf.h"
+#include "core/base/ProgressSink.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/encoder/Loudness.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/JobFileNames.h"
+#include "core/job/JobFolder.h"
+#include "core/job/JobView.h"
+#include "core/job/VideoLink.h"
+#include "core/net/PageFetch.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
+#include "core/youtubedl/FormatSelector.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/youtubedl/YoutubeDlChoice.h"
+#include "core/youtubedl/YoutubeDlRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// youtube-dl's reasons that a newer youtube-dl most often mends: the
+// service changed its pages, or its check for robots.
+bool SuggestsOutdatedYoutubeDl(const QString &reason)
+{
+    return reason.contains(QLatin1String("Unable to extract"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("confirm you're not a bot"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("confirm you’re not a bot"), Qt::CaseInsensitive);
+}
+
+// youtube-dl cannot read the service's player without a JavaScript runtime:
+// it says so, or finds no formats or cannot solve the stream's challenge.
+bool WantsJsRuntime(const QString &reason)
+{
+    static const QLatin1String signs[] = {QLatin1String("JavaScript runtime"),
+                                          QLatin1String("n challenge"),
+                                          QLatin1String("nsig extraction"),
+                                          QLatin1String("Signature extraction failed"),
+                                          QLatin1String("Requested format is not available"),
+                                          QLatin1String("No video formats found")};
+    return std::any_of(std::begin(signs), std::end(signs),
+                       [&reason](QLatin1String sign) { return reason.contains(sign, Qt::CaseInsensitive); });
+}
+
+// youtube-dl asks for a signed-in browser's cookies: for the sign-in check
+// of the service, or an age check.
+bool WantsSignIn(const QString &reason)
+{
+    return reason.contains(QLatin1String("Sign in to confirm"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("--cookies"), Qt::CaseInsensitive)
+        || reason.contains(QLatin1String("cookies-from-browser"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
+    : QObject(parent), view_(view), choices_(choices), translator_(translator)
+{
+}
+
+DownloadJob::~DownloadJob()
+{
+    if (step_ == Step::Idle)
+        return;
+    // The program is ending: its programs go with the objects that run them,
+    // the files it made with them; a conversion's log stays for a look.
+    page_.reset();
+    youtubeDl_.reset();
+    transfer_.reset();
+    const bool converting = encoder_ != nullptr;
+    encoder_.reset();
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
+    for (const QString &download : downloads_)
+        ForceDeleteFile(download);
+    if (converting && folder_)
+        folder_->KeepLog();
+}
+
+void DownloadJob::Start(const QString &pastedLink)
+{
+    if (state_.running)
+        return;
+    state_.running = true;
+    result_.clear();
+    view_.SetDownloadEnabled(false);
+    if (!UsableOutputFolder(choices_.OutputFolder())) {
+        EndEarly(translator_.Text(Texts::FolderMissing));
+        return;
+    }
+    link_ = NormaliseVideoLink(pastedLink);
+    if (!IsAcceptedVideoLink(link_)) {
+        EndEarly(translator_.Text(Texts::InvalidLink));
+        return;
+    }
+    step_ = Step::Title;
+    page_ = std::make_unique<PageFetch>();
+    connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
+    page_->Start(link_);
+}
+
+void DownloadJob::Stop()
+{
+    state_.stopRequested = true;
+    // During the title lookup a Stop is forgotten: the job goes on.
+    if (step_ != Step::Title)
+        EndCurrentStep();
+}
+
+void DownloadJob::RequestClose()
+{
+    state_.closeRequested = true;
+    EndCurrentStep();
+}
+
+void DownloadJob::WindowClosed()
+{
+    state_.windowClosed = true;
+    EndCurrentStep();
+}
+
+void DownloadJob::EndCurrentStep()
+{
+    switch (step_) {
+    case Step::Title:
+        page_->Cancel();
+        break;
+    case Step::StreamAddress:
+        youtubeDl_->Stop();
+        break;
+    case Step::Transfer:
+        transfer_->Stop();
+        break;
+    case Step::Conversion:
+        encoder_->Stop();
+        break;
+    case Step::Idle:
+    case Step::Finishing:
+        break;
+    }
+}
+
+void DownloadJob::TitleFetched(const QString &page)
+{
+    title_ = TitleThatFits(TitleFromFetchedPage(page, link_), MaxFileNameBytes(GetTempFolder()));
+    // A close request is not forgotten: the program is ending.
+    if (state_.closeRequested || state_.windowClosed) {
+        EndEarly({});
+        return;
+    }
+    if (title_ == NoConnectionTitle) {
+        EndEarly(translator_.Text(Texts::NoConnection));
+        return;
+    }
+    view_.SetStopEnabled(true);
+    state_.stopRequested = false;
+    state_.closeRequested = false;
+    view_.Progress().SetPosition(0);
+    view_.Progress().SetMaximum(0);
+
+    Message refusal;
+    folder_ = JobFolder::Create(refusal);
+    if (!folder_) {
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+        return;
+    }
+    AskForStreams();
+}
+
+// youtube-dl is asked for the streams of the profile chosen now.
+void DownloadJob::AskForStreams()
+{
+    step_ = Step::StreamAddress;
+    if (youtubeDl_)
+        youtubeDl_.release()->deleteLater();
+    youtubeDl_ = std::make_unique<ConsoleRun>();
+    youtubeDl_->SeparateErrors();
+    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
+    // Ours is there whenever it is the one to run; the application folder's may not be.
+    const Message missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : Message();
+    if (!missing.IsEmpty()) {
+        // Told from the event loop, as every answer of youtube-dl.
+        QMetaObject::invokeMethod(
+            this, [this, missing] { YoutubeDlCannotRun(missing); }, Qt::QueuedConnection);
+        return;
+    }
+    // youtube-dl's version (read once per run) tells whether it takes the
+    // JavaScript runtime.
+    ReadYoutubeDlVersion(YoutubeDlToRun(), this, [this](const QString &version) {
+        FindJsRuntime(choices_.JsRuntimeChoice(), this, [this, version](const JsRuntime &runtime) {
+            if (step_ != Step::StreamAddress)
+                return;
+            if (state_.StopOrCloseRequested()) {
+                CleanUp();
+                return;
+            }
+            runtime_ = runtime;
+            youtubeDl_->Start(YoutubeDlToRun(),
+                              JsRuntimeArguments(version, runtime)
+                                  + DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()),
+                                                         choices_.CookiesBrowser(),
+                                                         FormatSortFor(choices_.ProfileIndex())),
+                              YoutubeDlFolder());
+        });
+    });
+}
+
+void DownloadJob::YoutubeDlCannotRun(const Message &why)
+{
+    if (step_ != Step::StreamAddress)
+        return;
+    if (state_.StopOrCloseRequested())
+        CleanUp();
+    else
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(why));
+}
+
+void DownloadJob::DescriptionGiven(const QString &output)
+{
+    if (step_ != Step::StreamAddress)
+        return;
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
+    const QString errors = youtubeDl_->Errors() + output;
+    const Message refusal = ReadVideoDescription(output.toUtf8(), description_);
+    if (!refusal.IsEmpty()) {
+        QString reason = YoutubeDlFailureReason(errors);
+        // Our Windows launcher's own reason is ours to translate.
+        if (reason == Texts::NoYtDlpFound.defaultText)
+            reason = translator_.Text(Texts::NoYtDlpFound);
+        const bool wantsRuntime = runtime_.IsEmpty() && WantsJsRuntime(reason);
+        const JobMessageKind kind = wantsRuntime ? JobMessageKind::MissingJsRuntime
+            : SuggestsOutdatedYoutubeDl(reason)  ? JobMessageKind::OutdatedYoutubeDl
+                                                 : JobMessageKind::Warning;
+        if (wantsRuntime)
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
+                        + translator_.Text(Texts::JsRuntimeNeeded),
+                    kind);
+        else if (!reason.isEmpty() && WantsSignIn(reason))
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
+                        + translator_.Text(Texts::SignInNeeded),
+                    kind);
+        else if (!reason.isEmpty())
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason, kind);
+        else if (output.trimmed().isEmpty())
+            CleanUp(translator_.Text(Texts::CannotDownload));
+        else
+            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+        return;
+    }
+    // youtube-dl's title names the files; the watch page's stays the fallback.
+    const QString described = CleanTitle(description_.title);
+    if (!described.trimmed().isEmpty())
+        title_ = TitleThatFits(TitleForFileName(described, link_), MaxFileNameBytes(GetTempFolder()));
+    view_.ShowProgressLabel();
+    StartNextTransfer();
+}
+
+// The streams that are files are fetched one after the other, with one bar
+// over them all; a playlist is left to FFmpeg.
+void DownloadJob::StartNextTransfer()
+{
+    // A Stop that came as the last step ended is not lost.
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
+    const qsizetype next = downloads_.size();
+    if (next == description_.streams.size()) {
+        StartConversion();
+        return;
+    }
+    const StreamFormat &stream = description_.streams[next];
+    if (stream.IsPlaylist()) {
+        downloads_ << QString();
+        StartNextTransfer();
+        return;
+    }
+    const QString kind = description_.streams.size() == 1 ? QString()
+        : next == 0                                       ? QStringLiteral(".video")
+                                                          : QStringLiteral(".audio");
+    downloads_ << folder_->Path() + title_ + kind + QStringLiteral(".flv");
+    step_ = Step::Transfer;
+    if (transfer_) {
+        fetchedBytes_ += transfer_->Received();
+        transfer_.release()->deleteLater();
+    }
+    // What has arrived, and youtube-dl's sizes of what is still to come.
+    qint64 total = fetchedBytes_;
+    qsizetype files = 0;
+    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
+        const StreamFormat &each = description_.streams[i];
+        if (each.IsPlaylist())
+            continue;
+        ++files;
+        if (i >= next)
+            total = each.size >= 0 && total >= 0 ? total + each.size : -1;
+    }
+    // Without a total, two streams show in a half of the bar each, so that
+    // the bar never runs full for the first and back for the second.
+    const bool halves = total < 0 && files == 2;
+    if (halves)
+        streamHalves_[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
+    transfer_ = std::make_unique<StreamTransfer>(halves ? *streamHalves_[next] : view_.Progress());
+    transfer_->SetRetryText(translator_.Text(Texts::Retrying));
+    transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
+                             translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
+    connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
+    transfer_->Start(stream.url, downloads_.last(), stream.headers, halves ? 0 : fetchedBytes_, total, stream.chunkSize,
+                     stream.size);
+}
+
+void DownloadJob::TransferEnded(TransferOutcome outcome)
+{
+    switch (outcome) {
+    case TransferOutcome::Complete:
+        StartNextTransfer();
+        return;
+    case TransferOutcome::Stopped:
+        CleanUp();
+        return;
+    case TransferOutcome::Failed:
+        CleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    case TransferOutcome::Refused:
+        // A refused stream is most often an address made by an old youtube-dl.
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + TransferFailure(),
+                transfer_->LastStatus() == 403 ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning);
+        return;
+    case TransferOutcome::FileError:
+        CleanUp(TransferFailure(), JobMessageKind::Error);
+        return;
+    }
+}
+
+bool DownloadJob::FetchedPicture() const
+{
+    return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
+                       [](const StreamFormat &stream) { return stream.hasVideo; });
+}
+
+QString DownloadJob::TransferFailure() const
+{
+    const LanguageText *text = transfer_->FailureTemplate();
+    return text ? FilledText(translator_.Text(*text), transfer_->FailureArguments()) : transfer_->FailureText();
+}
+
+void DownloadJob::StartConversion()
+{
+    // The folder, profile and volume count as they are now, after the
+    // transfer, and stay so for the whole conversion.
+    profile_ = choices_.ProfileIndex();
+    volume_ = choices_.VolumeIndex();
+    view_.Progress().SetPosition(0);
+    // Sound alone cannot make a video: a profile changed to one since the
+    // streams were chosen has youtube-dl asked again, once.
+    if (!IsAudioProfile(profile_) && !FetchedPicture() && !askedAgain_) {
+        askedAgain_ = true;
+        DeleteDownloads();
+        downloads_.clear();
+        fetchedBytes_ = 0;
+        if (transfer_)
+            transfer_.release()->deleteLater();
+        AskForStreams();
+        return;
+    }
+    view_.Progress().ShowText(translator_.Text(Texts::Converting));
+    const QString chosenFolder = choices_.OutputFolder();
+    if (!UsableOutputFolder(chosenFolder)) {
+        CleanUp(translator_.Text(Texts::FolderMissing));
+        return;
+    }
+    const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
+    const QString outputTitle = TitleThatFits(title_, MaxFileNameBytes(folder));
+    const QString extension = OutputExtensionFor(profile_);
+    output_ = folder + outputTitle + QLatin1Char('.') + extension;
+    partial_ = PartialOutputPath(folder, outputTitle, extension);
+    if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {
+        const Message refusal{Texts::CannotWriteIntoFolder,
+                              {QDir::toNativeSeparators(QFileInfo(partial_).absolutePath()), reason}};
+        partial_.clear();
+        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+        return;
+    }
+    folder_->RecordPartial(partial_);
+    inputs_.clear();
+    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
+        const StreamFormat &stream = description_.streams[i];
+        inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
+                                        : EncoderInput{downloads_[i], false, {}});
+    }
+    step_ = Step::Conversion;
+    if (volume_ != NormaliseLoudnessIndex) {
+        StartEncoding({});
+        return;
+    }
+    // Loudness: a first pass measures the sound, in the bar's first half.
+    firstPass_ = std::make_unique<ProgressHalf>(view_.Progress(), false);
+    StartEncoderRun(*firstPass_, LoudnessMeasureArguments(inputs_), &DownloadJob::LoudnessMeasured);
+}
+
+void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)())
+{
+    encoder_ = std::make_unique<EncoderRun>(progress);
+    encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
+    connect(encoder_.get(), &EncoderRun::Finished, this, ended);
+    encoder_->Start(GetEncoderProgram(), arguments, folder_->LogPath());
+}
+
+bool DownloadJob::EncoderRunFailed()
+{
+    // Closing the window ends the conversion half-way as Stop does; its
+    // result is no finished file.
+    if (state_.StopOrCloseRequested()) {
+        ConversionCleanUp();
+        return true;
+    }
+    if (!encoder_->Error().IsEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ')
+                          + translator_.Text(encoder_->Error()));
+        return true;
+    }
+    return false;
+}
+
+void DownloadJob::LoudnessMeasured()
+{
+    // A video without sound has nothing to measure: converted as it is.
+    const QString log = QString::fromUtf8(LoadFileAsText(folder_->LogPath()));
+    const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !state_.StopOrCloseRequested();
+    if (!nothingToMeasure && EncoderRunFailed())
+        return;
+    // Silence has no loudness to bring to the target: it is left as it is.
+    const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
+    encoder_.release()->deleteLater();
+    StartEncoding(measured ? LoudnessFilter(*measured) : QString());
+}
+
+void DownloadJob::StartEncoding(const QString &loudnessFilter)
+{
+    ProgressSink *progress = &view_.Progress();
+    if (volume_ == NormaliseLoudnessIndex) {
+        // The second pass, in the bar's second half.
+        secondPass_ = std::make_unique<ProgressHalf>(view_.Progress(), true);
+        secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
+        progress = secondPass_.get();
+    }
+    StartEncoderRun(*progress, EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter),
+                    &DownloadJob::ConversionEnded);
+}
+
+void DownloadJob::ConversionEnded()
+{
+    if (EncoderRunFailed())
+        return;
+    if (GetFileSize64(partial_) <= SmallestResultBytes) {
+        ConversionCleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    }
+    if (!QFileInfo::exists(partial_)) {
+        CleanUp(translator_.Text(Texts::CannotDownload));
+        return;
+    }
+    if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
+        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ')
+                          + translator_.Text({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
+        return;
+    }
+    partial_.clear();
+    result_ = output_;
+    SucceedAndFinish();
+}
+
+void DownloadJob::EndEarly(const QString &message)
+{
+    view_.SetDownloadEnabled(true);
+    Done(message, JobMessageKind::Warning);
+}
+
+void DownloadJob::DeleteDownloads()
+{
+    for (const QString &download : downloads_) {
+        if (!download.isEmpty())
+            ForceDeleteFile(download);
+    }
+}
+
+// Every way a job ends short of a result: its files go, the window idles.
+void DownloadJob::CleanUp(const QString &message, JobMessageKind kind)
+{
+    DeleteDownloads();
+    if (!partial_.isEmpty())
+        ForceDeleteFile(partial_);
+    view_.Progress().SetPosition(0);
+    view_.SetDownloadEnabled(true);
+    view_.SetStopEnabled(false);
+    view_.HideProgressLabel();
+    Done(message, kind);
+}
+
+void DownloadJob::ConversionCleanUp(const QString &message)
+{
+    // What FFmpeg said stays for a look after the job.
+    if (folder_)
+        folder_->KeepLog();
+    CleanUp(message);
+}
+
+void DownloadJob::SucceedAndFinish()
+{
+    step_ = Step::Finishing;
+    view_.HideProgressLabel();
+    view_.Progress().SetPosition(0);
+    DeleteDownloads();
+    // An earlier failure's log no longer tells of the last conversion.
+    QFile::remove(KeptConversionLogPath());
+    folder_.reset();
+    const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
+    const auto ready = [this] {
+        view_.SetDownloadEnabled(true);
+        view_.SetStopEnabled(false);
+        Done({}, JobMessageKind::Warning);
+    };
+    if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
+        view_.PlaySound(sound, ready);
+    else
+        ready();
+}
+
+void DownloadJob::Done(const QString &message, JobMessageKind kind)
+{
+    step_ = Step::Idle;
+    state_.running = false;
+    askedAgain_ = false;
+    downloads_.clear();
+    description_ = VideoDescription();
+    fetchedBytes_ = 0;
+    partial_.clear();
+    // The objects of the steps may be the ones whose signal brought us here.
+    for (QObject *finished :
+         {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
+          static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(encoder_.release())}) {
+        if (finished)
+            finished->deleteLater();
+    }
+    folder_.reset();
+    if (!message.isEmpty())
+        view_.ShowMessage(message, kind);
+    emit Finished();
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobControl.h"
+#include "core/job/JobView.h"
+#include "core/net/StreamTransfer.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/youtubedl/VideoDescription.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ConsoleRun;
+class EncoderRun;
+class JobChoices;
+class JobFolder;
+class JobView;
+class PageFetch;
+class Translator;
+
+// One download job, from the pasted link to the converted file: folder
+// check, link, title, stream address, transfer, conversion, finish and
+// clean-up. Each step is started by the previous one's end (network replies,
+// process signals, timers): nothing waits, so the window and its dialogs
+// never hold it, and Stop or the close command take effect at once.
+class DownloadJob : public QObject {
+    Q_OBJECT
+
+public:
+    DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent = nullptr);
+    // A job still running is ended on the spot: its programs, its files.
+    ~DownloadJob() override;
+
+    // Starts a job for the pasted link, unless one runs.
+    void Start(const QString &pastedLink);
+    // The Stop button: ends the stream address, transfer or conversion step.
+    // A Stop during the title lookup is forgotten when the title arrives.
+    void Stop();
+    // The window system's close command: like Stop, and during the title
+    // lookup too; the program is ending.
+    void RequestClose();
+    // The main window has closed (close box or Exit): the job ends at once.
+    void WindowClosed();
+
+    const JobControl &State() const { return state_; }
+    // The file the last job made; empty when it made none.
+    const QString &Result() const { return result_; }
+
+signals:
+    // The job has ended and the window is ready for the next.
+    void Finished();
+
+private:
+    enum class Step { Idle, Title, StreamAddress, Transfer, Conversion, Finishing };
+
+    void TitleFetched(const QString &page);
+    void AskForStreams();
+    void YoutubeDlCannotRun(const Message &why);
+    void DescriptionGiven(const QString &output);
+    void StartNextTransfer();
+    void TransferEnded(TransferOutcome outcome);
+    // Why the transfer ended, in the chosen language.
+    QString TransferFailure() const;
+    void StartConversion();
+    bool FetchedPicture() const;
+    void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());
+    // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
+    bool EncoderRunFailed();
+    void LoudnessMeasured();
+    void StartEncoding(const QString &loudnessFilter);
+    void ConversionEnded();
+    void EndCurrentStep();
+
+    // The ways a job ends, each leaving the window idle.
+    void DeleteDownloads();
+    void EndEarly(const QString &message);
+    void CleanUp(const QString &message = {}, JobMessageKind kind = JobMessageKind::Warning);
+    void ConversionCleanUp(const QString &message = {});
+    void SucceedAndFinish();
+    void Done(const QString &message, JobMessageKind kind);
+
+    JobView &view_;
+    const JobChoices &choices_;
+    const Translator &translator_;
+    JobControl state_;
+    JsRuntime runtime_; // what youtube-dl was given
+    Step step_ = Step::Idle;
+    QString link_;
+    QString title_;
+    std::unique_ptr<PageFetch> page_;
+    std::unique_ptr<ConsoleRun> youtubeDl_;
+    std::unique_ptr<StreamTransfer> transfer_;
+    // The bar's halves for the two passes of loudness normalisation; they
+    // outlive the encoder runs that show on them.
+    std::unique_ptr<ProgressSink> firstPass_;
+    std::unique_ptr<ProgressSink> secondPass_;
+    // The bar's halves for two streams of unknown size, one each.
+    std::unique_ptr<ProgressSink> streamHalves_[2];
+    std::unique_ptr<EncoderRun> encoder_;
+    std::unique_ptr<JobFolder> folder_;
+    VideoDescription description_;
+    QStringList downloads_; // one file per stream fetched, in the description's order
+    qint64 fetchedBytes_ = 0;
+    QList<EncoderInput> inputs_;
+    // Fixed when the conversion starts: a change of the lists meanwhile
+    // applies to the next job.
+    int profile_ = 0;
+    int volume_ = 0;
+    bool askedAgain_ = false; // youtube-dl was asked once more for a changed profile
+    QString partial_;         // what FFmpeg writes
+    QString output_;          // what the partial file becomes on success
+    QString result_;          // output_, once it is there
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the job reads from the window, at the steps that read them: the
+// folder at the start and again when the conversion starts, the profile when
+// youtube-dl is asked and again with the volume when the conversion starts,
+// the sound choice at the end.
+class JobChoices {
+public:
+    virtual ~JobChoices() = default;
+    virtual QString OutputFolder() const = 0;
+    virtual int ProfileIndex() const = 0;
+    virtual int VolumeIndex() const = 0;
+    virtual bool PlaySoundWhenDone() const = 0;
+    // The browser whose cookies youtube-dl may use ("firefox" ...); empty: none.
+    virtual QString CookiesBrowser() const = 0;
+    // The JavaScript runtime named in the settings (a path); empty: the one
+    // found on the system or our own.
+    virtual QString JsRuntimeChoice() const { return {}; }
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Fixed values of the video service.
+extern const QString VideoServiceDomain;
+extern const QString WatchUrlPrefix;
+extern const QString ShortLinkHost;
+
+// Sentinel titles.
+extern const QString NoConnectionTitle;
+extern const QString UnknownVideoTitle;
+
+// The pasted text trimmed, short links turned into watch-page addresses and
+// "http://" put in front when no scheme is given.
+QString NormaliseVideoLink(const QString &pasted);
+bool IsAcceptedVideoLink(const QString &link);
+
+// Removes the characters and entity remnants that cannot stand in a file name.
+QString CleanTitle(const QString &title);
+
+// The title group of a watch page, cleaned; "Unknown Video Title" when none.
+QString TitleFromPage(const QString &page);
+
+// The title made fit for a file name: no control character, no leading dot,
+// no blank at either end; when nothing is left, the video's id from the link.
+QString TitleForFileName(const QString &title, const QString &link);
+
+// The title a fetched watch page gives the job's files: "NO_CONNECTION" when
+// nothing could be read, or "Unknown Video Title" when the page names none.
+QString TitleFromFetchedPage(const QString &page, const QString &link);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/text/LanguagePack.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// One stream that youtube-dl chose for the job, as its JSON describes it.
+struct StreamFormat {
+    QString url;
+    QString protocol;
+    QString ext;
+    // Headers the service expects with every request for the url.
+    QList<QPair<QByteArray, QByteArray>> headers;
+    qint64 chunkSize = 0; // the piece size for ranged requests; 0: none given
+    qint64 size = -1;     // filesize, else filesize_approx; -1: unknown
+    int height = 0;
+    bool hasVideo = false;
+    bool hasAudio = false;
+
+    // A playlist or manifest that FFmpeg reads itself, not a file to fetch.
+    bool IsPlaylist() const;
+};
+
+// What youtube-dl says of the video: its title and length, and the one or
+// two streams chosen by the format selector (picture first when two).
+struct VideoDescription {
+    QString title;
+    double durationSeconds = 0;
+    QList<StreamFormat> streams;
+};
+
+// Reads youtube-dl's JSON document; empty on success, otherwise why it is
+// not a usable description. A stream whose url is not http or https is
+// refused; headers that could break a request are left out.
+Message ReadVideoDescription(const QByteArray &json, VideoDescription &description);
