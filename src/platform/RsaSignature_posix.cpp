@@ -65,12 +65,18 @@ bool VerifyRsaSignature(const std::string &modulus, const std::string &exponent,
     const Key key = PublicKey(modulus, exponent);
     if (!key)
         return false;
+    // OpenPGP drops a signature's leading zero bytes; OpenSSL wants it as
+    // long as the modulus.
+    const size_t length = static_cast<size_t>(EVP_PKEY_get_size(key.get()));
+    if (signature.size() > length)
+        return false;
+    const std::string padded = std::string(length - signature.size(), '\0') + signature;
     const KeyContext context(EVP_PKEY_CTX_new(key.get(), nullptr));
     if (!context || EVP_PKEY_verify_init(context.get()) != 1
         || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1
         || EVP_PKEY_CTX_set_signature_md(context.get(), DigestOf(kind)) != 1)
         return false;
-    return EVP_PKEY_verify(context.get(), reinterpret_cast<const unsigned char *>(signature.data()), signature.size(),
+    return EVP_PKEY_verify(context.get(), reinterpret_cast<const unsigned char *>(padded.data()), padded.size(),
                            reinterpret_cast<const unsigned char *>(digest.data()), digest.size())
         == 1;
 }
