@@ -291,6 +291,7 @@ private slots:
         QTest::newRow("SHA-384") << "sha384" << SignatureCheck::Valid;
         QTest::newRow("SHA-256") << "sha256" << SignatureCheck::Valid;
         QTest::newRow("armored") << "armored" << SignatureCheck::Valid;
+        QTest::newRow("a value that starts with a zero byte") << "short-value" << SignatureCheck::Valid;
         QTest::newRow("another key") << "other-key" << SignatureCheck::OtherKey;
         QTest::newRow("other bytes") << "other-bytes" << SignatureCheck::Mismatch;
         QTest::newRow("damaged value") << "damaged" << SignatureCheck::Mismatch;
@@ -302,11 +303,25 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(SignatureCheck, expected);
-        const QByteArray data = "0123abcd  yt-dlp\n";
         const std::optional<OpenPgpKey> key = ReadOpenPgpKey(releaseKey.PublicKey());
         QVERIFY(key);
         QCOMPARE(key->fingerprint, releaseKey.Fingerprint());
+        QByteArray data = "0123abcd  yt-dlp\n";
         QByteArray signature = releaseKey.Sign(data, kind == QLatin1String("sha384") ? 9 : kind == QLatin1String("sha256") ? 8 : 10);
+        // One signature in 256 starts with a zero byte, which OpenPGP leaves
+        // out: its packet is shorter than the others.
+        const qsizetype full = std::max({signature.size(), releaseKey.Sign("a").size(), releaseKey.Sign("b").size()});
+        for (int i = 0; kind == QLatin1String("short-value") && i < 20000; ++i) {
+            const QByteArray other = data + QByteArray::number(i);
+            const QByteArray candidate = releaseKey.Sign(other);
+            if (candidate.size() < full) {
+                data = other;
+                signature = candidate;
+                break;
+            }
+        }
+        if (kind == QLatin1String("short-value"))
+            QVERIFY(signature.size() < full);
         if (kind == QLatin1String("armored"))
             signature = testsupport::Armored("SIGNATURE", signature);
         if (kind == QLatin1String("other-key"))
