@@ -7,8 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <shobjidl.h>
 #include <windows.h>
+
+#include <shobjidl.h>
 
 namespace {
 

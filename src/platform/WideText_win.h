@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string>
 #include <windows.h>
+
+#include <string>
 
 // UTF-8 at the layer's boundary, UTF-16 for the wide-character calls.
 namespace platform {

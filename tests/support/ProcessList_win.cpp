@@ -2,9 +2,10 @@
 
 #include <QDir>
 
+#include <windows.h>
+
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 
 namespace testsupport {
 

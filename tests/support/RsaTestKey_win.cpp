@@ -1,9 +1,10 @@
 #include "RsaTestKey.h"
 
+#include <windows.h>
+
 #include <bcrypt.h>
 #include <stdexcept>
 #include <vector>
-#include <windows.h>
 
 namespace testsupport {
 

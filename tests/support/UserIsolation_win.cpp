@@ -5,12 +5,13 @@
 #include <QByteArray>
 #include <QStandardPaths>
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
-#include <windows.h>
 
 namespace testsupport {
 
