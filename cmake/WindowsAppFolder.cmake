@@ -3,14 +3,14 @@
 #   Langs\            language packs we ship, as UTF-16 with a byte-order mark
 #   sound\success.wav the completion sound
 #   ytdl\youtube-dl.exe  runs our yt-dlp.exe or the first on the PATH (src/launcher)
-#   ffmpeg\ffmpeg.exe FFmpeg cross-built by scripts/windows-deps
-# scripts/windows-build configures this with the prefixes of scripts/windows-deps
+#   ffmpeg\ffmpeg.exe FFmpeg cross-built by scripts/windows/deps
+# scripts/windows/build configures this with the prefixes of scripts/windows/deps
 # and the build machine's language pack encoder.
 
-set(QUARRIVALE_WINDOWS_FFMPEG "" CACHE PATH "FFmpeg for Windows (its prefix from scripts/windows-deps)")
+set(QUARRIVALE_WINDOWS_FFMPEG "" CACHE PATH "FFmpeg for Windows (its prefix from scripts/windows/deps)")
 set(QUARRIVALE_HOST_ENCODE_PACK "" CACHE FILEPATH "The build machine's quarrivale_encode_pack")
 if(NOT EXISTS "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffmpeg.exe" OR NOT EXISTS "${QUARRIVALE_HOST_ENCODE_PACK}")
-    message(FATAL_ERROR "Set QUARRIVALE_WINDOWS_FFMPEG and QUARRIVALE_HOST_ENCODE_PACK (scripts/windows-build does).")
+    message(FATAL_ERROR "Set QUARRIVALE_WINDOWS_FFMPEG and QUARRIVALE_HOST_ENCODE_PACK (scripts/windows/build does).")
 endif()
 
 set(QUARRIVALE_DATA_DIR "${CMAKE_SOURCE_DIR}/data")

@@ -226,7 +226,11 @@ void MainWindow::CheckForUpdatesChosen()
 {
     if (!checker_ || !notice_)
         return;
-    const QString result = checker_->Check();
+    checker_->Check(this, Reported(this, &MainWindow::UpdateCheckAnswered));
+}
+
+void MainWindow::UpdateCheckAnswered(const QString &result)
+{
     if (AnnouncesNewVersion(result)) {
         if (!notice_->isVisible())
             notice_->ShowNotice(result);

@@ -58,6 +58,7 @@ public slots:
     void SettingsChosen();
     void ExitChosen();
     void CheckForUpdatesChosen();
+    void UpdateCheckAnswered(const QString &result);
     void FacebookChosen();
     void FacebookBadgeClicked();
     void HomePageChosen();

@@ -18,3 +18,16 @@ auto Reported(Window *window, void (Window::*handler)())
         }
     };
 }
+
+// The same for a handler that takes what a call back gives.
+template <class Window, class Argument>
+auto Reported(Window *window, void (Window::*handler)(const Argument &))
+{
+    return [window, handler](const Argument &argument) {
+        try {
+            (window->*handler)(argument);
+        } catch (const std::exception &error) {
+            ReportUnhandledError(error);
+        }
+    };
+}

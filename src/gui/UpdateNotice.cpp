@@ -96,7 +96,11 @@ void UpdateNotice::DailyCheckDue()
         }
     }
 
-    const QString result = checker_.Check();
+    checker_.Check(this, Reported(this, &UpdateNotice::DailyCheckAnswered));
+}
+
+void UpdateNotice::DailyCheckAnswered(const QString &result)
+{
     if (AnnouncesNewVersion(result)) {
         store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
         ShowWhenIdle(result);

@@ -41,6 +41,7 @@ public:
 
 public slots:
     void DailyCheckDue();
+    void DailyCheckAnswered(const QString &result);
     void YesClicked();
     void NoClicked();
 

@@ -706,7 +706,7 @@ private slots:
         server->Route(QStringLiteral("/updates/quarrivale/version.ini"), info);
         windows.reset();
         UpdateCheckTimings().dailyCheckDelayMs = 100;
-        // The process's first check from a thread of its own can take seconds under Wine.
+        // The process's first request can take seconds under Wine.
         const auto restoreLimit = qScopeGuard([limit = UpdateCheckTimings().waitLimitSeconds] {
             UpdateCheckTimings().waitLimitSeconds = limit;
         });

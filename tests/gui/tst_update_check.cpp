@@ -9,12 +9,12 @@
 #include "gui/SettingsDialog.h"
 #include "core/settings/SettingsStore.h"
 #include "core/update/UpdateCheck.h"
-#include "core/update/UpdateWorker.h"
 #include "gui/UpdateNotice.h"
 #include "core/base/Paths.h"
 #include "core/base/Files.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QTimer>
 
 using testsupport::TestHttpServer;
@@ -58,6 +58,20 @@ private:
 
 class UpdateCheckTest : public QObject {
     Q_OBJECT
+
+    // One check, waited for here: its answer.
+    QString CheckNow()
+    {
+        QString answer;
+        QEventLoop wait;
+        windows->Checker().Check(this, [&](const QString &result) {
+            answer = result;
+            wait.quit();
+        });
+        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+        wait.exec();
+        return answer;
+    }
 
     std::unique_ptr<TestHttpServer> server;
     std::unique_ptr<CompositionRoot> windows;
@@ -105,7 +119,6 @@ private slots:
     void cleanup()
     {
         windows.reset();
-        QCOMPARE(RunningUpdateWorkers(), 0);
         recorder.reset();
         server.reset();
     }
@@ -175,7 +188,7 @@ private slots:
         QFETCH(QString, result);
         QCOMPARE(GetFileVersionText(QCoreApplication::applicationFilePath()), QStringLiteral("1.3.0.0"));
         Serve(body, status);
-        QCOMPARE(windows->Checker().Check(), result);
+        QCOMPARE(CheckNow(), result);
         const QByteArray request = server->Requests().value(0);
         QVERIFY(request.startsWith("GET " + QByteArray(BuildConfig::UpdateInfoUrl) + " HTTP/1.1"));
         QVERIFY(request.contains("User-Agent: Pellworth Update Check"));
@@ -186,14 +199,14 @@ private slots:
     {
         server->Route(QStringLiteral("/elsewhere"), {});
         Serve("moved", 302, 0, {"Location: " + server->Url(QStringLiteral("/elsewhere")).toUtf8()});
-        QCOMPARE(windows->Checker().Check(), UpdateStatusNot200);
+        QCOMPARE(CheckNow(), UpdateStatusNot200);
         QCOMPARE(server->Requests().size(), 1);
     }
 
     void refusedConnection()
     {
         testsupport::RouteWebThrough(QStringLiteral("http://127.0.0.1:9"));
-        QCOMPARE(windows->Checker().Check(), UpdateRequestFailed);
+        QCOMPARE(CheckNow(), UpdateRequestFailed);
     }
 
     void silentServerRunsOutOfTime()
@@ -204,22 +217,24 @@ private slots:
         QTimer ticking;
         connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
         ticking.start(100);
-        QCOMPARE(windows->Checker().Check(), QString());
-        // The windows went on meanwhile.
+        QStringList answers;
+        windows->Checker().Check(this, [&answers](const QString &result) { answers << result; });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{QString()}, 5000);
+        // The windows went on meanwhile, and the late answer is never told.
         QVERIFY(ticks >= 5);
-        // The late worker is still out; closing the program ends it.
-        QCOMPARE(RunningUpdateWorkers(), 1);
+        QCOMPARE(windows->Checker().Pending(), 0);
+        QTest::qWait(2500);
+        QCOMPARE(answers, QStringList{QString()});
     }
 
     void lateResultOfAnEarlierCheckIsDropped()
     {
         UpdateCheckTimings().waitLimitSeconds = 1;
         Serve("Version=1.4.0.0", 200, 1500);
-        QCOMPARE(windows->Checker().Check(), QString());
+        QCOMPARE(CheckNow(), QString());
         Serve("Version=1.3.0.0");
         QTest::qWait(1000);
-        QCOMPARE(windows->Checker().Check(), QString());
-        QTRY_COMPARE(RunningUpdateWorkers(), 0);
+        QCOMPARE(CheckNow(), QString());
     }
 
     void secondCheckDuringTheFirstKeepsItsOwnResult()
@@ -232,10 +247,10 @@ private slots:
                 return;
             poll.stop();
             Serve("Version=1.5.0.0");
-            second = windows->Checker().Check();
+            second = CheckNow();
         });
         poll.start(10);
-        QCOMPARE(windows->Checker().Check(), QStringLiteral("1.4.0.0"));
+        QCOMPARE(CheckNow(), QStringLiteral("1.4.0.0"));
         QCOMPARE(second, QStringLiteral("1.5.0.0"));
     }
 
@@ -263,7 +278,7 @@ private slots:
         SettingsStore().WriteString(QStringLiteral("LastUpdateCheck"), QStringLiteral("01/01/2020 00:00:00"));
         testsupport::SettingsDialogControls(&windows->Settings()).cbxNotifyOnNewVersion->setChecked(false);
         testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
-        QCOMPARE(recorder->messages.size(), 1);
+        QTRY_COMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages[0].caption, caption);
         QCOMPARE(recorder->messages[0].text, text);
         QCOMPARE(recorder->messages[0].icon, caption == QLatin1String("Warning") ? MessageIcon::Warning
@@ -279,7 +294,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
         NoticeAnswer seen(windows.get(), false);
         testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
-        QCOMPARE(seen.times, 1);
+        QTRY_COMPARE(seen.times, 1);
         QCOMPARE(seen.line, QStringLiteral("The new version v1.2.0.0 is available for download."));
         QVERIFY2(qAbs(seen.offset.x()) <= 1 && qAbs(seen.offset.y()) <= 1, "centred over the main window");
         QVERIFY(!windows->Notice().isVisible());
@@ -292,7 +307,7 @@ private slots:
         OpenedUrls opened;
         NoticeAnswer seen(windows.get(), true);
         testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
-        QCOMPARE(seen.times, 1);
+        QTRY_COMPARE(seen.times, 1);
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl))});
         QVERIFY(QUrl(QString::fromUtf8(BuildConfig::ProductPageUrl)).path() == QLatin1String("/quarrivale/"));
         QVERIFY(!windows->Notice().isVisible());
@@ -316,6 +331,7 @@ private slots:
                 windows->Notice().DailyCheckDue();
             else
                 testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
+            QTest::qWaitFor([this] { return windows->Checker().Pending() == 0; }, 10000);
             lineAfter = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
             stillOpen = QApplication::activeModalWidget() == (&windows->Notice());
             windows->Notice().NoClicked();
@@ -384,6 +400,7 @@ private slots:
         QVERIFY(windows->Notice().Timer1->isActive());
         windows->Notice().DailyCheckDue();
         QVERIFY(!windows->Notice().Timer1->isActive());
+        QTRY_COMPARE(windows->Checker().Pending(), 0);
         QCOMPARE(InfoRequests(), checks ? 1 : 0);
         QCOMPARE(StoredStamp(), storedAfter);
         QCOMPARE(seen.times, notice ? 1 : 0);

@@ -37,12 +37,12 @@ void RemoveProgramData()
 
 // Windows gives no way to move a user's Documents folder or registry for one
 // process, so these tests run only where that user is a throwaway one (a
-// fresh Wine prefix, as scripts/windows-tests makes, or a throwaway machine).
+// fresh Wine prefix, as scripts/windows/tests makes, or a throwaway machine).
 IsolatedUserFolders::IsolatedUserFolders()
 {
     if (!std::getenv("QUARRIVALE_THROWAWAY_USER")) {
         std::fputs("These tests change this user's settings and Documents: run them as a throwaway user "
-                   "(scripts/windows-tests does) with QUARRIVALE_THROWAWAY_USER set.\n", stderr);
+                   "(scripts/windows/tests does) with QUARRIVALE_THROWAWAY_USER set.\n", stderr);
         std::exit(2);
     }
     std::random_device random;

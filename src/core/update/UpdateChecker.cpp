@@ -2,39 +2,76 @@
 
 #include "BuildConfig.h"
 #include "core/base/Files.h"
+#include "core/net/HttpRequest.h"
 #include "core/update/UpdateCheck.h"
-#include "core/update/UpdateWorker.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
-UpdateChecker::~UpdateChecker()
+namespace {
+
+const QByteArray AgentName = "Pellworth Update Check";
+
+// The check's own request: its own agent name, no cache, and a redirect is
+// an answer of its own (not 200), never followed.
+QNetworkRequest UpdateRequest(const QUrl &address)
 {
-    EndUpdateWorkers();
+    QNetworkRequest request(address);
+    request.setRawHeader("User-Agent", AgentName);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
 }
 
-QString UpdateChecker::Check()
+QString ResultOf(QNetworkReply *reply, const QString &localVersion)
 {
-    const auto slot = std::make_shared<UpdateResultSlot>();
-    try {
-        const QString localVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
-        if (!StartUpdateWorker(slot, QUrl(QString::fromUtf8(BuildConfig::UpdateInfoUrl)), localVersion))
-            return {};
-        // The worker's end wakes the wait; the tick makes sure the clock is looked at.
-        QTimer tick;
-        tick.start(50);
-        QElapsedTimer clock;
-        clock.start();
-        while (!slot->Delivered()) {
-            const qint64 elapsed = clock.elapsed();
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (elapsed / 1000 >= UpdateCheckTimings().waitLimitSeconds)
-                break;
-        }
-    } catch (...) {
-        // Whatever the worker has delivered by now is the answer.
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return UpdateRequestFailed;
+    if (status.toInt() != 200)
+        return UpdateStatusNot200;
+    return UpdateResultFromBody(reply->readAll(), localVersion);
+}
+
+} // namespace
+
+UpdateChecker::UpdateChecker(QObject *parent) : QObject(parent)
+{
+}
+
+UpdateChecker::~UpdateChecker() = default;
+
+void UpdateChecker::Check(QObject *context, std::function<void(const QString &result)> done)
+{
+    if (!manager_) {
+        UseSystemProxy();
+        manager_ = std::make_unique<QNetworkAccessManager>();
     }
-    return slot->Delivered() ? slot->Result() : QString();
+    const QString localVersion = GetFileVersionText(QCoreApplication::applicationFilePath());
+    QNetworkReply *reply = manager_->get(UpdateRequest(QUrl(QString::fromUtf8(BuildConfig::UpdateInfoUrl))));
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    ++pending_;
+    // Whichever comes first, the answer or the limit, ends the check.
+    const auto finish = [this, reply, limit, done, guard = QPointer<QObject>(context)](const QString &result) {
+        limit->stop();
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        --pending_;
+        if (guard)
+            done(result);
+    };
+    connect(reply, &QNetworkReply::finished, this,
+            [finish, reply, localVersion] { finish(ResultOf(reply, localVersion)); });
+    connect(limit, &QTimer::timeout, this, [finish] { finish(QString()); });
+    limit->start(UpdateCheckTimings().waitLimitSeconds * 1000);
 }

@@ -1,17 +1,31 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-// Asks the maker's server for the newest version. Each check runs on a thread
-// of its own; the checker ends the ones still running when it goes away.
-class UpdateChecker {
-public:
-    UpdateChecker() = default;
-    ~UpdateChecker();
-    UpdateChecker(const UpdateChecker &) = delete;
-    UpdateChecker &operator=(const UpdateChecker &) = delete;
+#include <functional>
+#include <memory>
 
-    // One whole check, waiting a few seconds at most while the windows stay
-    // responsive: empty, "error1", "error2" or the other version.
-    QString Check();
+class QNetworkAccessManager;
+
+// Asks the maker's server for the newest version: one request a check,
+// driven by events like every request of the program, no thread and no
+// waiting loop of its own. Checks may overlap; each has its own answer.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit UpdateChecker(QObject *parent = nullptr);
+    ~UpdateChecker() override;
+
+    // done gets empty, "error1", "error2" or the other version, from the
+    // event loop, within the wait limit (empty when the server said nothing
+    // by then), and never once context has gone.
+    void Check(QObject *context, std::function<void(const QString &result)> done);
+    // How many checks have not answered yet.
+    int Pending() const { return pending_; }
+
+private:
+    std::unique_ptr<QNetworkAccessManager> manager_;
+    int pending_ = 0;
 };
