@@ -918,9 +918,9 @@ private slots:
         QTest::newRow("last of several errors, tidied")
             << FakeProgram()
                    .Out(QStringLiteral("WARNING: old\nERROR: first\n"))
-                   .Out(QStringLiteral("  ERROR:   Requested format\t is not available\r\n"))
+                   .Out(QStringLiteral("  ERROR:   This video\t is unavailable\r\n"))
                    .Exit(1)
-            << "Error: Requested format is not available";
+            << "Error: This video is unavailable";
         QTest::newRow("nothing printed") << FakeProgram().Exit(1) << Texts::CannotDownload.defaultText;
         // Anything but a description of the video is told as such.
         QTest::newRow("no description and no reason") << FakeProgram().Out(QStringLiteral("this is no address\n"))
