@@ -12,6 +12,7 @@
 #include "core/update/UpdateCheck.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlKeeper.h"
+#include "core/youtubedl/YoutubeDlReasons.h"
 #include "core/youtubedl/YoutubeDlRelease.h"
 #include "core/youtubedl/YoutubeDlSigningKey.h"
 #include "core/youtubedl/YoutubeDlUpdate.h"
@@ -465,6 +466,29 @@ private slots:
             : program;
         QCOMPARE(found.IsEmpty() ? QString() : QStringLiteral("%1 %2 %3").arg(found.Name(), found.version, where), expected);
         QDir(OwnDenoFolder()).removeRecursively();
+    }
+
+    // What youtube-dl's reasons say about their remedy.
+    void reasons_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("remedy");
+        QTest::newRow("page changed") << "[youtube] x: Unable to extract uploader id" << "update";
+        QTest::newRow("robot check") << "Sign in to confirm you're not a bot" << "update";
+        QTest::newRow("robot check, typographic apostrophe") << QStringLiteral("confirm you\u2019re not a bot") << "update";
+        QTest::newRow("age check") << "Sign in to confirm your age. Use --cookies-from-browser" << "sign-in";
+        QTest::newRow("no runtime") << "No supported JavaScript runtime could be found" << "runtime";
+        QTest::newRow("formats missing") << "[youtube] x: Requested format is not available" << "runtime";
+        QTest::newRow("challenge") << "n challenge solving failed" << "runtime";
+        QTest::newRow("private video") << "Private video. Sign in if you have access" << "";
+    }
+    void reasons()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, remedy);
+        QCOMPARE(SuggestsOutdatedYoutubeDl(reason), remedy == QLatin1String("update"));
+        QCOMPARE(WantsSignIn(reason) && !SuggestsOutdatedYoutubeDl(reason), remedy == QLatin1String("sign-in"));
+        QCOMPARE(WantsJsRuntime(reason), remedy == QLatin1String("runtime"));
     }
 
     // Only a youtube-dl that takes the option gets it.

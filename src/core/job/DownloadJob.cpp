@@ -18,6 +18,7 @@
 #include "core/youtubedl/FormatSelector.h"
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
+#include "core/youtubedl/YoutubeDlReasons.h"
 #include "core/youtubedl/YoutubeDlRun.h"
 
 #include <QDir>
@@ -25,42 +26,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-
-// youtube-dl's reasons that a newer youtube-dl most often mends: the
-// service changed its pages, or its check for robots.
-bool SuggestsOutdatedYoutubeDl(const QString &reason)
-{
-    return reason.contains(QLatin1String("Unable to extract"), Qt::CaseInsensitive)
-        || reason.contains(QLatin1String("confirm you're not a bot"), Qt::CaseInsensitive)
-        || reason.contains(QLatin1String("confirm you’re not a bot"), Qt::CaseInsensitive);
-}
-
-// youtube-dl cannot read the service's player without a JavaScript runtime:
-// it says so, or finds no formats or cannot solve the stream's challenge.
-bool WantsJsRuntime(const QString &reason)
-{
-    static const QLatin1String signs[] = {QLatin1String("JavaScript runtime"),
-                                          QLatin1String("n challenge"),
-                                          QLatin1String("nsig extraction"),
-                                          QLatin1String("Signature extraction failed"),
-                                          QLatin1String("Requested format is not available"),
-                                          QLatin1String("No video formats found")};
-    return std::any_of(std::begin(signs), std::end(signs),
-                       [&reason](QLatin1String sign) { return reason.contains(sign, Qt::CaseInsensitive); });
-}
-
-// youtube-dl asks for a signed-in browser's cookies: for the sign-in check
-// of the service, or an age check.
-bool WantsSignIn(const QString &reason)
-{
-    return reason.contains(QLatin1String("Sign in to confirm"), Qt::CaseInsensitive)
-        || reason.contains(QLatin1String("--cookies"), Qt::CaseInsensitive)
-        || reason.contains(QLatin1String("cookies-from-browser"), Qt::CaseInsensitive);
-}
-
-} // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
     : QObject(parent), view_(view), choices_(choices), translator_(translator)
