@@ -323,6 +323,9 @@ private slots:
     {
         QFETCH(bool, daily);
         Serve("Version=1.5.0.0");
+        // Each window set has its own network access; its first request can
+        // take seconds under Wine (the system's proxy is looked up).
+        UpdateCheckTimings().waitLimitSeconds = 30;
         QString lineAfter;
         bool stillOpen = false;
         QTimer::singleShot(0, [&] {
@@ -331,7 +334,7 @@ private slots:
                 windows->Notice().DailyCheckDue();
             else
                 testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
-            QTest::qWaitFor([this] { return windows->Checker().Pending() == 0; }, 10000);
+            QTest::qWaitFor([this] { return windows->Checker().Pending() == 0; }, 40000);
             lineAfter = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
             stillOpen = QApplication::activeModalWidget() == (&windows->Notice());
             windows->Notice().NoClicked();
