@@ -334,7 +334,7 @@ private slots:
                 windows->Notice().DailyCheckDue();
             else
                 testsupport::MainWindowControls(&windows->Main()).Checkforupdates1->trigger();
-            QTest::qWaitFor([this] { return windows->Checker().Pending() == 0; }, 40000);
+            (void)QTest::qWaitFor([this] { return windows->Checker().Pending() == 0; }, 40000);
             lineAfter = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
             stillOpen = QApplication::activeModalWidget() == (&windows->Notice());
             windows->Notice().NoClicked();

@@ -89,16 +89,8 @@ void DenoUpdate::ArchiveFetched(TransferOutcome outcome, const QString &archive)
         End(FetchedProgramOutcome::Failed, {Texts::DenoNotUnpacked, {version}});
         return;
     }
-    QFile::setPermissions(program,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                              | QFileDevice::ExeOther);
-    if (const QString reason = ReplaceFileWith(program, OwnDenoProgram()); !reason.isEmpty()) {
-        End(FetchedProgramOutcome::Failed,
-            {Texts::CannotReplaceFile, {QDir::toNativeSeparators(OwnDenoProgram()), reason}});
+    if (!PutInPlace(program, OwnDenoProgram()))
         return;
-    }
-    Keep(program);
     RememberProgramVersionLine(OwnDenoProgram(), QStringLiteral("deno ") + version);
     End(FetchedProgramOutcome::Updated, OutsideMessage(version));
 }

@@ -1,8 +1,10 @@
 #include "core/youtubedl/ProgramUpdate.h"
 
+#include "core/base/Files.h"
 #include "core/net/HttpRequest.h"
 #include "core/net/StreamTransfer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -109,6 +111,20 @@ Message ProgramUpdate::LargeFileFailure(TransferOutcome outcome, const LanguageT
     if (status >= 300)
         return {refused, {version, QString::number(status)}};
     return {notFetched, {version}};
+}
+
+bool ProgramUpdate::PutInPlace(const QString &partial, const QString &target)
+{
+    QFile::setPermissions(partial,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                              | QFileDevice::ExeOther);
+    if (const QString reason = ReplaceFileWith(partial, target); !reason.isEmpty()) {
+        End(FetchedProgramOutcome::Failed, {Texts::CannotReplaceFile, {QDir::toNativeSeparators(target), reason}});
+        return false;
+    }
+    Keep(partial);
+    return true;
 }
 
 void ProgramUpdate::End(FetchedProgramOutcome outcome, const Message &text)

@@ -58,6 +58,9 @@ protected:
     // A temporary name beside ours, removed at the end unless Keep()s it.
     QString NewPartial(const QString &folder, const QString &name);
     void Keep(const QString &partial) { partials_.removeAll(partial); }
+    // Makes the checked program runnable and puts it in place of ours in one
+    // rename; false (and the update ended) when that cannot be done.
+    bool PutInPlace(const QString &partial, const QString &target);
 
     void End(FetchedProgramOutcome outcome, const Message &text);
     const QString &Releases() const { return releases_; }

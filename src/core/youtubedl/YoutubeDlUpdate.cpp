@@ -101,16 +101,8 @@ void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome, const QString &par
         End(FetchedProgramOutcome::Failed, {Texts::ProgramSumMismatch, {tag_}});
         return;
     }
-    QFile::setPermissions(partial,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                              | QFileDevice::ExeOther);
-    if (const QString reason = ReplaceFileWith(partial, OwnYoutubeDlProgram()); !reason.isEmpty()) {
-        End(FetchedProgramOutcome::Failed,
-            {Texts::CannotReplaceFile, {QDir::toNativeSeparators(OwnYoutubeDlProgram()), reason}});
+    if (!PutInPlace(partial, OwnYoutubeDlProgram()))
         return;
-    }
-    Keep(partial);
     RememberYoutubeDlVersion(OwnYoutubeDlProgram(), tag_);
     End(FetchedProgramOutcome::Updated, OutsideMessage(tag_));
 }
