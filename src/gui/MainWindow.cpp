@@ -229,12 +229,12 @@ void MainWindow::CheckForUpdatesChosen()
     checker_->Check(this, Reported(this, &MainWindow::UpdateCheckAnswered));
 }
 
-void MainWindow::UpdateCheckAnswered(const QString &result)
+void MainWindow::UpdateCheckAnswered(const UpdateAnswer &answer)
 {
-    if (AnnouncesNewVersion(result)) {
+    if (answer.AnnouncesNewVersion()) {
         if (!notice_->isVisible())
-            notice_->ShowNotice(result);
-    } else if (IsUpdateFailure(result)) {
+            notice_->ShowNotice(answer.version);
+    } else if (answer.Failed()) {
         ShowMessageBox(translator_.Text(Texts::UpdateCheckFailed), QStringLiteral("Warning"), MessageIcon::Warning);
     } else {
         ShowMessageBox(translator_.Text(Texts::UpToDate), QStringLiteral("Information"), MessageIcon::Information);

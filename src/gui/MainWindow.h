@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job/JobControl.h"
+#include "core/update/UpdateCheck.h"
 
 #include <QMainWindow>
 
@@ -58,7 +59,7 @@ public slots:
     void SettingsChosen();
     void ExitChosen();
     void CheckForUpdatesChosen();
-    void UpdateCheckAnswered(const QString &result);
+    void UpdateCheckAnswered(const UpdateAnswer &answer);
     void FacebookChosen();
     void FacebookBadgeClicked();
     void HomePageChosen();

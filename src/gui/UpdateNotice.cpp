@@ -99,12 +99,12 @@ void UpdateNotice::DailyCheckDue()
     checker_.Check(this, Reported(this, &UpdateNotice::DailyCheckAnswered));
 }
 
-void UpdateNotice::DailyCheckAnswered(const QString &result)
+void UpdateNotice::DailyCheckAnswered(const UpdateAnswer &answer)
 {
-    if (AnnouncesNewVersion(result)) {
+    if (answer.AnnouncesNewVersion()) {
         store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
-        ShowWhenIdle(result);
-    } else if (result.isEmpty()) {
+        ShowWhenIdle(answer.version);
+    } else if (answer.NothingNew()) {
         store_.WriteString(StoredNames::LastUpdateCheck, NowStamp());
     }
 }

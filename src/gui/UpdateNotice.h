@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/update/UpdateCheck.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -41,7 +43,7 @@ public:
 
 public slots:
     void DailyCheckDue();
-    void DailyCheckAnswered(const QString &result);
+    void DailyCheckAnswered(const UpdateAnswer &answer);
     void YesClicked();
     void NoClicked();
 

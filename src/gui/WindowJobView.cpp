@@ -59,9 +59,9 @@ QString WindowJobView::OutputFolder() const
     return ui_->edOutputDir->text();
 }
 
-int WindowJobView::ProfileIndex() const
+const OutputProfile &WindowJobView::Profile() const
 {
-    return ui_->ComboBox1->currentIndex();
+    return ProfileAt(ui_->ComboBox1->currentIndex());
 }
 
 int WindowJobView::VolumeIndex() const

@@ -30,7 +30,7 @@ public:
     void PlaySound(const QString &wavPath, std::function<void()> done) override;
 
     QString OutputFolder() const override;
-    int ProfileIndex() const override;
+    const OutputProfile &Profile() const override;
     int VolumeIndex() const override;
     bool PlaySoundWhenDone() const override;
     QString CookiesBrowser() const override;

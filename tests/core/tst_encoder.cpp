@@ -2,6 +2,7 @@
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
 #include "FakeProgram.h"
+#include "TestProfiles.h"
 
 #include "core/encoder/EncoderCommandLine.h"
 #include "core/encoder/EncoderRun.h"
@@ -19,11 +20,17 @@
 namespace {
 using testsupport::EncoderRunning;
 using testsupport::MakeClip;
+using testsupport::Mp3Profile;
+using testsupport::NamedProfile;
 using testsupport::StreamKinds;
+using testsupport::WavProfile;
 
-// Profiles whose options drop the picture. The WMA profile (51) names no -vn,
-// so FFmpeg keeps the picture in its ASF file.
-const QList<int> AudioProfiles = {0, 33, 34, 35, 36, 37, 38, 39, 53, 56};
+// Whether the profile's options drop the picture. The WMA profile names no
+// -vn, so FFmpeg keeps the picture in its ASF file.
+bool DropsThePicture(const OutputProfile &profile)
+{
+    return profile.IsAudio() && profile.extension != QLatin1String("wma");
+}
 
 QString LogPath()
 {
@@ -61,9 +68,9 @@ class EncoderTest : public QObject {
     }
 
     // Converts the clip with the profile through the whole run; the output path.
-    QString Convert(int profile, int volume, const QString &baseName)
+    QString Convert(const OutputProfile &profile, int volume, const QString &baseName)
     {
-        const QString output = work.filePath(baseName + QLatin1Char('.') + OutputExtensionFor(profile));
+        const QString output = work.filePath(baseName + QLatin1Char('.') + profile.extension);
         QFile::remove(output);
         QFile::remove(LogPath());
         Run(GetEncoderProgram(), EncoderArgumentsFor(profile, volume, clip, output));
@@ -81,7 +88,7 @@ class EncoderTest : public QObject {
     void ConvertToMp3(const QString &source, const QString &output)
     {
         QFile::remove(LogPath());
-        Run(GetEncoderProgram(), EncoderArgumentsFor(37, 0, source, output));
+        Run(GetEncoderProgram(), EncoderArgumentsFor(Mp3Profile(), 0, source, output));
     }
 
 private slots:
@@ -96,43 +103,59 @@ private slots:
 
     void argumentLine_data()
     {
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("volume");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("MP3, no boost") << 37 << 0 << "/t/a.flv"
+        QTest::newRow("MP3, no boost") << Mp3Profile().label << 0 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame  -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
-        QTest::newRow("MP3, 5 dB") << 37 << 5 << "/t/a.flv"
+        QTest::newRow("MP3, 5 dB") << Mp3Profile().label << 5 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame -af \"volume=5dB\" -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
-        QTest::newRow("MKV, 20 dB") << 32 << 20 << "/t/a.flv"
+        QTest::newRow("MKV, 20 dB") << "Matroska Video (MKV)" << 20 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/x\"" << "mkv";
-        QTest::newRow("no volume selection") << 56 << -1 << "/t/a.flv"
+        QTest::newRow("no volume selection") << WavProfile().label << -1 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\"" << "wav";
-        QTest::newRow("AAC uses the built-in encoder") << 0 << 0 << "/t/a.flv"
+        QTest::newRow("AAC uses the built-in encoder") << "Advanced Audio Coding (AAC)" << 0 << "/t/a.flv"
             << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\"" << "aac";
-        QTest::newRow("%dest% inside the source") << 53 << 0 << "/t/%dest%.flv"
+        QTest::newRow("%dest% inside the source") << "Vorbis Audio (OGG)" << 0 << "/t/%dest%.flv"
             << "-y -strict experimental -i \"/t/%dest%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
-        QTest::newRow("%SOURCE% inside the source") << 53 << 0 << "/t/%SOURCE%.flv"
+        QTest::newRow("%SOURCE% inside the source") << "Vorbis Audio (OGG)" << 0 << "/t/%SOURCE%.flv"
             << "-y -strict experimental -i \"/t/%SOURCE%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
-        QTest::newRow("no profile") << -1 << 3 << "/t/a.flv" << "" << "";
-        QTest::newRow("index past the table") << 57 << 0 << "/t/a.flv" << "" << "";
     }
     void argumentLine()
     {
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         QFETCH(int, volume);
         QFETCH(QString, source);
         QFETCH(QString, arguments);
         QFETCH(QString, extension);
         // A downloaded input is read only as a media container.
         QStringList expected = SplitCommandLine(arguments);
-        if (!expected.isEmpty())
-            expected.insert(expected.indexOf(QStringLiteral("-i")), 2, QStringLiteral("-format_whitelist"));
-        if (!expected.isEmpty())
-            expected[expected.indexOf(QStringLiteral("-i")) - 1] = DownloadedStreamFormats;
-        QCOMPARE(EncoderArgumentsFor(profile, volume, source, QStringLiteral("/o/x")), expected);
-        QCOMPARE(OutputExtensionFor(profile), extension);
+        expected.insert(expected.indexOf(QStringLiteral("-i")), 2, QStringLiteral("-format_whitelist"));
+        expected[expected.indexOf(QStringLiteral("-i")) - 1] = DownloadedStreamFormats;
+        QCOMPARE(EncoderArgumentsFor(NamedProfile(profile), volume, source, QStringLiteral("/o/x")), expected);
+        QCOMPARE(NamedProfile(profile).extension, extension);
+    }
+
+    // A stored place outside the list stands for the default profile.
+    void profileAtAPlace_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("first") << 0 << "Advanced Audio Coding (AAC)";
+        QTest::newRow("last") << ProfileCount - 1 << "Wave Audio (WAV)";
+        QTest::newRow("the default") << DefaultProfileIndex << Mp3Profile().label;
+        QTest::newRow("none chosen") << -1 << Mp3Profile().label;
+        QTest::newRow("past the list") << ProfileCount << Mp3Profile().label;
+    }
+    void profileAtAPlace()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, label);
+        QCOMPARE(ProfileAt(index).label, label);
+        QCOMPARE(ProfileLabels().size(), ProfileCount);
+        QCOMPARE(ProfileLabelled(u"No such profile"), nullptr);
     }
 
     // Loudness: the first pass measures the sound alone and writes nothing;
@@ -155,14 +178,14 @@ private slots:
         QCOMPARE(filter, QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-27.61:measured_TP=-4.47:"
                                         "measured_LRA=18.06:measured_thresh=-39.2:offset=0.37:linear=true,"
                                         "aresample=48000"));
-        const QStringList mp3 = EncoderArgumentsFor(37, NormaliseLoudnessIndex, one, QStringLiteral("/o/x"), filter);
+        const QStringList mp3 = EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x"), filter);
         QCOMPARE(mp3.mid(mp3.indexOf(QStringLiteral("-af")), 2), (QStringList{"-af", filter}));
         QCOMPARE(mp3.count(QStringLiteral("-af")), 1);
         // Two inputs: the picture of one, the sound of the other, normalised.
-        const QStringList mp4 = EncoderArgumentsFor(13, NormaliseLoudnessIndex, two, QStringLiteral("/o/x"), filter);
+        const QStringList mp4 = EncoderArgumentsFor(NamedProfile(u"Apple iPhone 4+ (MPEG4 H.264)"), NormaliseLoudnessIndex, two, QStringLiteral("/o/x"), filter);
         QVERIFY(mp4.contains(filter) && mp4.contains(QStringLiteral("1:a:0")));
         // Silence measured: nothing to bring up, no filter at all.
-        QVERIFY(!EncoderArgumentsFor(37, NormaliseLoudnessIndex, one, QStringLiteral("/o/x")).contains(QStringLiteral("-af")));
+        QVERIFY(!EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x")).contains(QStringLiteral("-af")));
     }
 
     void loudnessFromTheLog_data()
@@ -216,19 +239,21 @@ private slots:
 
     void tableHasNoRetiredEncoder()
     {
-        for (int i = 0; i < ProfileCount; ++i)
-            QVERIFY(!EncoderArgumentsFor(i, 0, "s", "d").contains(QStringLiteral("libvo_aacenc")));
+        for (const OutputProfile &profile : OutputProfiles())
+            QVERIFY(!EncoderArgumentsFor(profile, 0, "s", "d").contains(QStringLiteral("libvo_aacenc")));
         // The paths go in whole, after the line is split: quotes and blanks in them stay.
         const QString source = QStringLiteral("/t/12\" Singles/My \"Best\" Clip.flv");
         const QString destination = QStringLiteral("/o/a \\\"b\\\" c.mp3");
-        const QStringList arguments = EncoderArgumentsFor(37, 2, source, destination);
+        const QStringList arguments = EncoderArgumentsFor(Mp3Profile(), 2, source, destination);
         QCOMPARE(arguments.count(source), 1);
         QCOMPARE(arguments.last(), destination);
         QCOMPARE(arguments.at(arguments.indexOf(source) - 1), QStringLiteral("-i"));
-        for (int i : {24, 25, 26, 27})
-            QCOMPARE(OutputExtensionFor(i), QStringLiteral("mpeg"));
-        for (int i : {45, 46, 47, 48})
-            QCOMPARE(OutputExtensionFor(i), QStringLiteral("mpg"));
+        for (const OutputProfile &profile : OutputProfiles()) {
+            if (profile.label.startsWith(QLatin1String("DVD ")))
+                QCOMPARE(profile.extension, QStringLiteral("mpeg"));
+            if (profile.label.contains(QLatin1String("VCD ")))
+                QCOMPARE(profile.extension, QStringLiteral("mpg"));
+        }
     }
 
     void splitCommandLine_data()
@@ -331,7 +356,7 @@ private slots:
     void logThatCannotBeMadeMeansNoStart()
     {
         const testsupport::EncoderOutcome outcome = testsupport::RunEncoder(
-            GetEncoderProgram(), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")),
+            GetEncoderProgram(), EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")),
             work.filePath(QStringLiteral("no such folder/conversion_output1.txt")), progress);
         QCOMPARE(outcome.error, QStringLiteral("Cannot start FFMPEG"));
         QCOMPARE(outcome.mediaDuration, QString());
@@ -375,7 +400,7 @@ private slots:
 
     void realConversionEndsAtTheMediaLength()
     {
-        const QString output = Convert(37, 0, QStringLiteral("song"));
+        const QString output = Convert(Mp3Profile(), 0, QStringLiteral("song"));
         QCOMPARE(job.encoderError, QString());
         QCOMPARE(job.mediaDuration, QStringLiteral("00:00:03"));
         QCOMPARE(progress.maximum, 3);
@@ -391,7 +416,7 @@ private slots:
 #ifdef Q_OS_WIN
         name.remove(QLatin1Char('"'));
 #endif
-        const QString output = Convert(37, 3, name);
+        const QString output = Convert(Mp3Profile(), 3, name);
         QCOMPARE(job.encoderError, QString());
         QVERIFY(GetFileSize64(output) > 5000);
     }
@@ -410,7 +435,7 @@ private slots:
 
     void missingEncoderProgram()
     {
-        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(37, 0, clip, work.filePath("o.mp3")));
+        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")));
         QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
     }
 
@@ -422,7 +447,7 @@ private slots:
         QTimer::singleShot(2500, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        Run(GetEncoderProgram(), EncoderArgumentsFor(11, 0, longClip, work.filePath("long.mp4")));
+        Run(GetEncoderProgram(), EncoderArgumentsFor(NamedProfile(u"Android (MP4) (1920x1080)"), 0, longClip, work.filePath("long.mp4")));
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
@@ -509,7 +534,7 @@ private slots:
     void fullDiskGivesTheSystemsReason()
     {
         QFile::remove(LogPath());
-        QStringList arguments = EncoderArgumentsFor(37, 0, clip, QStringLiteral("/dev/full"));
+        QStringList arguments = EncoderArgumentsFor(Mp3Profile(), 0, clip, QStringLiteral("/dev/full"));
         arguments.insert(arguments.size() - 1, QStringLiteral("-f"));
         arguments.insert(arguments.size() - 1, QStringLiteral("mp3"));
         Run(GetEncoderProgram(), arguments);
@@ -553,7 +578,7 @@ private slots:
     // Xvid players take: FFmpeg's MPEG-4 encoder with the XVID tag.
     void xvidStandInConverts()
     {
-        const int xvid = int(ProfileLabels().indexOf(QStringLiteral("Xvid Video (AVI)")));
+        const OutputProfile &xvid = NamedProfile(u"Xvid Video (AVI)");
         const QString output = work.filePath(QStringLiteral("stand-in.avi"));
         QFile::remove(LogPath());
         const QStringList arguments = XvidStandIn(EncoderArgumentsFor(xvid, 0, clip, output));
@@ -565,21 +590,23 @@ private slots:
 
     void everyProfileConverts_data()
     {
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("volume");
-        for (int i = 0; i < ProfileCount; ++i)
-            QTest::addRow("%d %s", i, qPrintable(ProfileLabels()[i])) << i << 0;
-        for (int i : {0, 23, 37, 53})
-            QTest::addRow("%d with 7 dB", i) << i << 7;
+        for (const QString &label : ProfileLabels())
+            QTest::addRow("%s", qPrintable(label)) << label << 0;
+        for (const QString &label : {QStringLiteral("Advanced Audio Coding (AAC)"), QStringLiteral("Divx Video (AVI)"),
+                                     Mp3Profile().label, QStringLiteral("Vorbis Audio (OGG)")})
+            QTest::addRow("%s with 7 dB", qPrintable(label)) << label << 7;
     }
     void everyProfileConverts()
     {
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         QFETCH(int, volume);
-        const QString output = Convert(profile, volume, QStringLiteral("profile %1").arg(profile));
+        const QString output =
+            Convert(NamedProfile(profile), volume, QStringLiteral("profile %1").arg(ProfileLabels().indexOf(profile)));
         QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
         QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog(LogPath()).right(800)));
-        const QStringList expected = AudioProfiles.contains(profile) ? QStringList{"audio"} : QStringList{"audio", "video"};
+        const QStringList expected = DropsThePicture(NamedProfile(profile)) ? QStringList{"audio"} : QStringList{"audio", "video"};
         QCOMPARE(StreamKinds(output), expected);
         QFile::remove(output);
     }

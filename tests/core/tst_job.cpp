@@ -4,7 +4,9 @@
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 #include "MediaSupport.h"
+#include "ProcessList.h"
 #include "TestHttpServer.h"
+#include "TestProfiles.h"
 
 #include "core/youtubedl/JsRuntime.h"
 #include "core/job/DownloadJob.h"
@@ -21,6 +23,7 @@
 #include "core/text/Translator.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -32,14 +35,22 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <csignal>
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#endif
+
 using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
+using testsupport::Mp3Profile;
+using testsupport::NamedProfile;
+using testsupport::SlowWebmProfile;
+using testsupport::WavProfile;
+using testsupport::WebHdProfile;
 using testsupport::TestHttpServer;
 
 namespace {
 
-const int Mp3Profile = 37;
-const int SlowWebmProfile = 49;
 const QString Title = QStringLiteral("My Clip");
 
 // The window as the job sees it: what it was shown and the choices it reads.
@@ -51,7 +62,7 @@ public:
     bool downloadEnabled = true, stopEnabled = false, labelShown = false;
     QStringList sounds;
     QString folder;
-    int profile = Mp3Profile;
+    OutputProfile profile = Mp3Profile();
     bool sound = true;
 
     void SetDownloadEnabled(bool enabled) override { downloadEnabled = enabled; }
@@ -70,7 +81,7 @@ public:
         QTimer::singleShot(50, std::move(done));
     }
     QString OutputFolder() const override { return folder; }
-    int ProfileIndex() const override { return profile; }
+    const OutputProfile &Profile() const override { return profile; }
     int VolumeIndex() const override { return volume; }
     int volume = 0;
     bool PlaySoundWhenDone() const override { return sound; }
@@ -84,6 +95,30 @@ QString PidFile()
 {
     return GetTempFolder() + QStringLiteral("youtube-dl.pid");
 }
+
+#ifndef Q_OS_WIN
+// While it lives, no file of this process or its children grows beyond the
+// limit: a write past it fails as on a full disk (EFBIG instead of ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+#endif
 
 QString LoadFileText(const QString &path)
 {
@@ -401,7 +436,7 @@ private slots:
             youtubeDl.Sleep(30);
         InstallYoutubeDl(youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4")))));
         if (step == QLatin1String("conversion"))
-            view.profile = SlowWebmProfile;
+            view.profile = SlowWebmProfile();
 
         DownloadJob job(view, view, translator);
         QElapsedTimer sinceStart;
@@ -472,33 +507,33 @@ private slots:
     // profile, and the job fetches what it picked.
     void streamsForEachProfile_data()
     {
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<QStringList>("formats");
         QTest::addColumn<QStringList>("fetched");
         QTest::addColumn<int>("height");
         const QStringList all{"m360", "v720", "v1080", "a"};
-        QTest::newRow("MP3: the sound alone") << Mp3Profile << all << QStringList{"/a.m4a"} << 0;
-        QTest::newRow("720p profile from a 1080p description") << 29 << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
-        QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up") << 11 << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
-        QTest::newRow("only the muxed stream") << 29 << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
-        QTest::newRow("a playlist: FFmpeg reads it") << Mp3Profile << QStringList{"hls"} << QStringList() << 0;
+        QTest::newRow("MP3: the sound alone") << Mp3Profile().label << all << QStringList{"/a.m4a"} << 0;
+        QTest::newRow("720p profile from a 1080p description") << WebHdProfile().label << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
+        QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up") << "Android (MP4) (1920x1080)" << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
+        QTest::newRow("only the muxed stream") << WebHdProfile().label << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
+        QTest::newRow("a playlist: FFmpeg reads it") << Mp3Profile().label << QStringList{"hls"} << QStringList() << 0;
     }
     void streamsForEachProfile()
     {
 #ifdef Q_OS_WIN
         QSKIP("The formats are chosen by the build machine's yt-dlp, which the Windows test run does not have");
 #endif
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         QFETCH(QStringList, formats);
         QFETCH(QStringList, fetched);
         QFETCH(int, height);
         ServeStreamMedia();
         const QString argumentsFile = InstallDescribingYoutubeDl(formats, QStringLiteral("Described Title"));
-        view.profile = profile;
+        view.profile = NamedProfile(profile);
         DownloadJob job(view, view, translator);
         RunJob(job);
         QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
-        const QString extension = OutputExtensionFor(profile);
+        const QString extension = NamedProfile(profile).extension;
         const QString result = view.folder + QStringLiteral("Described Title.") + extension;
         QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Described Title.") + extension});
         const QStringList kinds = height > 0 ? QStringList{"audio", "video"} : QStringList{"audio"};
@@ -521,8 +556,8 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
         // The selector went to youtube-dl, and no cookies were asked for.
         const QByteArray arguments = testsupport::ReadWholeFile(argumentsFile);
-        QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(profile).toUtf8() + "\n"));
-        QCOMPARE(arguments.contains("--format-sort\n" + FormatSortFor(profile).toUtf8() + "\n"), !IsAudioProfile(profile));
+        QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(NamedProfile(profile)).toUtf8() + "\n"));
+        QCOMPARE(arguments.contains("--format-sort\n" + FormatSortFor(NamedProfile(profile)).toUtf8() + "\n"), !NamedProfile(profile).IsAudio());
         QVERIFY(!arguments.contains("--cookies-from-browser"));
     }
 
@@ -532,19 +567,19 @@ private slots:
     // The youtube-dl here only prints its choice, so this runs on every system.
     void chosenStreamsConvert_data()
     {
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<int>("height");
         QTest::addColumn<double>("estimated");   // youtube-dl's size as a share of the real one; 0: none
-        QTest::newRow("picture and sound, sizes unknown") << 29 << QStringList{"v720", "a"} << 720 << 0.0;
-        QTest::newRow("picture and sound, sizes estimated low") << 29 << QStringList{"v720", "a"} << 720 << 0.5;
-        QTest::newRow("picture and sound, sizes estimated high") << 29 << QStringList{"v720", "a"} << 720 << 1.04;
-        QTest::newRow("an HLS playlist to MP3") << Mp3Profile << QStringList{"hls"} << 0 << 0.0;
-        QTest::newRow("an HLS playlist to MP4") << 29 << QStringList{"hls"} << 720 << 0.0;
+        QTest::newRow("picture and sound, sizes unknown") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.0;
+        QTest::newRow("picture and sound, sizes estimated low") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.5;
+        QTest::newRow("picture and sound, sizes estimated high") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 1.04;
+        QTest::newRow("an HLS playlist to MP3") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0;
+        QTest::newRow("an HLS playlist to MP4") << WebHdProfile().label << QStringList{"hls"} << 720 << 0.0;
     }
     void chosenStreamsConvert()
     {
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         QFETCH(QStringList, chosen);
         QFETCH(int, height);
         QFETCH(double, estimated);
@@ -575,11 +610,11 @@ private slots:
         const QJsonObject video{{"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3},
                                 {"requested_formats", requested}};
         InstallYoutubeDl(testsupport::FakeProgram().Out(QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
-        view.profile = profile;
+        view.profile = NamedProfile(profile);
         DownloadJob job(view, view, translator);
         RunJob(job);
         QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
-        const QString result = view.folder + QStringLiteral("Chosen Streams.") + OutputExtensionFor(profile);
+        const QString result = view.folder + QStringLiteral("Chosen Streams.") + NamedProfile(profile).extension;
         const QStringList kinds = height > 0 ? QStringList{"audio", "video"} : QStringList{"audio"};
         QCOMPARE(testsupport::StreamKinds(result), kinds);
         if (height > 0)
@@ -648,14 +683,14 @@ private slots:
                     .arg(server->Url(QStringLiteral("/a.m4a")))));
             view.volume = NormaliseLoudnessIndex;
         }
-        view.profile = Mp3Profile;
+        view.profile = Mp3Profile();
         DownloadJob job(view, view, translator);
         RunJob(job,
                [&] {
                    return when == QLatin1String("transfer") ? !server->RequestsFor(QStringLiteral("/a.m4a")).isEmpty()
                                                             : testsupport::EncoderRunning();
                },
-               [&] { view.profile = 29; });
+               [&] { view.profile = WebHdProfile(); });
         QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
         const QString extension = container == QLatin1String("mp3") ? QStringLiteral("mp3") : QStringLiteral("mp4");
         QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Changed.") + extension});
@@ -814,16 +849,16 @@ private slots:
     void loudnessIsNormalised_data()
     {
         QTest::addColumn<double>("decibels");
-        QTest::addColumn<int>("profile");
-        QTest::newRow("quiet, to MP3") << -40.0 << 37;
-        QTest::newRow("loud, to MP3") << -1.0 << 37;
-        QTest::newRow("quiet, to Ogg Vorbis") << -40.0 << 53;
-        QTest::newRow("no sound at all, to MP4") << qQNaN() << 29;
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("quiet, to MP3") << -40.0 << Mp3Profile().label;
+        QTest::newRow("loud, to MP3") << -1.0 << Mp3Profile().label;
+        QTest::newRow("quiet, to Ogg Vorbis") << -40.0 << "Vorbis Audio (OGG)";
+        QTest::newRow("no sound at all, to MP4") << qQNaN() << WebHdProfile().label;
     }
     void loudnessIsNormalised()
     {
         QFETCH(double, decibels);
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         const bool sound = !qIsNaN(decibels);
         const QString tone = work.filePath(QStringLiteral("tone%1.mp4").arg(decibels));
         if (sound)
@@ -840,12 +875,12 @@ private slots:
         media.body = testsupport::ReadWholeFile(tone);
         server->Route(QStringLiteral("/tone.mp4"), media);
         InstallYoutubeDlDescribing(server->Url(QStringLiteral("/tone.mp4")));
-        view.profile = profile;
+        view.profile = NamedProfile(profile);
         view.volume = NormaliseLoudnessIndex;
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(view.messages, QStringList());
-        const QString result = view.folder + QStringLiteral("Tone.") + OutputExtensionFor(profile);
+        const QString result = view.folder + QStringLiteral("Tone.") + NamedProfile(profile).extension;
         QVERIFY(QFileInfo::exists(result));
         if (!sound) {
             QCOMPARE(testsupport::StreamKinds(result), QStringList{"video"});
@@ -874,11 +909,206 @@ private slots:
 
     // A job that is destroyed while it runs (the program ends) leaves no
     // program and no file behind.
+    // youtube-dl or FFmpeg ended by someone else halfway: a failure at once,
+    // never a result.
+    void killedFromOutside_data()
+    {
+        QTest::addColumn<bool>("youtubeDl");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("youtube-dl") << true << Texts::CannotDownload.defaultText;
+        QTest::newRow("FFmpeg") << false << "Error: FFMPEG was ended before the conversion was done";
+    }
+    void killedFromOutside()
+    {
+        QFETCH(bool, youtubeDl);
+        QFETCH(QString, message);
+        ServePageAndClip();
+        if (youtubeDl)
+            InstallYoutubeDl(testsupport::FakeProgram().Sleep(30));
+        else
+            InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        view.profile = SlowWebmProfile();
+        DownloadJob job(view, view, translator);
+        QElapsedTimer clock;
+        clock.start();
+        RunJob(
+            job,
+            [&]() -> bool {
+                if (youtubeDl)
+                    return QFileInfo(PidFile()).size() > 0;
+                return view.progress.Text() == Texts::Converting.defaultText && view.progress.position > 0
+                    && testsupport::EncoderRunning();
+            },
+            [&] {
+                if (youtubeDl) {
+                    testsupport::KillProcess(testsupport::ReadWholeFile(PidFile()).trimmed().toLongLong());
+                    return;
+                }
+                for (qint64 id : testsupport::EncoderProcessIds())
+                    testsupport::KillProcess(id);
+            });
+        // Not after youtube-dl's 30 seconds.
+        QVERIFY(clock.elapsed() < 20000);
+        QCOMPARE(view.messages, QStringList{message});
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
+        QVERIFY(view.sounds.isEmpty());
+        QVERIFY(view.downloadEnabled);
+    }
+
+    // The file system fills up: the system's reason with the file it could
+    // not write, no result and no job folder left.
+    void fullDisk_data()
+    {
+        QTest::addColumn<bool>("duringConversion");
+        QTest::newRow("during the transfer") << false;
+        QTest::newRow("during the conversion") << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(bool, duringConversion);
+#ifdef Q_OS_WIN
+        QSKIP("A full disk is made by a file size limit, which Windows does not have");
+#else
+        ServePageAndClip();
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        // Room for the download, not for the 3-second WAV file (about 560 KB).
+        if (duringConversion)
+            view.profile = WavProfile();
+        DownloadJob job(view, view, translator);
+        {
+            const FileSizeLimit limit(duringConversion ? 200 * 1024 : clip.size() / 2);
+            RunJob(job);
+        }
+        QCOMPARE(view.messages.size(), 1);
+        if (duringConversion) {
+            QCOMPARE(view.messages[0], QStringLiteral("Error: File too large"));
+        } else {
+            QVERIFY2(view.messages[0].contains(GetJobTempFolder() + QStringLiteral("job-"))
+                         && view.messages[0].contains(Title + QStringLiteral(".flv"))
+                         && view.messages[0].contains(QStringLiteral("File too large")),
+                     qPrintable(view.messages[0]));
+        }
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
+        QVERIFY(view.downloadEnabled);
+#endif
+    }
+
+    // The output folder as it is given: a relative one is refused before
+    // youtube-dl is asked; double quotes and other marks in its name reach
+    // FFmpeg as they are.
+    void outputFolderNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("relative") << "relative-out" << false;
+#ifdef Q_OS_WIN
+        // Windows refuses double quotes in names: what its command lines treat specially instead.
+        QTest::newRow("marks") << "My ^Best^ Clips & Co/12 Singles 100% %TEMP% $(id)/" << true;
+#else
+        QTest::newRow("quotes and marks") << "My \"Best\" Clips/12\" Singles 100% $(id)/" << true;
+#endif
+    }
+    void outputFolderNames()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, saved);
+        ServePageAndClip();
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        view.folder = saved ? work.filePath(folder) : folder;
+        QVERIFY(QDir().mkpath(view.folder));
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        if (saved) {
+            QCOMPARE(view.messages, QStringList());
+            QCOMPARE(FilesIn(view.folder), QStringList{Title + QStringLiteral(".mp3")});
+            QVERIFY(testsupport::MediaSeconds(view.folder + Title + QStringLiteral(".mp3")) > 2.5);
+        } else {
+            QCOMPARE(view.messages, QStringList{Texts::FolderMissing.defaultText});
+            QVERIFY(!QFileInfo::exists(PidFile()));
+            QCOMPARE(FilesIn(view.folder), QStringList());
+        }
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // The output folder is checked again when the conversion starts: emptied,
+    // removed or made relative meanwhile, it is refused and nothing is written.
+    void outputFolderChangedDuringTheTransfer_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("emptied") << "empty";
+        QTest::newRow("removed") << "remove";
+        QTest::newRow("made relative") << "relative";
+    }
+    void outputFolderChangedDuringTheTransfer()
+    {
+        QFETCH(QString, change);
+        ServePageAndClip();
+        TestHttpServer::Response slow;
+        slow.body = clip;
+        slow.pieces.assign(clip.size() / 4096 + 1, 4096);
+        slow.pauseBetweenPiecesMs = 40;
+        server->Route(QStringLiteral("/clip.mp4"), slow);
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        const QString outputFolder = view.folder;
+        const QString relative = QStringLiteral("relative-out");
+        QDir().mkpath(GetEncoderFolder() + relative);
+        DownloadJob job(view, view, translator);
+        RunJob(
+            job, [&] { return view.progress.position > 0; },
+            [&] {
+                if (change == QLatin1String("empty"))
+                    view.folder.clear();
+                else if (change == QLatin1String("remove"))
+                    QDir(outputFolder).removeRecursively();
+                else
+                    view.folder = relative;
+            });
+        QCOMPARE(view.messages, QStringList{Texts::FolderMissing.defaultText});
+        QCOMPARE(JobFoldersLeft(), QString());
+        for (const QString &folder : {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
+            QCOMPARE(FilesIn(folder).filter(Title), QStringList());
+        QVERIFY(view.sounds.isEmpty());
+    }
+
+    // The private folder takes no new folder: the job's own folder is
+    // refused, told before youtube-dl is asked, and the next job runs.
+    void refusedJobFolder()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("A read-only folder still takes new folders on Windows");
+#else
+        ServePageAndClip();
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        QCOMPARE(PrepareJobTempFolder(), QString());
+        const QString privateFolder = GetJobTempFolder();
+        {
+            const testsupport::FilePermissionsEnforced enforced;
+            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::ExeOwner));
+            DownloadJob job(view, view, translator);
+            RunJob(job);
+            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY2(view.messages[0].startsWith(QStringLiteral("Error: The temporary folder ")), qPrintable(view.messages[0]));
+        QVERIFY(!QFileInfo::exists(PidFile()));
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QVERIFY(view.downloadEnabled);
+
+        view.messages.clear();
+        DownloadJob again(view, view, translator);
+        RunJob(again);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{Title + QStringLiteral(".mp3")});
+#endif
+    }
+
     void destroyedWhileConverting()
     {
         ServePageAndClip();
         InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
-        view.profile = SlowWebmProfile;
+        view.profile = SlowWebmProfile();
         auto job = std::make_unique<DownloadJob>(view, view, translator);
         job->Start(QStringLiteral("www.youtube.com/watch?v=clip01"));
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 20000);

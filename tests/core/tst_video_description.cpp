@@ -1,16 +1,21 @@
 // youtube-dl's description of a video as the job reads it, and the format
 // selector each profile gives youtube-dl, tried on Debian's yt-dlp.
 #include "CoreTestSupport.h"
+#include "TestProfiles.h"
 
 #include "core/youtubedl/FormatSelector.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/youtubedl/VideoDescription.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+using testsupport::NamedProfile;
 
 namespace {
 
@@ -109,31 +114,46 @@ private slots:
         QVERIFY(!description.streams[0].IsPlaylist());
     }
 
+    // The picture height of each profile is the one its arguments give, and
+    // youtube-dl is asked for no taller picture than that.
     void selectorOfEveryProfile()
     {
-        for (int profile = 0; profile < ProfileCount; ++profile) {
+        static const QRegularExpression size(QStringLiteral("-s (\\d+)x(\\d+)"));
+        static const QRegularExpression named(QStringLiteral("-s hd(\\d+)"));
+        static const QRegularExpression scale(QStringLiteral("scale=(\\d+):(\\d+)"));
+        static const QRegularExpression target(QStringLiteral("-target (ntsc|pal)-(dvd|svcd|vcd)"));
+        const QHash<QString, int> targetHeights{{"ntsc-dvd", 480}, {"pal-dvd", 576}, {"ntsc-svcd", 480},
+                                                {"pal-svcd", 576}, {"ntsc-vcd", 240}, {"pal-vcd", 288}};
+        for (const OutputProfile &profile : OutputProfiles()) {
             const QString selector = FormatSelectorFor(profile);
-            const QString extension = OutputExtensionFor(profile);
-            const bool audio = QStringList{"aac", "mp3", "ogg", "wav", "wma"}.contains(extension);
-            QCOMPARE(IsAudioProfile(profile), audio);
+            const bool audio = QStringList{"aac", "mp3", "ogg", "wav", "wma"}.contains(profile.extension);
+            QCOMPARE(profile.IsAudio(), audio);
             if (audio) {
                 QCOMPARE(selector, QStringLiteral("bestaudio/best"));
                 QCOMPARE(FormatSortFor(profile), QString());
+                QCOMPARE(profile.pictureHeight, 0);
                 continue;
             }
-            const int height = ProfilePictureHeight(profile);
+            int height = 0;
+            if (const auto match = size.match(profile.arguments); match.hasMatch())
+                height = match.captured(2).toInt();
+            else if (const auto match = named.match(profile.arguments); match.hasMatch())
+                height = match.captured(1).toInt();
+            else if (const auto match = scale.match(profile.arguments); match.hasMatch())
+                height = match.captured(2).toInt();
+            else if (const auto match = target.match(profile.arguments); match.hasMatch())
+                height = targetHeights.value(match.captured(1) + u'-' + match.captured(2));
+            QVERIFY2(profile.pictureHeight == height, qPrintable(profile.label));
             QCOMPARE(FormatSortFor(profile), height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto"));
-            QVERIFY2(height == 0 || selector == QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height),
-                     qPrintable(selector));
+            QCOMPARE(selector, height > 0 ? QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height)
+                                          : QStringLiteral("bestvideo*+bestaudio/best"));
         }
-        QCOMPARE(ProfilePictureHeight(11), 1080);   // -s 1920x1080
-        QCOMPARE(ProfilePictureHeight(29), 720);    // -s hd720
-        QCOMPARE(ProfilePictureHeight(26), 576);    // -target pal-dvd
-        QCOMPARE(ProfilePictureHeight(47), 240);    // -target ntsc-vcd
-        QCOMPARE(ProfilePictureHeight(41), 480);    // scale=640:480
-        QCOMPARE(ProfilePictureHeight(32), 0);      // MKV: no picture size
-        QCOMPARE(FormatSelectorFor(32), QStringLiteral("bestvideo*+bestaudio/best"));
-        QCOMPARE(FormatSelectorFor(-1), QStringLiteral("bestvideo*+bestaudio/best"));
+        QCOMPARE(NamedProfile(u"Android (MP4) (1920x1080)").pictureHeight, 1080);
+        QCOMPARE(NamedProfile(u"H.264 Web HD Video (MP4)").pictureHeight, 720);
+        QCOMPARE(NamedProfile(u"DVD Video MPEG (PAL)").pictureHeight, 576);
+        QCOMPARE(NamedProfile(u"VCD (MPEG) (NTSC)").pictureHeight, 240);
+        QCOMPARE(NamedProfile(u"Nintendo Wii (MJPEG)").pictureHeight, 480);
+        QCOMPARE(NamedProfile(u"Matroska Video (MKV)").pictureHeight, 0);
     }
 
     // Debian's yt-dlp applies each profile's selector and order to a
@@ -175,9 +195,9 @@ private slots:
             return found.mid(refusal.isEmpty() ? 1 : 0);
         };
         // Without the order, the playlist would be picked.
-        QCOMPARE(picked(FormatSelectorFor(11), {}), (QStringList{"616", "140"}));
+        QCOMPARE(picked(FormatSelectorFor(NamedProfile(u"Android (MP4) (1920x1080)")), {}), (QStringList{"616", "140"}));
         QSet<QPair<QString, QString>> choices;
-        for (int profile = 0; profile < ProfileCount; ++profile)
+        for (const OutputProfile &profile : OutputProfiles())
             choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile));
         for (const auto &[selector, sort] : choices) {
             const QStringList ids = picked(selector, sort);

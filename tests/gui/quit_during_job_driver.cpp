@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     const testsupport::MainWindowControls controls(&window);
     const testsupport::MainWindowControls *ui = &controls;
     ui->edOutputDir->setText(arguments[3]);
-    ui->ComboBox1->setCurrentIndex(arguments[4].toInt());
+    ui->ComboBox1->setCurrentText(arguments[4]);
     ui->edURL->setText(QStringLiteral("www.youtube.com/watch?v=") + arguments.value(5, QStringLiteral("clip01")));
     window.show();
 

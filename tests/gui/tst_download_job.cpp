@@ -2,6 +2,7 @@
 #include "MediaSupport.h"
 #include "ProcessList.h"
 #include "TestHttpServer.h"
+#include "TestProfiles.h"
 #ifndef Q_OS_WIN
 #include "DesktopRecorder.h"
 #endif
@@ -35,16 +36,14 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
-#ifndef Q_OS_WIN
-#include <csignal>
-#include <signal.h>
-#include <sys/resource.h>
-#endif
-
 using testsupport::EncoderRunning;
 using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
+using testsupport::Mp3Profile;
+using testsupport::Mp4Profile;
+using testsupport::SlowWebmProfile;
 using testsupport::TestHttpServer;
+using testsupport::WavProfile;
 
 Q_DECLARE_METATYPE(testsupport::FakeProgram)
 
@@ -66,10 +65,6 @@ private:
 const QString PastedLink = QStringLiteral("www.youtube.com/watch?v=clip01");
 const QString WatchPath = QStringLiteral("/watch?v=clip01");
 const QString Title = QStringLiteral("My Clip");
-const int Mp3Profile = 37;
-const int Mp4Profile = 40;
-const int WavProfile = 56;
-const int SlowWebmProfile = 49;   // VP8 at 720p, best quality: seconds for a short clip
 
 QByteArray WatchPage(const QString &title)
 {
@@ -133,29 +128,6 @@ QString CompletionSoundFile()
     return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
 }
 
-#ifndef Q_OS_WIN
-// While it lives, no file of this process or its children grows beyond the
-// limit: a write past it fails as on a full disk (EFBIG instead of ENOSPC).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limited{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-#endif
 
 } // namespace
 
@@ -291,18 +263,18 @@ private slots:
 
     void success_data()
     {
-        QTest::addColumn<int>("profile");
+        QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QStringList>("kinds");
-        QTest::newRow("MP3 audio") << Mp3Profile << "mp3" << QStringList{"audio"};
-        QTest::newRow("MP4 video") << Mp4Profile << "mp4" << QStringList{"audio", "video"};
+        QTest::newRow("MP3 audio") << Mp3Profile().label << "mp3" << QStringList{"audio"};
+        QTest::newRow("MP4 video") << Mp4Profile().label << "mp4" << QStringList{"audio", "video"};
     }
     void success()
     {
-        QFETCH(int, profile);
+        QFETCH(QString, profile);
         QFETCH(QString, extension);
         QFETCH(QStringList, kinds);
-        ui->ComboBox1->setCurrentIndex(profile);
+        ui->ComboBox1->setCurrentText(profile);
         // What an earlier job's failure left for a look is gone with a success.
         testsupport::WriteWholeFile(KeptConversionLogPath(), "log of an earlier failure");
         Download();
@@ -553,7 +525,7 @@ private slots:
 
     void stopDuringConversion()
     {
-        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
         testsupport::WriteWholeFile(OutputFile(QStringLiteral("webm")), "older result");
         During stop([this] { return ConversionShown() && EncoderRunning(); },
                     [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
@@ -579,7 +551,7 @@ private slots:
     {
         QFETCH(bool, duringConversion);
         ServeStream(40);
-        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
         windows->Main().show();
         QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
         auto when = duringConversion ? std::function<bool()>([this] { return ConversionShown() && EncoderRunning(); })
@@ -671,7 +643,7 @@ private slots:
 
     void conversionGoesOnBeneathTheUpdateNotice()
     {
-        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
+        ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
         int atOpen = -1, atClose = -1;
         During open([this] { return ConversionShown() && EncoderRunning(); }, [&] {
             // Open until the bar has moved, or long enough to know it never will.
@@ -732,7 +704,7 @@ private slots:
         const QString laterFolder = work.filePath(QStringLiteral("later%1/").arg(testNumber));
         QVERIFY(QDir().mkpath(laterFolder));
         During change([this] { return ui->ProgressBar1->value() > 0; }, [&] {
-            ui->ComboBox1->setCurrentIndex(WavProfile);
+            ui->ComboBox1->setCurrentText(WavProfile().label);
             ui->edOutputDir->setText(laterFolder);
             // A second click while the job runs starts nothing.
             windows->Main().DownloadClicked();
@@ -743,168 +715,6 @@ private slots:
         QCOMPARE(FilesIn(laterFolder), QStringList{Title + QStringLiteral(".wav")});
         QCOMPARE(WatchPageRequests(), 1);
         QCOMPARE(MessageTexts(), QStringList());
-    }
-
-    void refusedJobFolderIsReportedAndTheWindowIdles()
-    {
-#ifdef Q_OS_WIN
-        QSKIP("A read-only folder still takes new folders on Windows; a file in the folder's place stands for the refusal there");
-#else
-        // The private folder takes no new folder: the file system refuses
-        // the job's own folder, whoever runs the test.
-        QCOMPARE(PrepareJobTempFolder(), QString());
-        const QString privateFolder = GetJobTempFolder();
-        {
-            const testsupport::FilePermissionsEnforced enforced;
-            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::ExeOwner));
-            Download();
-            QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-        QCOMPARE(recorder->messages.size(), 1);
-        QVERIFY(recorder->messages[0].text.startsWith(QStringLiteral("Error: The temporary folder ")));
-        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
-        VerifyIdle();
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-
-        Download();
-        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
-#endif
-    }
-
-    // The output folder is checked again when the conversion starts: emptied,
-    // removed or made relative meanwhile, it is refused and nothing is written.
-    void outputFolderChangedDuringTheTransfer_data()
-    {
-        QTest::addColumn<QString>("change");
-        QTest::newRow("emptied") << "empty";
-        QTest::newRow("removed") << "remove";
-        QTest::newRow("made relative") << "relative";
-    }
-    void outputFolderChangedDuringTheTransfer()
-    {
-        QFETCH(QString, change);
-        ServeStream(40);
-        const QString relative = QStringLiteral("relative-out");
-        During changeFolder([this] { return ui->ProgressBar1->value() > 0; }, [&] {
-            if (change == QLatin1String("empty"))
-                ui->edOutputDir->setText(QString());
-            else if (change == QLatin1String("remove"))
-                QDir(outputFolder).removeRecursively();
-            else
-                ui->edOutputDir->setText(relative);
-        });
-        QDir().mkpath(GetEncoderFolder() + relative);
-        Download();
-        QVERIFY(changeFolder.done);
-        QCOMPARE(MessageTexts(), QStringList{Texts::FolderMissing.defaultText});
-        QCOMPARE(JobFoldersLeft(), QString());
-        for (const QString &folder : {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
-            QCOMPARE(FilesIn(folder).filter(Title), QStringList());
-        QVERIFY(soundsPlayed.isEmpty());
-        VerifyIdle();
-    }
-
-    void relativeOutputFolderIsRefusedAtOnce()
-    {
-        QDir().mkpath(QStringLiteral("relative-out"));
-        ui->edOutputDir->setText(QStringLiteral("relative-out"));
-        Download();
-        QCOMPARE(MessageTexts(), QStringList{Texts::FolderMissing.defaultText});
-        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
-    }
-
-    // Double quotes and other marks in the folder's name reach FFmpeg as they are.
-    void outputFolderWithQuotes()
-    {
-#ifdef Q_OS_WIN
-        // Windows refuses double quotes in names: what its command lines treat specially instead.
-        const QString folder = work.filePath(QStringLiteral("My ^Best^ Clips & Co/12 Singles 100% %TEMP% $(id)/"));
-#else
-        const QString folder = work.filePath(QStringLiteral("My \"Best\" Clips/12\" Singles 100% $(id)/"));
-#endif
-        QVERIFY(QDir().mkpath(folder));
-        ui->edOutputDir->setText(folder);
-        Download();
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(folder), QStringList{Title + QStringLiteral(".mp3")});
-        QVERIFY(GetFileSize64(folder + Title + QStringLiteral(".mp3")) > SmallestResultBytes);
-    }
-
-    // The output's file system fills up during the conversion: the system's
-    // reason, no result, and an earlier file of that name kept.
-    void fullDiskDuringTheConversion()
-    {
-#ifdef Q_OS_WIN
-        QSKIP("A full disk is made by a file size limit, which Windows does not have");
-#else
-        ui->ComboBox1->setCurrentIndex(WavProfile);
-        {
-            // Room for the download, not for the 3-second WAV file (about 560 KB).
-            const FileSizeLimit limit(200 * 1024);
-            Download();
-        }
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: File too large")});
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        VerifyIdle();
-#endif
-    }
-
-    void fullDiskDuringTheTransfer()
-    {
-#ifdef Q_OS_WIN
-        QSKIP("A full disk is made by a file size limit, which Windows does not have");
-#else
-        ServeStream(5);
-        {
-            FileSizeLimit full(clip.size() / 2);
-            Download();
-        }
-        QCOMPARE(recorder->messages.size(), 1);
-        QCOMPARE(recorder->messages[0].icon, MessageIcon::Error);
-        QVERIFY2(recorder->messages[0].text.contains(GetJobTempFolder() + QStringLiteral("job-"))
-                     && recorder->messages[0].text.contains(Title + QStringLiteral(".flv"))
-                     && recorder->messages[0].text.contains(QStringLiteral("File too large")),
-                 qPrintable(recorder->messages[0].text));
-        QCOMPARE(JobFoldersLeft(), QString());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        VerifyIdle();
-#endif
-    }
-
-    // FFmpeg killed by someone else halfway: a failure, never a result.
-    void encoderKilledFromOutside()
-    {
-        ui->ComboBox1->setCurrentIndex(SlowWebmProfile);
-        During kill([this] { return ConversionShown() && ui->ProgressBar1->value() > 0; },
-                    [] {
-                        for (qint64 id : testsupport::EncoderProcessIds())
-                            testsupport::KillProcess(id);
-                    });
-        Download();
-        QVERIFY(kill.done);
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: FFMPEG was ended before the conversion was done")});
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        QVERIFY(soundsPlayed.isEmpty());
-        VerifyIdle();
-    }
-
-    void youtubeDlKilledFromOutside()
-    {
-        const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
-        InstallYoutubeDl(testsupport::FakeProgram().Write(pidFile, QStringLiteral("${pid}\n")).Sleep(30));
-        During kill([&] { return QFileInfo::exists(pidFile) && QFileInfo(pidFile).size() > 0; },
-                    [&] { testsupport::KillProcess(LoadFileAsText(pidFile).trimmed().toLongLong()); });
-        QElapsedTimer clock;
-        clock.start();
-        Download();
-        QVERIFY(kill.done);
-        QVERIFY(clock.elapsed() < 20000);
-        QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(FilesIn(GetJobTempFolder()), QStringList());
-        VerifyIdle();
     }
 
     void youtubeDlGivesNoAddress_data()

@@ -625,15 +625,16 @@ private slots:
     {
         auto *ui = Create();
         const JobChoices &choices = window->Choices();
-        QCOMPARE(choices.ProfileIndex(), DefaultProfileIndex);
-        ui->ComboBox1->setCurrentIndex(32);
+        QCOMPARE(choices.Profile().label, ProfileAt(DefaultProfileIndex).label);
+        ui->ComboBox1->setCurrentText(QStringLiteral("Matroska Video (MKV)"));
         ui->ComboBox2->setCurrentIndex(20);
         ui->edOutputDir->setText(QStringLiteral("/somewhere/else/"));
-        QCOMPARE(choices.ProfileIndex(), 32);
+        QCOMPARE(choices.Profile().extension, QStringLiteral("mkv"));
         QCOMPARE(choices.VolumeIndex(), 20);
         QCOMPARE(choices.OutputFolder(), QStringLiteral("/somewhere/else/"));
+        // Nothing chosen: the default profile, as for a stored place outside the list.
         ui->ComboBox1->setCurrentIndex(-1);
-        QCOMPARE(choices.ProfileIndex(), -1);
+        QCOMPARE(choices.Profile().label, ProfileAt(DefaultProfileIndex).label);
     }
 
     void settingsErrorAtStartIsReportedOnce()

@@ -2,6 +2,7 @@
 #include "MediaSupport.h"
 #include "ProcessList.h"
 #include "TestHttpServer.h"
+#include "TestProfiles.h"
 #include "TestSupport.h"
 
 #include "core/encoder/EncoderRun.h"
@@ -16,12 +17,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+using testsupport::Mp3Profile;
+using testsupport::SlowWebmProfile;
 using testsupport::TestHttpServer;
 
 namespace {
 
-const int Mp3Profile = 37;
-const int SlowWebmProfile = 49;
 // A quitting program that spins grows by a gigabyte in seconds; one that
 // ends as it should never comes near this.
 const qint64 MemoryBoundKiB = 400 * 1024;
@@ -123,9 +124,9 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(DriverEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const int profile = phase == QLatin1String("conversion") ? SlowWebmProfile : Mp3Profile;
+        const QString profile = (phase == QLatin1String("conversion") ? SlowWebmProfile() : Mp3Profile()).label;
         program.start(DriverProgram(),
-                      {phase, method, outputFolder, QString::number(profile)});
+                      {phase, method, outputFolder, profile});
         QVERIFY(program.waitForStarted());
 
         qint64 peakKiB = 0;
@@ -177,7 +178,7 @@ private slots:
 
         QProcess program;
         program.setProcessEnvironment(DriverEnvironment());
-        program.start(DriverProgram(), {"conversion", "none", outputFolder, QString::number(SlowWebmProfile)});
+        program.start(DriverProgram(), {"conversion", "none", outputFolder, SlowWebmProfile().label});
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 30000);
         program.kill();
@@ -241,7 +242,7 @@ private slots:
             copies[i].setProcessEnvironment(DriverEnvironment());
             copies[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
             copies[i].start(DriverProgram(),
-                            {QStringLiteral("end"), QStringLiteral("none"), folders[i], QString::number(SlowWebmProfile), videos[i]});
+                            {QStringLiteral("end"), QStringLiteral("none"), folders[i], SlowWebmProfile().label, videos[i]});
             QVERIFY(copies[i].waitForStarted());
         }
         for (QProcess &copy : copies) {

@@ -54,6 +54,23 @@ public:
 private:
     QTimer poll_;
 };
+
+// An answer in a word or the version it names.
+QString Told(const UpdateAnswer &answer)
+{
+    switch (answer.status) {
+    case UpdateStatus::RequestFailed:
+        return QStringLiteral("no answer");
+    case UpdateStatus::StatusNot200:
+        return QStringLiteral("not the file");
+    case UpdateStatus::TimedOut:
+        return QStringLiteral("timed out");
+    case UpdateStatus::Answered:
+        break;
+    }
+    return answer.version;
+}
+
 } // namespace
 
 class UpdateCheckTest : public QObject {
@@ -64,8 +81,8 @@ class UpdateCheckTest : public QObject {
     {
         QString answer;
         QEventLoop wait;
-        windows->Checker().Check(this, [&](const QString &result) {
-            answer = result;
+        windows->Checker().Check(this, [&](const UpdateAnswer &result) {
+            answer = Told(result);
             wait.quit();
         });
         QTimer::singleShot(20000, &wait, &QEventLoop::quit);
@@ -178,8 +195,8 @@ private slots:
         QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << 200 << "";
         QTest::newRow("lower version") << QByteArray("Version=1.2.0.0") << 200 << "1.2.0.0";
         QTest::newRow("long body") << QByteArray(3000, 'x') + "Version=1.4.0.0" << 200 << "1.4.0.0";
-        QTest::newRow("status 404") << QByteArray("Version=1.4.0.0") << 404 << "error2";
-        QTest::newRow("status 500") << QByteArray() << 500 << "error2";
+        QTest::newRow("status 404") << QByteArray("Version=1.4.0.0") << 404 << "not the file";
+        QTest::newRow("status 500") << QByteArray() << 500 << "not the file";
     }
     void checkAgainstTheServer()
     {
@@ -199,14 +216,14 @@ private slots:
     {
         server->Route(QStringLiteral("/elsewhere"), {});
         Serve("moved", 302, 0, {"Location: " + server->Url(QStringLiteral("/elsewhere")).toUtf8()});
-        QCOMPARE(CheckNow(), UpdateStatusNot200);
+        QCOMPARE(CheckNow(), QStringLiteral("not the file"));
         QCOMPARE(server->Requests().size(), 1);
     }
 
     void refusedConnection()
     {
         testsupport::RouteWebThrough(QStringLiteral("http://127.0.0.1:9"));
-        QCOMPARE(CheckNow(), UpdateRequestFailed);
+        QCOMPARE(CheckNow(), QStringLiteral("no answer"));
     }
 
     void silentServerRunsOutOfTime()
@@ -218,20 +235,20 @@ private slots:
         connect(&ticking, &QTimer::timeout, [&ticks] { ++ticks; });
         ticking.start(100);
         QStringList answers;
-        windows->Checker().Check(this, [&answers](const QString &result) { answers << result; });
-        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{QString()}, 5000);
+        windows->Checker().Check(this, [&answers](const UpdateAnswer &answer) { answers << Told(answer); });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{"timed out"}, 5000);
         // The windows went on meanwhile, and the late answer is never told.
         QVERIFY(ticks >= 5);
         QCOMPARE(windows->Checker().Pending(), 0);
         QTest::qWait(2500);
-        QCOMPARE(answers, QStringList{QString()});
+        QCOMPARE(answers, QStringList{"timed out"});
     }
 
     void lateResultOfAnEarlierCheckIsDropped()
     {
         UpdateCheckTimings().waitLimitSeconds = 1;
         Serve("Version=1.4.0.0", 200, 1500);
-        QCOMPARE(CheckNow(), QString());
+        QCOMPARE(CheckNow(), QStringLiteral("timed out"));
         Serve("Version=1.3.0.0");
         QTest::qWait(1000);
         QCOMPARE(CheckNow(), QString());

@@ -7,132 +7,162 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <array>
-
 namespace {
+
+struct ProfileRow {
+    const char16_t *label;
+    const char16_t *extension;
+    MediaKind kind;
+    int pictureHeight;
+    const char16_t *codecs;
+    const char16_t *arguments;
+    CoverStyle cover = CoverStyle::None;
+};
 
 // FFmpeg's built-in "aac" encoder stands where older FFmpeg had libvo_aacenc,
 // and the 3GP profile names it too, since Debian's FFmpeg has no AMR encoder.
-const std::array<OutputProfile, ProfileCount> Profiles = {{
-    {u"Advanced Audio Coding (AAC)", u"aac", 'A', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
-    {u"Android (MP4) (240x320)", u"mp4", 'B',
+// The picture heights are those the arguments give (-s, -target, scale=).
+// A cover picture goes where the format has room for one and the profile's
+// options leave it alone: the other MP4 profiles name codec options (-profile,
+// -level) that FFmpeg applies to the picture stream too, and refuses there.
+constexpr ProfileRow Rows[ProfileCount] = {
+    {u"Advanced Audio Coding (AAC)", u"aac", MediaKind::Audio, 0, u"-acodec aac", u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+    {u"Android (MP4) (240x320)", u"mp4", MediaKind::Video, 320, u"",
      u"-acodec aac -ab 160k -s 240x320 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (320x480)", u"mp4", 'B',
+    {u"Android (MP4) (320x480)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (480x800)", u"mp4", 'B',
+    {u"Android (MP4) (480x800)", u"mp4", MediaKind::Video, 800, u"",
      u"-acodec aac -ab 160k -s 480x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (540x960)", u"mp4", 'B',
+    {u"Android (MP4) (540x960)", u"mp4", MediaKind::Video, 960, u"",
      u"-acodec aac -ab 160k -s 540x960 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (600\u00D71024)", u"mp4", 'B',
+    {u"Android (MP4) (600\u00D71024)", u"mp4", MediaKind::Video, 1024, u"",
      u"-acodec aac -ab 160k -s 600x1024 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (720x1280)", u"mp4", 'B',
+    {u"Android (MP4) (720x1280)", u"mp4", MediaKind::Video, 1280, u"",
      u"-acodec aac -ab 160k -s 720x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (800\u00D71280)", u"mp4", 'B',
+    {u"Android (MP4) (800\u00D71280)", u"mp4", MediaKind::Video, 1280, u"",
      u"-acodec aac -ab 160k -s 800x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (960x540)", u"mp4", 'B',
+    {u"Android (MP4) (960x540)", u"mp4", MediaKind::Video, 540, u"",
      u"-acodec aac -ab 160k -s 960x540 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (1080x1920)", u"mp4", 'B',
+    {u"Android (MP4) (1080x1920)", u"mp4", MediaKind::Video, 1920, u"",
      u"-acodec aac -ab 160k -s 1080x1920 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (1280x800)", u"mp4", 'B',
+    {u"Android (MP4) (1280x800)", u"mp4", MediaKind::Video, 800, u"",
      u"-acodec aac -ab 160k -s 1280x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Android (MP4) (1920x1080)", u"mp4", 'B',
+    {u"Android (MP4) (1920x1080)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
      u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPhone 5 (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPhone 5 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPhone 4+ (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPhone 4+ (MPEG4 H.264)", u"mp4", MediaKind::Video, 640, u"",
      u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPhone (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPhone (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPod Touch 4+ (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPod Touch 4+ (MPEG4 H.264)", u"mp4", MediaKind::Video, 640, u"",
      u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPod Touch (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPod Touch (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPod Classic (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPod Classic (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPad 3 (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPad 3 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple iPad (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple iPad (MPEG4 H.264)", u"mp4", MediaKind::Video, 768, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1024x768 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple Universal (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple Universal (MPEG4 H.264)", u"mp4", MediaKind::Video, 720, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Apple TV (MPEG4 H.264)", u"mp4", 'B',
+    {u"Apple TV (MPEG4 H.264)", u"mp4", MediaKind::Video, 720, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
      u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
-    {u"Cell Phone (H.264 3GP)", u"3gp", 'B',
+    {u"Cell Phone (H.264 3GP)", u"3gp", MediaKind::Video, 288, u"",
      u"-vcodec h263 -qscale 1 -s 352x288 -r 15 -b 30k -ar 8000 -ab 12.2k -ac 1 -acodec aac -f 3gp \"%DEST%\""},
-    {u"Divx Video (AVI)", u"avi", 'B',
+    {u"Divx Video (AVI)", u"avi", MediaKind::Video, 0, u"",
      u"-vtag DIVX -vcodec mpeg4 -qscale 0 -acodec libmp3lame -ab 128k -ar 48000 -ac 2 -f avi \"%DEST%\""},
-    {u"DVD Video MPEG (NTSC)", u"mpeg", 'B', u"-target ntsc-dvd -qscale 0 \"%DEST%\""},
-    {u"DVD Video MPEG (NTSC) (16:9)", u"mpeg", 'B', u"-target ntsc-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
-    {u"DVD Video MPEG (PAL)", u"mpeg", 'B', u"-target pal-dvd -qscale 0 \"%DEST%\""},
-    {u"DVD Video MPEG (PAL) (16:9)", u"mpeg", 'B', u"-target pal-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
-    {u"Flash Video (FLV)", u"flv", 'B',
+    {u"DVD Video MPEG (NTSC)", u"mpeg", MediaKind::Video, 480, u"", u"-target ntsc-dvd -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (NTSC) (16:9)", u"mpeg", MediaKind::Video, 480, u"",
+     u"-target ntsc-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (PAL)", u"mpeg", MediaKind::Video, 576, u"", u"-target pal-dvd -qscale 0 \"%DEST%\""},
+    {u"DVD Video MPEG (PAL) (16:9)", u"mpeg", MediaKind::Video, 576, u"",
+     u"-target pal-dvd -aspect 16:9 -qscale 0 \"%DEST%\""},
+    {u"Flash Video (FLV)", u"flv", MediaKind::Video, 0, u"",
      u"-f flv -vcodec flv -qscale 1 -acodec libmp3lame -b:a 128000 -ar 44100 \"%DEST%\""},
-    {u"H.264 Web HD Video (MP4)", u"mp4", 'B',
-     u"-s hd720 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\""},
-    {u"H.264 Web SD Video (MP4)", u"mp4", 'B',
-     u"-s hd480 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\""},
-    {u"Kindle Fire (MP4)", u"mp4", 'B',
-     u"-vcodec libx264 -preset slow -crf 22 -s 1024x600 -acodec aac -ab 96k -f mp4 \"%DEST%\""},
-    {u"Matroska Video (MKV)", u"mkv", 'B', u"-vcodec ffv1 -acodec pcm_s16le \"%DEST%\""},
-    {u"MP3 Audio Extreme Quality (320 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 320k -ar 48000 -vn \"%DEST%\""},
-    {u"MP3 Audio High Quality (256 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 256k -ar 48000 -vn \"%DEST%\""},
-    {u"MP3 Audio Medium Quality (192 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 192k -ar 48000 -vn \"%DEST%\""},
-    {u"MP3 Audio Medium Quality (160 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 160k -ar 48000 -vn \"%DEST%\""},
-    {u"MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)", u"mp3", 'C', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
-    {u"MP3 Audio Low Quality (96 Kbit/s, 44.1 kHz)", u"mp3", 'C', u"-ab 96k -ar 44100 -vn \"%DEST%\""},
-    {u"MP3 Audio Low Quality (64 Kbit/s, 44.1 kHz)", u"mp3", 'C', u"-ab 64k -ar 44100 -vn \"%DEST%\""},
-    {u"MPEG-4 Video (MP4)", u"mp4", 'B',
-     u"-vcodec libx264 -preset fast -qscale 2 -crf 22 -acodec aac -ab 96k -f mp4 \"%DEST%\""},
-    {u"Nintendo Wii (MJPEG)", u"avi", 'B',
+    {u"H.264 Web HD Video (MP4)", u"mp4", MediaKind::Video, 720, u"",
+     u"-s hd720 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"H.264 Web SD Video (MP4)", u"mp4", MediaKind::Video, 480, u"",
+     u"-s hd480 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"Kindle Fire (MP4)", u"mp4", MediaKind::Video, 600, u"",
+     u"-vcodec libx264 -preset slow -crf 22 -s 1024x600 -acodec aac -ab 96k -f mp4 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"Matroska Video (MKV)", u"mkv", MediaKind::Video, 0, u"", u"-vcodec ffv1 -acodec pcm_s16le \"%DEST%\"",
+     CoverStyle::Attachment},
+    {u"MP3 Audio Extreme Quality (320 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 320k -ar 48000 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio High Quality (256 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 256k -ar 48000 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio Medium Quality (192 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 192k -ar 48000 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio Medium Quality (160 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 160k -ar 48000 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 128k -ar 48000 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio Low Quality (96 Kbit/s, 44.1 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 96k -ar 44100 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MP3 Audio Low Quality (64 Kbit/s, 44.1 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
+     u"-ab 64k -ar 44100 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
+    {u"MPEG-4 Video (MP4)", u"mp4", MediaKind::Video, 0, u"",
+     u"-vcodec libx264 -preset fast -qscale 2 -crf 22 -acodec aac -ab 96k -f mp4 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"Nintendo Wii (MJPEG)", u"avi", MediaKind::Video, 480, u"",
      u"-vcodec mjpeg -r 24.000000 -b:v 10000000 -vf scale=640:480,pad=848:480:104:0:black -acodec pcm_s16le -b:a "
      u"320000 -ar 48000 -ac 2 -f avi -async 1 -threads 0 \"%DEST%\""},
-    {u"Sony PS3 (MPEG4 H.264)", u"mp4", 'B',
-     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 1920x1080 -qscale 2 -ar 48000 -ab 128k -ac 2 \"%DEST%\""},
-    {u"Sony PSP (MPEG4 H.264)", u"mp4", 'B',
+    {u"Sony PS3 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
+     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 1920x1080 -qscale 2 -ar 48000 -ab 128k -ac 2 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"Sony PSP (MPEG4 H.264)", u"mp4", MediaKind::Video, 240, u"",
      u"-f psp -s 320x240 -qscale 1 -r 29 -b 500k -ar 24000 -ab 64k -ac 1 \"%DEST%\""},
-    {u"Sony PS Vita (MPEG4 H.264)", u"mp4", 'B',
-     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 960x544 -qscale 2 -ar 44100 -ab 128k -ac 2 \"%DEST%\""},
-    {u"SVCD (MPEG2) (NTSC)", u"mpg", 'B', u"-target ntsc-svcd \"%DEST%\""},
-    {u"SVCD (MPEG2) (PAL)", u"mpg", 'B', u"-target pal-svcd \"%DEST%\""},
-    {u"VCD (MPEG) (NTSC)", u"mpg", 'B', u"-target ntsc-vcd \"%DEST%\""},
-    {u"VCD (MPEG) (PAL)", u"mpg", 'B', u"-target pal-vcd \"%DEST%\""},
-    {u"WebM HD Video (WEBM)", u"webm", 'B',
+    {u"Sony PS Vita (MPEG4 H.264)", u"mp4", MediaKind::Video, 544, u"",
+     u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 960x544 -qscale 2 -ar 44100 -ab 128k -ac 2 \"%DEST%\"",
+     CoverStyle::AttachedPicture},
+    {u"SVCD (MPEG2) (NTSC)", u"mpg", MediaKind::Video, 480, u"", u"-target ntsc-svcd \"%DEST%\""},
+    {u"SVCD (MPEG2) (PAL)", u"mpg", MediaKind::Video, 576, u"", u"-target pal-svcd \"%DEST%\""},
+    {u"VCD (MPEG) (NTSC)", u"mpg", MediaKind::Video, 240, u"", u"-target ntsc-vcd \"%DEST%\""},
+    {u"VCD (MPEG) (PAL)", u"mpg", MediaKind::Video, 288, u"", u"-target pal-vcd \"%DEST%\""},
+    {u"WebM HD Video (WEBM)", u"webm", MediaKind::Video, 720, u"",
      u"-s hd720 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 51 -qmin 11 "
      u"-slices 4 -b:v 2M -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
-    {u"WebM SD Video (WEBM)", u"webm", 'B',
+    {u"WebM SD Video (WEBM)", u"webm", MediaKind::Video, 480, u"",
      u"-s hd480 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 63 -qmin 0 -b:v "
      u"768k -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
-    {u"Windows Media Audio (WMA)", u"wma", 'D', u"-ab 128k -ar 48000 \"%DEST%\""},
-    {u"Windows Media Video (WMV)", u"wmv", 'E', u"-ab 128k -ar 48000 \"%DEST%\""},
-    {u"Vorbis Audio (OGG)", u"ogg", 'F', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
-    {u"Xbox (MPEG4 H.264)", u"mp4", 'B',
+    {u"Windows Media Audio (WMA)", u"wma", MediaKind::Audio, 0, u"-acodec wmav2", u"-ab 128k -ar 48000 \"%DEST%\""},
+    {u"Windows Media Video (WMV)", u"wmv", MediaKind::Video, 0, u"-vcodec wmv2 -acodec wmav2",
+     u"-ab 128k -ar 48000 \"%DEST%\""},
+    {u"Vorbis Audio (OGG)", u"ogg", MediaKind::Audio, 0, u"-acodec libvorbis", u"-ab 128k -ar 48000 -vn \"%DEST%\"",
+     CoverStyle::VorbisComment},
+    {u"Xbox (MPEG4 H.264)", u"mp4", MediaKind::Video, 0, u"",
      u"-vcodec libx264 -profile baseline -acodec aac -ab 160k -ar 48000 -ac 2 \"%DEST%\""},
-    {u"Xvid Video (AVI)", u"avi", 'B',
+    {u"Xvid Video (AVI)", u"avi", MediaKind::Video, 0, u"",
      u"-qscale 1 -vcodec libxvid -r 23.976 -acodec libmp3lame -ab 128k -ar 48000 -async 48000 -ac 2 -f avi -g 900 -bf "
      u"2 \"%DEST%\""},
-    {u"Wave Audio (WAV)", u"wav", 'G', u"-ab 128k -ar 48000 -vn \"%DEST%\""},
-}};
+    {u"Wave Audio (WAV)", u"wav", MediaKind::Audio, 0, u"-acodec pcm_s16le", u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+};
 
 } // namespace
 
@@ -140,38 +170,39 @@ const std::array<OutputProfile, ProfileCount> Profiles = {{
 // other inputs would make FFmpeg read whatever files it names.
 const QString DownloadedStreamFormats = QStringLiteral("mov,matroska,flv,mp3,aac,ogg,wav,asf,avi,mpegts,mpeg,flac");
 
-std::span<const OutputProfile> OutputProfiles()
+const std::vector<OutputProfile> &OutputProfiles()
 {
-    return Profiles;
+    static const std::vector<OutputProfile> profiles = [] {
+        std::vector<OutputProfile> built;
+        for (const ProfileRow &row : Rows)
+            built.push_back({QString::fromUtf16(row.label), QString::fromUtf16(row.extension), row.kind,
+                             row.pictureHeight, QString::fromUtf16(row.codecs), QString::fromUtf16(row.arguments),
+                             row.cover});
+        return built;
+    }();
+    return profiles;
 }
 
-QString ProfilePrefix(char prefix)
+const OutputProfile &ProfileAt(int index)
 {
-    const QString input = QStringLiteral("-y -strict experimental -i \"%SOURCE%\"");
-    switch (prefix) {
-    case 'A':
-        return input + QStringLiteral(" -acodec aac");
-    case 'B':
-        return input;
-    case 'C':
-        return input + QStringLiteral(" -acodec libmp3lame");
-    case 'D':
-        return input + QStringLiteral(" -acodec wmav2");
-    case 'E':
-        return input + QStringLiteral(" -vcodec wmv2 -acodec wmav2");
-    case 'F':
-        return input + QStringLiteral(" -acodec libvorbis");
-    case 'G':
-        return input + QStringLiteral(" -acodec pcm_s16le");
+    const bool inside = index >= 0 && index < ProfileCount;
+    return OutputProfiles()[static_cast<std::size_t>(inside ? index : DefaultProfileIndex)];
+}
+
+const OutputProfile *ProfileLabelled(QStringView label)
+{
+    for (const OutputProfile &profile : OutputProfiles()) {
+        if (profile.label == label)
+            return &profile;
     }
-    return {};
+    return nullptr;
 }
 
 QStringList ProfileLabels()
 {
     QStringList labels;
-    for (const OutputProfile &profile : Profiles)
-        labels << QString::fromUtf16(profile.label);
+    for (const OutputProfile &profile : OutputProfiles())
+        labels << profile.label;
     return labels;
 }
 
@@ -182,19 +213,6 @@ QStringList VolumeLabels()
         labels << QStringLiteral("%1 Decibels").arg(decibels);
     labels << QStringLiteral("Normalise loudness (EBU R128)");
     return labels;
-}
-
-static const OutputProfile *ProfileAt(int profileIndex)
-{
-    if (profileIndex < 0 || profileIndex >= ProfileCount)
-        return nullptr;
-    return &Profiles[static_cast<std::size_t>(profileIndex)];
-}
-
-QString OutputExtensionFor(int profileIndex)
-{
-    const OutputProfile *profile = ProfileAt(profileIndex);
-    return profile ? QString::fromUtf16(profile->extension) : QString();
 }
 
 namespace {
@@ -256,19 +274,88 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
     return arguments;
 }
 
-QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
-                                const QString &destination, const QString &loudnessFilter)
+namespace {
+
+// The cover as an input of its own after the media: the picture itself, or
+// the metadata file that carries it.
+QStringList CoverInputArguments(CoverStyle style, const CoverPicture &cover)
 {
-    const OutputProfile *profile = ProfileAt(profileIndex);
-    if (!profile || inputs.isEmpty())
+    if (style == CoverStyle::AttachedPicture)
+        return {QStringLiteral("-f"), QStringLiteral("jpeg_pipe"), QStringLiteral("-i"), cover.path};
+    if (style == CoverStyle::VorbisComment)
+        return {QStringLiteral("-f"), QStringLiteral("ffmetadata"), QStringLiteral("-i"), cover.vorbisMetadataPath};
+    return {};
+}
+
+// The streams of a file with an attached picture: the picture (for a
+// video), the sound, then the cover as the last input's picture, copied.
+QStringList AttachedPictureMaps(const OutputProfile &profile, qsizetype mediaInputs)
+{
+    const QString soundInput = QString::number(mediaInputs - 1);
+    QStringList maps;
+    if (!profile.IsAudio())
+        maps << QStringLiteral("-map") << QStringLiteral("0:v:0");
+    maps << QStringLiteral("-map") << soundInput + QStringLiteral(":a:0?");
+    maps << QStringLiteral("-map") << QString::number(mediaInputs) + QStringLiteral(":v:0");
+    return maps;
+}
+
+QStringList AttachedPictureOptions(const OutputProfile &profile)
+{
+    const QString picture = profile.IsAudio() ? QStringLiteral("v:0") : QStringLiteral("v:1");
+    return {QStringLiteral("-c:") + picture, QStringLiteral("copy"), QStringLiteral("-disposition:") + picture,
+            QStringLiteral("attached_pic")};
+}
+
+// The tags and the cover's options, which go just before the destination.
+QStringList TagArguments(const OutputProfile &profile, const FileTagging &tagging, qsizetype mediaInputs)
+{
+    const bool cover = tagging.write && !tagging.cover.IsEmpty();
+    QStringList arguments{QStringLiteral("-map_metadata"),
+                          cover && profile.cover == CoverStyle::VorbisComment ? QString::number(mediaInputs)
+                                                                              : QStringLiteral("-1")};
+    if (!tagging.write)
+        return arguments;
+    const std::pair<const char *, QString> tags[] = {{"title", tagging.tags.title},
+                                                     {"artist", tagging.tags.artist},
+                                                     {"date", tagging.tags.date},
+                                                     {"comment", tagging.tags.comment}};
+    for (const auto &[key, value] : tags) {
+        if (const QString clean = CleanTagValue(value); !clean.isEmpty())
+            arguments << QStringLiteral("-metadata") << QLatin1String(key) + QLatin1Char('=') + clean;
+    }
+    // ID3v2.3, which every player reads; ADTS carries tags only this way.
+    if (profile.extension == QLatin1String("mp3"))
+        arguments << QStringLiteral("-id3v2_version") << QStringLiteral("3");
+    if (profile.extension == QLatin1String("aac"))
+        arguments << QStringLiteral("-write_id3v2") << QStringLiteral("1");
+    if (!cover)
+        return arguments;
+    if (profile.cover == CoverStyle::AttachedPicture)
+        arguments << AttachedPictureOptions(profile);
+    if (profile.cover == CoverStyle::Attachment)
+        arguments << QStringLiteral("-attach") << tagging.cover.path << QStringLiteral("-metadata:s:t")
+                  << QStringLiteral("mimetype=image/jpeg") << QStringLiteral("-metadata:s:t")
+                  << QStringLiteral("filename=cover.jpg");
+    return arguments;
+}
+
+} // namespace
+
+QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QList<EncoderInput> &inputs,
+                                const QString &destination, const QString &loudnessFilter, const FileTagging *tagging)
+{
+    if (inputs.isEmpty())
         return {};
     QString volume;
     if (volumeIndex == NormaliseLoudnessIndex && !loudnessFilter.isEmpty())
         volume = QStringLiteral("-af \"%1\"").arg(loudnessFilter);
     else if (volumeIndex > 0 && volumeIndex < VolumeEntryCount)
         volume = QStringLiteral("-af \"volume=%1dB\"").arg(volumeIndex);
-    const QString line = ProfilePrefix(profile->prefix) + QLatin1Char(' ') + volume + QLatin1Char(' ')
-        + QString::fromUtf16(profile->suffix);
+    const QString line = QStringLiteral("-y -strict experimental -i \"%SOURCE%\" ") + profile.codecs + QLatin1Char(' ')
+        + volume + QLatin1Char(' ') + profile.arguments;
+    const bool cover = tagging && tagging->write && !tagging->cover.IsEmpty() && profile.cover != CoverStyle::None;
+    const bool attachedPicture = cover && profile.cover == CoverStyle::AttachedPicture;
     // The line is split before the paths go in, so no character of a path
     // (a double quote among them) is read as part of the line.
     const QStringList split = SplitCommandLine(line);
@@ -276,11 +363,25 @@ QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<E
     for (qsizetype i = 0; i < split.size(); ++i) {
         if (split[i] == QLatin1String("-i") && i + 1 < split.size()
             && split[i + 1].compare(QLatin1String("%SOURCE%"), Qt::CaseInsensitive) == 0) {
-            arguments << EncoderInputArguments(inputs, true);
+            arguments << EncoderInputArguments(inputs, !attachedPicture);
+            if (cover)
+                arguments << CoverInputArguments(profile.cover, tagging->cover);
+            if (attachedPicture)
+                arguments << AttachedPictureMaps(profile, inputs.size());
             ++i;
             continue;
         }
+        // A sound file's only picture is its cover.
+        if (attachedPicture && split[i] == QLatin1String("-vn"))
+            continue;
         arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
+    }
+    if (tagging) {
+        FileTagging used = *tagging;
+        if (!cover)
+            used.cover = {};
+        const QString last = arguments.takeLast();
+        arguments << TagArguments(profile, used, inputs.size()) << last;
     }
     return BuildConfig::EncoderHasXvid ? arguments : XvidStandIn(arguments);
 }
@@ -297,10 +398,10 @@ QStringList XvidStandIn(QStringList arguments)
     return arguments;
 }
 
-QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination)
+QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QString &source,
+                                const QString &destination)
 {
-    return EncoderArgumentsFor(profileIndex, volumeIndex, QList<EncoderInput>{EncoderInput{source, false, {}}},
-                               destination);
+    return EncoderArgumentsFor(profile, volumeIndex, QList<EncoderInput>{EncoderInput{source, false, {}}}, destination);
 }
 
 QString FillPathPlaceholders(const QString &arguments, const QString &source, const QString &destination)

@@ -1,40 +1,59 @@
 #pragma once
 
+#include "core/encoder/FileTags.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
 
-#include <span>
+#include <vector>
 
-// The fixed table of output profiles, in the order of the profile list.
+enum class MediaKind { Audio, Video };
+
+// How the saved file carries the cover picture.
+enum class CoverStyle {
+    None,            // the format has no place for one, or the profile's options refuse it
+    AttachedPicture, // a picture stream: ID3v2 APIC in MP3, covr in MP4
+    Attachment,      // a Matroska attachment
+    VorbisComment,   // METADATA_BLOCK_PICTURE in Ogg
+};
+
+// One entry of the profile list: what the saved file is and how FFmpeg makes it.
 struct OutputProfile {
-    const char16_t *label;     // the list item, never translated
-    const char16_t *extension; // without the dot
-    char prefix;               // 'A' to 'G', see ProfilePrefix
-    const char16_t *suffix;    // ends with the quoted %DEST% placeholder
+    QString label;     // the list item and the profile's name; never translated
+    QString extension; // without the dot
+    MediaKind kind = MediaKind::Video;
+    int pictureHeight = 0; // the tallest picture it keeps; 0: the source's
+    QString codecs;        // FFmpeg's codec choice, before the volume part
+    QString arguments;     // the rest, ending with the quoted %DEST% placeholder
+    CoverStyle cover = CoverStyle::None;
+
+    bool IsAudio() const { return kind == MediaKind::Audio; }
 };
 
 inline constexpr int ProfileCount = 57;
+// Stored settings name a profile by its place in the list.
 inline constexpr int DefaultProfileIndex = 37;
 inline constexpr int VolumeEntryCount = 21;
 // The entry after "20 Decibels": the sound's loudness normalised (Loudness.h).
 inline constexpr int NormaliseLoudnessIndex = VolumeEntryCount;
 
-std::span<const OutputProfile> OutputProfiles();
+// The profiles in the order of the profile list.
+const std::vector<OutputProfile> &OutputProfiles();
 
-// The argument text before the volume part; holds the quoted %SOURCE% placeholder.
-QString ProfilePrefix(char prefix);
+// The profile at this place in the list; the default one outside it.
+const OutputProfile &ProfileAt(int index);
+
+// The profile of this label; null when no profile has it.
+const OutputProfile *ProfileLabelled(QStringView label);
 
 QStringList ProfileLabels();
 
 // "Select decibels...", then "1 Decibels" up to "20 Decibels", then
 // "Normalise loudness (EBU R128)".
 QStringList VolumeLabels();
-
-// The extension of the profile at this list index; empty outside the table.
-QString OutputExtensionFor(int profileIndex);
 
 // The demuxers FFmpeg may use to read a downloaded stream.
 extern const QString DownloadedStreamFormats;
@@ -56,11 +75,13 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
 // the inputs and the destination filled in; with two inputs, the picture is
 // taken from the first and the sound from the second. For loudness
 // normalisation, the sound filter is the one given (none when it is empty).
-// Empty when the profile index is outside the table.
-QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QList<EncoderInput> &inputs,
-                                const QString &destination, const QString &loudnessFilter = {});
+// With tagging, the tags and cover go in too. Empty without inputs.
+QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QList<EncoderInput> &inputs,
+                                const QString &destination, const QString &loudnessFilter = {},
+                                const FileTagging *tagging = nullptr);
 // One downloaded file as the input.
-QStringList EncoderArgumentsFor(int profileIndex, int volumeIndex, const QString &source, const QString &destination);
+QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QString &source,
+                                const QString &destination);
 
 // The arguments with FFmpeg's own MPEG-4 encoder, tagged XVID, in place of
 // libxvid: for an FFmpeg built without Xvid.

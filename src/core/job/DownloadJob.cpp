@@ -171,9 +171,8 @@ void DownloadJob::AskForStreams()
             runtime_ = runtime;
             youtubeDl_->Start(YoutubeDlToRun(),
                               JsRuntimeArguments(version, runtime)
-                                  + DescriptionArguments(link_, FormatSelectorFor(choices_.ProfileIndex()),
-                                                         choices_.CookiesBrowser(),
-                                                         FormatSortFor(choices_.ProfileIndex())),
+                                  + DescriptionArguments(link_, FormatSelectorFor(choices_.Profile()),
+                                                         choices_.CookiesBrowser(), FormatSortFor(choices_.Profile())),
                               YoutubeDlFolder());
         });
     });
@@ -325,12 +324,12 @@ void DownloadJob::StartConversion()
 {
     // The folder, profile and volume count as they are now, after the
     // transfer, and stay so for the whole conversion.
-    profile_ = choices_.ProfileIndex();
+    profile_ = choices_.Profile();
     volume_ = choices_.VolumeIndex();
     view_.Progress().SetPosition(0);
     // Sound alone cannot make a video: a profile changed to one since the
     // streams were chosen has youtube-dl asked again, once.
-    if (!IsAudioProfile(profile_) && !FetchedPicture() && !askedAgain_) {
+    if (!profile_.IsAudio() && !FetchedPicture() && !askedAgain_) {
         askedAgain_ = true;
         DeleteDownloads();
         downloads_.clear();
@@ -348,7 +347,7 @@ void DownloadJob::StartConversion()
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
     const QString outputTitle = TitleThatFits(title_, MaxFileNameBytes(folder));
-    const QString extension = OutputExtensionFor(profile_);
+    const QString extension = profile_.extension;
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
     if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {

@@ -108,7 +108,7 @@ private:
     QList<EncoderInput> inputs_;
     // Fixed when the conversion starts: a change of the lists meanwhile
     // applies to the next job.
-    int profile_ = 0;
+    OutputProfile profile_;
     int volume_ = 0;
     bool askedAgain_ = false; // youtube-dl was asked once more for a changed profile
     QString partial_;         // what FFmpeg writes

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/encoder/OutputProfiles.h"
+
 #include <QString>
 
 // What the job reads from the window, at the steps that read them: the
@@ -10,7 +12,7 @@ class JobChoices {
 public:
     virtual ~JobChoices() = default;
     virtual QString OutputFolder() const = 0;
-    virtual int ProfileIndex() const = 0;
+    virtual const OutputProfile &Profile() const = 0;
     virtual int VolumeIndex() const = 0;
     virtual bool PlaySoundWhenDone() const = 0;
     // The browser whose cookies youtube-dl may use ("firefox" ...); empty: none.

@@ -15,7 +15,7 @@ qsizetype LongestExtension()
 {
     qsizetype longest = 0;
     for (const OutputProfile &profile : OutputProfiles())
-        longest = std::max(longest, QString::fromUtf16(profile.extension).size());
+        longest = std::max(longest, profile.extension.size());
     return longest;
 }
 

@@ -2,9 +2,6 @@
 
 #include <QRegularExpression>
 
-const QString UpdateRequestFailed = QStringLiteral("error1");
-const QString UpdateStatusNot200 = QStringLiteral("error2");
-
 namespace {
 constexpr qsizetype VersionLength = 7;
 } // namespace
@@ -18,16 +15,6 @@ QString UpdateResultFromBody(const QByteArray &body, const QString &localVersion
         return {};
     const QString remote = text.mid(at + marker.size(), VersionLength);
     return remote == localVersion ? QString() : remote;
-}
-
-bool AnnouncesNewVersion(const QString &result)
-{
-    return result.contains(u'.');
-}
-
-bool IsUpdateFailure(const QString &result)
-{
-    return result.contains(QStringLiteral("error"));
 }
 
 UpdateCheckTiming &UpdateCheckTimings()

@@ -8,19 +8,30 @@
 
 #include <functional>
 
-// Results of one check besides a version: the request failed, or the server
-// did not answer with status 200. Empty means no other version.
-extern const QString UpdateRequestFailed; // "error1"
-extern const QString UpdateStatusNot200;  // "error2"
+// How one check ended.
+enum class UpdateStatus {
+    Answered,      // status 200: the version, if any, is in the answer
+    RequestFailed, // no answer at all
+    StatusNot200,  // an answer, but not the file (a redirect among them)
+    TimedOut,      // nothing within the wait limit: counts as nothing new
+};
+
+struct UpdateAnswer {
+    UpdateStatus status = UpdateStatus::TimedOut;
+    // The server's version when it differs from ours; empty otherwise.
+    QString version;
+
+    // A version to offer: one that holds a dot.
+    bool AnnouncesNewVersion() const { return status == UpdateStatus::Answered && version.contains(u'.'); }
+    bool Failed() const { return status == UpdateStatus::RequestFailed || status == UpdateStatus::StatusNot200; }
+    // Neither a failure nor any other version: ours is the newest.
+    bool NothingNew() const { return !Failed() && version.isEmpty(); }
+};
 
 // The result for a body of the update information file: the 7 characters
 // after the first "Version=" when they differ from the local version, else
 // empty. The body is read as 8-bit text, one character per byte.
 QString UpdateResultFromBody(const QByteArray &body, const QString &localVersion);
-
-// How the two callers take a result.
-bool AnnouncesNewVersion(const QString &result); // holds "."
-bool IsUpdateFailure(const QString &result);     // holds "error"
 
 // Waits of the update check; tests change them.
 struct UpdateCheckTiming {

@@ -31,14 +31,14 @@ QNetworkRequest UpdateRequest(const QUrl &address)
     return request;
 }
 
-QString ResultOf(QNetworkReply *reply, const QString &localVersion)
+UpdateAnswer AnswerOf(QNetworkReply *reply, const QString &localVersion)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        return UpdateRequestFailed;
+        return {UpdateStatus::RequestFailed, {}};
     if (status.toInt() != 200)
-        return UpdateStatusNot200;
-    return UpdateResultFromBody(reply->readAll(), localVersion);
+        return {UpdateStatus::StatusNot200, {}};
+    return {UpdateStatus::Answered, UpdateResultFromBody(reply->readAll(), localVersion)};
 }
 
 } // namespace
@@ -49,7 +49,7 @@ UpdateChecker::UpdateChecker(QObject *parent) : QObject(parent)
 
 UpdateChecker::~UpdateChecker() = default;
 
-void UpdateChecker::Check(QObject *context, std::function<void(const QString &result)> done)
+void UpdateChecker::Check(QObject *context, std::function<void(const UpdateAnswer &answer)> done)
 {
     if (!manager_) {
         UseSystemProxy();
@@ -61,17 +61,17 @@ void UpdateChecker::Check(QObject *context, std::function<void(const QString &re
     limit->setSingleShot(true);
     ++pending_;
     // Whichever comes first, the answer or the limit, ends the check.
-    const auto finish = [this, reply, limit, done, guard = QPointer<QObject>(context)](const QString &result) {
+    const auto finish = [this, reply, limit, done, guard = QPointer<QObject>(context)](const UpdateAnswer &answer) {
         limit->stop();
         reply->disconnect(this);
         reply->abort();
         reply->deleteLater();
         --pending_;
         if (guard)
-            done(result);
+            done(answer);
     };
     connect(reply, &QNetworkReply::finished, this,
-            [finish, reply, localVersion] { finish(ResultOf(reply, localVersion)); });
-    connect(limit, &QTimer::timeout, this, [finish] { finish(QString()); });
+            [finish, reply, localVersion] { finish(AnswerOf(reply, localVersion)); });
+    connect(limit, &QTimer::timeout, this, [finish] { finish(UpdateAnswer{UpdateStatus::TimedOut, {}}); });
     limit->start(UpdateCheckTimings().waitLimitSeconds * 1000);
 }

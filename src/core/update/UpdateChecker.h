@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/update/UpdateCheck.h"
+
 #include <QObject>
 #include <QString>
 
@@ -18,10 +20,9 @@ public:
     explicit UpdateChecker(QObject *parent = nullptr);
     ~UpdateChecker() override;
 
-    // done gets empty, "error1", "error2" or the other version, from the
-    // event loop, within the wait limit (empty when the server said nothing
-    // by then), and never once context has gone.
-    void Check(QObject *context, std::function<void(const QString &result)> done);
+    // done gets the answer from the event loop, within the wait limit, and
+    // never once context has gone.
+    void Check(QObject *context, std::function<void(const UpdateAnswer &answer)> done);
     // How many checks have not answered yet.
     int Pending() const { return pending_; }
 

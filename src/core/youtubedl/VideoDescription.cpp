@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <cmath>
@@ -50,13 +51,18 @@ bool HasCodec(const QJsonObject &format, const char *key)
     return codec.isString() && !codec.toString().isEmpty() && codec.toString() != QLatin1String("none");
 }
 
+bool IsWebAddress(const QString &address)
+{
+    const QUrl parsed(address, QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty()
+        && (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https"));
+}
+
 // One chosen format; empty on success, otherwise why it cannot be used.
 Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
 {
     const QString url = format.value(QLatin1String("url")).toString();
-    const QUrl parsed(url, QUrl::StrictMode);
-    if (!parsed.isValid() || parsed.host().isEmpty()
-        || (parsed.scheme() != QLatin1String("http") && parsed.scheme() != QLatin1String("https")))
+    if (!IsWebAddress(url))
         return {Texts::StreamWithoutWebAddress, {}};
     stream.url = url;
     stream.protocol = format.value(QLatin1String("protocol")).toString();
@@ -83,6 +89,56 @@ Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
     if (!format.contains(QLatin1String("vcodec")) && !format.contains(QLatin1String("acodec")))
         stream.hasVideo = stream.hasAudio = true;
     return {};
+}
+
+QString FirstText(const QJsonObject &video, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const QString text = video.value(QLatin1String(key)).toString().trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+// "20240506" as "2024-05-06"; a release year alone as the year.
+QString DateOf(const QJsonObject &video)
+{
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    for (const char *key : {"release_date", "upload_date"}) {
+        const QRegularExpressionMatch match = compact.match(video.value(QLatin1String(key)).toString());
+        if (match.hasMatch())
+            return match.captured(1) + u'-' + match.captured(2) + u'-' + match.captured(3);
+    }
+    const qint64 year = WholeNumber(video.value(QLatin1String("release_year")));
+    return year >= 1000 && year <= 9999 ? QString::number(year) : QString();
+}
+
+// The thumbnail youtube-dl names, else the largest (then the most
+// preferred) of its list; only a web address.
+QString CoverUrlOf(const QJsonObject &video)
+{
+    const QString named = video.value(QLatin1String("thumbnail")).toString();
+    if (IsWebAddress(named))
+        return named;
+    QString best;
+    qint64 bestArea = -1;
+    double bestPreference = -std::numeric_limits<double>::infinity();
+    for (const QJsonValue &value : video.value(QLatin1String("thumbnails")).toArray()) {
+        const QJsonObject thumbnail = value.toObject();
+        const QString url = thumbnail.value(QLatin1String("url")).toString();
+        if (!IsWebAddress(url))
+            continue;
+        const qint64 area = std::max<qint64>(WholeNumber(thumbnail.value(QLatin1String("width"))), 0)
+            * std::max<qint64>(WholeNumber(thumbnail.value(QLatin1String("height"))), 0);
+        const double preference = thumbnail.value(QLatin1String("preference")).toDouble(0);
+        if (area > bestArea || (area == bestArea && preference > bestPreference)) {
+            best = url;
+            bestArea = area;
+            bestPreference = preference;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -124,5 +180,11 @@ Message ReadVideoDescription(const QByteArray &json, VideoDescription &descripti
     // The picture first, as the conversion maps it.
     if (description.streams.size() == 2 && !description.streams[0].hasVideo && description.streams[1].hasVideo)
         std::swap(description.streams[0], description.streams[1]);
+    description.artist = FirstText(video, {"artist", "uploader", "channel"});
+    description.date = DateOf(video);
+    if (const QString page = video.value(QLatin1String("webpage_url")).toString(); IsWebAddress(page))
+        description.webAddress = page;
+    description.coverUrl = CoverUrlOf(video);
+    description.coverHeaders = description.streams.value(0).headers;
     return {};
 }

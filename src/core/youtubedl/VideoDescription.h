@@ -25,11 +25,18 @@ struct StreamFormat {
 };
 
 // What youtube-dl says of the video: its title and length, and the one or
-// two streams chosen by the format selector (picture first when two).
+// two streams chosen by the format selector (picture first when two); what
+// the saved file's tags say of it; its cover picture.
 struct VideoDescription {
     QString title;
     double durationSeconds = 0;
     QList<StreamFormat> streams;
+    QString artist;     // the artist the service names, else the uploader or channel
+    QString date;       // the release or upload date as YYYY-MM-DD, or the year alone
+    QString webAddress; // the watch page
+    QString coverUrl;   // http or https; empty when there is none
+    // Headers for the cover: those of the first stream, as the service sends them.
+    QList<QPair<QByteArray, QByteArray>> coverHeaders;
 };
 
 // Reads youtube-dl's JSON document; empty on success, otherwise why it is

@@ -1,0 +1,115 @@
+#include "core/encoder/FileTags.h"
+
+#include <QTextBoundaryFinder>
+
+namespace {
+
+void AppendBigEndian(QByteArray &bytes, quint32 value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((value >> shift) & 0xFF);
+}
+
+// A value in FFmpeg's metadata file: its special characters escaped.
+QByteArray MetadataFileValue(const QByteArray &value)
+{
+    QByteArray escaped;
+    for (char c : value) {
+        if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+} // namespace
+
+QString CleanTagValue(const QString &value)
+{
+    QString clean;
+    clean.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            clean += u' ';
+        else if (c.category() != QChar::Other_Control)
+            clean += c;
+    }
+    clean = clean.trimmed();
+    if (clean.size() <= TagLengthLimit)
+        return clean;
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, clean);
+    boundaries.setPosition(TagLengthLimit);
+    if (!boundaries.isAtBoundary())
+        boundaries.toPreviousBoundary();
+    return clean.left(boundaries.position());
+}
+
+std::pair<int, int> JpegSize(const QByteArray &jpeg)
+{
+    const auto byte = [&](qsizetype at) { return static_cast<unsigned char>(jpeg.at(at)); };
+    if (jpeg.size() < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return {0, 0};
+    qsizetype at = 2;
+    while (at + 9 < jpeg.size()) {
+        if (byte(at) != 0xFF)
+            return {0, 0};
+        const unsigned char marker = byte(at + 1);
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        const int length = (byte(at + 2) << 8) | byte(at + 3);
+        // The start-of-frame markers (not DHT, JPG or DAC) hold the size.
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return {(byte(at + 7) << 8) | byte(at + 8), (byte(at + 5) << 8) | byte(at + 6)};
+        if (length < 2)
+            return {0, 0};
+        at += 2 + length;
+    }
+    return {0, 0};
+}
+
+QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square)
+{
+    const QString fit = square
+        ? QStringLiteral("crop='min(iw,ih)':'min(iw,ih)',scale='min(720,iw)':'min(720,ih)'")
+        : QStringLiteral("scale='min(1280,iw)':'min(720,ih)':force_original_aspect_ratio=decrease");
+    return {QStringLiteral("-hide_banner"),
+            QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-y"),
+            QStringLiteral("-format_whitelist"),
+            QStringLiteral("jpeg_pipe,png_pipe,webp_pipe"),
+            QStringLiteral("-i"),
+            source,
+            QStringLiteral("-vf"),
+            fit + QStringLiteral(",format=yuvj420p"),
+            QStringLiteral("-frames:v"),
+            QStringLiteral("1"),
+            QStringLiteral("-c:v"),
+            QStringLiteral("mjpeg"),
+            QStringLiteral("-q:v"),
+            QStringLiteral("3"),
+            QStringLiteral("-f"),
+            QStringLiteral("image2"),
+            QStringLiteral("-update"),
+            QStringLiteral("1"),
+            destination};
+}
+
+QByteArray VorbisCoverMetadata(const QByteArray &jpeg, int width, int height)
+{
+    const QByteArray mime = "image/jpeg";
+    QByteArray block;
+    AppendBigEndian(block, 3); // the front cover
+    AppendBigEndian(block, static_cast<quint32>(mime.size()));
+    block += mime;
+    AppendBigEndian(block, 0); // no description
+    AppendBigEndian(block, static_cast<quint32>(width));
+    AppendBigEndian(block, static_cast<quint32>(height));
+    AppendBigEndian(block, 24); // bits per pixel
+    AppendBigEndian(block, 0);  // not indexed
+    AppendBigEndian(block, static_cast<quint32>(jpeg.size()));
+    block += jpeg;
+    return ";FFMETADATA1\nMETADATA_BLOCK_PICTURE=" + MetadataFileValue(block.toBase64()) + '\n';
+}

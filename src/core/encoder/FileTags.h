@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// What the saved file says of itself, as its format's tags.
+struct FileTags {
+    QString title;
+    QString artist;
+    QString date;    // YYYY-MM-DD or the year
+    QString comment; // the watch page's address
+};
+
+// Tag values come from the service: they keep no control characters (a line
+// break or tab becomes a blank) and at most TagLengthLimit characters,
+// never half of one.
+inline constexpr qsizetype TagLengthLimit = 1000;
+QString CleanTagValue(const QString &value);
+
+// The cover made ready for the file: the JPEG, its size, and the metadata
+// file that carries it as a Vorbis comment for Ogg.
+struct CoverPicture {
+    QString path;
+    QString vorbisMetadataPath;
+    int width = 0;
+    int height = 0;
+
+    bool IsEmpty() const { return path.isEmpty(); }
+};
+
+// What the conversion writes of the video into the file. Without tags the
+// file carries none from the downloaded stream either.
+struct FileTagging {
+    bool write = false;
+    FileTags tags;
+    CoverPicture cover; // empty: none
+};
+
+// The width and height of a JPEG's frame; {0, 0} when it is no JPEG.
+std::pair<int, int> JpegSize(const QByteArray &jpeg);
+
+// FFmpeg's arguments that turn a fetched picture (JPEG, PNG or WebP; nothing
+// else is read) into the cover JPEG: the centre square, at most 720×720, for
+// sound files; within 1280×720 otherwise.
+QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square);
+
+// FFmpeg's metadata file that carries the JPEG as a FLAC picture block in a
+// METADATA_BLOCK_PICTURE comment, the form Ogg players read.
+QByteArray VorbisCoverMetadata(const QByteArray &jpeg, int width, int height);
