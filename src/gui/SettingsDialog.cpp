@@ -64,7 +64,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 394), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 418), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
@@ -97,6 +97,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     connect(ui_->cbLang, &QComboBox::activated, this, Reported(this, &SettingsDialog::LanguageChosen));
     connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::PlaySoundToggled));
     connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::NotifyToggled));
+    connect(ui_->cbxWriteTags, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::WriteTagsToggled));
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::OkClicked));
     connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::CookiesBrowserChosen));
     connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this,
@@ -112,6 +113,8 @@ void SettingsDialog::RestoreChoices()
         ui_->CheckBox1->setChecked(store_.ReadBool(StoredNames::PlaySound));
     if (store_.Exists(StoredNames::NotifyNewVersion))
         ui_->cbxNotifyOnNewVersion->setChecked(store_.ReadBool(StoredNames::NotifyNewVersion));
+    if (store_.Exists(StoredNames::WriteTags))
+        ui_->cbxWriteTags->setChecked(store_.ReadBool(StoredNames::WriteTags));
     if (store_.Exists(StoredNames::CookiesBrowser)) {
         // A name this list does not know leaves it at None.
         const int stored = ui_->cbCookiesBrowser->findData(store_.ReadString(StoredNames::CookiesBrowser));
@@ -171,6 +174,11 @@ bool SettingsDialog::NotifyOnNewVersion() const
     return ui_->cbxNotifyOnNewVersion->isChecked();
 }
 
+bool SettingsDialog::WriteTags() const
+{
+    return ui_->cbxWriteTags->isChecked();
+}
+
 void SettingsDialog::SetLanguage()
 {
     for (const LanguageText &text : WindowTexts()) {
@@ -200,6 +208,11 @@ void SettingsDialog::PlaySoundToggled()
 void SettingsDialog::NotifyToggled()
 {
     store_.WriteBool(StoredNames::NotifyNewVersion, ui_->cbxNotifyOnNewVersion->isChecked());
+}
+
+void SettingsDialog::WriteTagsToggled()
+{
+    store_.WriteBool(StoredNames::WriteTags, ui_->cbxWriteTags->isChecked());
 }
 
 void SettingsDialog::OkClicked()

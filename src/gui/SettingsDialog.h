@@ -32,6 +32,8 @@ public:
 
     bool PlaySoundWhenDone() const;
     bool NotifyOnNewVersion() const;
+    // Whether saved files get the video's tags and cover.
+    bool WriteTags() const;
     // The browser whose cookies youtube-dl uses, as youtube-dl names it; empty: none.
     QString CookiesBrowser() const;
     QString JsRuntimeChoice() const;
@@ -52,6 +54,7 @@ public slots:
     void LanguageChosen();
     void PlaySoundToggled();
     void NotifyToggled();
+    void WriteTagsToggled();
     void CookiesBrowserChosen();
     void OkClicked();
     void UpdateYoutubeDlClicked();

@@ -74,6 +74,11 @@ bool WindowJobView::PlaySoundWhenDone() const
     return settings_ && settings_->PlaySoundWhenDone();
 }
 
+bool WindowJobView::WriteTags() const
+{
+    return !settings_ || settings_->WriteTags();
+}
+
 QString WindowJobView::CookiesBrowser() const
 {
     return settings_ ? settings_->CookiesBrowser() : QString();

@@ -33,6 +33,7 @@ public:
     const OutputProfile &Profile() const override;
     int VolumeIndex() const override;
     bool PlaySoundWhenDone() const override;
+    bool WriteTags() const override;
     QString CookiesBrowser() const override;
     QString JsRuntimeChoice() const override;
 

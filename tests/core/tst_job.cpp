@@ -89,6 +89,8 @@ public:
     QString cookies;
     QString JsRuntimeChoice() const override { return jsRuntime; }
     QString jsRuntime;
+    bool WriteTags() const override { return tags; }
+    bool tags = true;
 };
 
 QString PidFile()
@@ -909,6 +911,67 @@ private slots:
 
     // A job that is destroyed while it runs (the program ends) leaves no
     // program and no file behind.
+    // The saved file says what it is: youtube-dl's title, the uploader, the
+    // date and the page, and the thumbnail as a square cover. A cover that
+    // cannot be had leaves the file without one, never the job failed; with
+    // the setting off the file has no tags but FFmpeg's own.
+    void tagsAndCover_data()
+    {
+        QTest::addColumn<QString>("thumbnail");
+        QTest::addColumn<bool>("tags");
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("tags and cover") << "picture" << true << "720x720";
+        QTest::newRow("no thumbnail") << "" << true << "";
+        QTest::newRow("thumbnail not found") << "404" << true << "";
+        QTest::newRow("thumbnail that is no picture") << "text" << true << "";
+        QTest::newRow("setting off") << "picture" << false << "";
+    }
+    void tagsAndCover()
+    {
+        QFETCH(QString, thumbnail);
+        QFETCH(bool, tags);
+        QFETCH(QString, cover);
+        ServePageAndClip();
+        const QString picture = work.filePath(QStringLiteral("thumbnail.jpg"));
+        QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                                 "testsrc=size=1280x720", "-frames:v", "1", "-f",
+                                                                 "image2", "-update", "1", picture}),
+                 0);
+        TestHttpServer::Response image;
+        image.body = thumbnail == QLatin1String("text") ? QByteArray("<html>nothing</html>")
+                                                        : testsupport::ReadWholeFile(picture);
+        image.status = thumbnail == QLatin1String("404") ? 404 : 200;
+        server->Route(QStringLiteral("/vi/clip01/maxresdefault.jpg"), image);
+        QJsonObject description{{"url", server->Url(QStringLiteral("/clip.mp4"))},
+                                {"title", "Described \"Title\" 100%"},
+                                {"uploader", "Some Channel"},
+                                {"upload_date", "20240506"},
+                                {"webpage_url", "https://www.youtube.com/watch?v=clip01"}};
+        if (!thumbnail.isEmpty())
+            description["thumbnail"] = server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg"));
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.tags = tags;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        // Named after youtube-dl's title, without what a file name cannot hold.
+        const QString result = view.folder + QStringLiteral("Described Title 100%.mp3");
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Described Title 100%.mp3")});
+        const QMap<QString, QString> written = testsupport::MediaTags(result);
+        if (tags) {
+            QCOMPARE(written.value(QStringLiteral("title")), QStringLiteral("Described \"Title\" 100%"));
+            QCOMPARE(written.value(QStringLiteral("artist")), QStringLiteral("Some Channel"));
+            QCOMPARE(written.value(QStringLiteral("date")), QStringLiteral("2024-05-06"));
+            QCOMPARE(written.value(QStringLiteral("comment")), QStringLiteral("https://www.youtube.com/watch?v=clip01"));
+        } else {
+            QCOMPARE(written.keys(), QStringList{QStringLiteral("encoder")});
+        }
+        QCOMPARE(testsupport::CoverSize(result), cover);
+        QVERIFY(testsupport::MediaSeconds(result) > 2.5);
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // youtube-dl or FFmpeg ended by someone else halfway: a failure at once,
     // never a result.
     void killedFromOutside_data()

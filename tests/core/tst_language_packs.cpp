@@ -224,12 +224,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 28);
+        QCOMPARE(WindowTexts().size(), 29);
         QCOMPARE(MessageTexts().size(), 69);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 97);
+        QCOMPARE(keys.size(), 98);
     }
 
     // A file error in German, filled with the file and the system's reason.

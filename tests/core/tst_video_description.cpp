@@ -114,6 +114,52 @@ private slots:
         QVERIFY(!description.streams[0].IsPlaylist());
     }
 
+    // What the saved file's tags take from the description: the artist the
+    // service names before the uploader and the channel, the date as
+    // YYYY-MM-DD (or the year), the page, and the named or the largest
+    // thumbnail, only from the web.
+    void tagFields_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QString>("artist");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("all named") << QByteArray("\"artist\": \"Band\", \"uploader\": \"Up\", \"release_date\": \"20230102\", "
+                                                 "\"upload_date\": \"20240506\", \"webpage_url\": \"https://w.example/watch?v=1\", "
+                                                 "\"thumbnail\": \"https://i.example/max.jpg\"")
+                                   << "Band" << "2023-01-02" << "https://w.example/watch?v=1" << "https://i.example/max.jpg";
+        QTest::newRow("uploader, upload date") << QByteArray("\"uploader\": \" Up \", \"channel\": \"Ch\", \"upload_date\": \"20240506\"")
+                                               << "Up" << "2024-05-06" << "" << "";
+        QTest::newRow("channel, release year") << QByteArray("\"channel\": \"Ch\", \"release_year\": 1999, \"upload_date\": \"2024\"")
+                                               << "Ch" << "1999" << "" << "";
+        QTest::newRow("the largest thumbnail of the list")
+            << QByteArray("\"thumbnails\": [{\"url\": \"https://i.example/big.webp\", \"width\": 1280, \"height\": 720},"
+                          "{\"url\": \"https://i.example/small.jpg\", \"width\": 120, \"height\": 90},"
+                          "{\"url\": \"file:///etc/huge.jpg\", \"width\": 9000, \"height\": 9000}]")
+            << "" << "" << "" << "https://i.example/big.webp";
+        QTest::newRow("nothing from outside the web")
+            << QByteArray("\"thumbnail\": \"file:///etc/passwd\", \"webpage_url\": \"javascript:x\", \"upload_date\": \"2024-05-06\"")
+            << "" << "" << "" << "";
+    }
+    void tagFields()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(QString, artist);
+        QFETCH(QString, date);
+        QFETCH(QString, page);
+        QFETCH(QString, cover);
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription("{\"url\": \"https://a.example/v\", \"http_headers\": {\"User-Agent\": \"UA\"}, " + fields + "}",
+                                      description).InEnglish(),
+                 QString());
+        QCOMPARE(description.artist, artist);
+        QCOMPARE(description.date, date);
+        QCOMPARE(description.webAddress, page);
+        QCOMPARE(description.coverUrl, cover);
+        QCOMPARE(description.coverHeaders, (QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "UA"}}));
+    }
+
     // The picture height of each profile is the one its arguments give, and
     // youtube-dl is asked for no taller picture than that.
     void selectorOfEveryProfile()

@@ -940,6 +940,34 @@ private slots:
         VerifyIdle();
     }
 
+    // The settings' tick reaches the job: ticked (as at first), the file is
+    // named inside; unticked, it carries no tags but FFmpeg's own, and stays so
+    // in the next run of the program.
+    void tagsFollowTheSetting_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("ticked") << true;
+        QTest::newRow("unticked") << false;
+    }
+    void tagsFollowTheSetting()
+    {
+        QFETCH(bool, ticked);
+        QCheckBox *box = testsupport::SettingsDialogControls(&windows->Settings()).cbxWriteTags;
+        QVERIFY(box->isChecked());
+        if (!ticked)
+            box->click();
+        Download();
+        QCOMPARE(MessageTexts(), QStringList());
+        const QMap<QString, QString> tags = testsupport::MediaTags(OutputFile(QStringLiteral("mp3")));
+        if (ticked)
+            QCOMPARE(tags.value(QStringLiteral("title")), Title);
+        else
+            QCOMPARE(tags.keys(), QStringList{QStringLiteral("encoder")});
+        windows.reset();
+        StartWindows();
+        QCOMPARE(testsupport::SettingsDialogControls(&windows->Settings()).cbxWriteTags->isChecked(), ticked);
+    }
+
     void nextWarningSpeaksTheLanguagePickedLast()
     {
         testsupport::WriteWholeFile(GetAppFolder() + QStringLiteral("Langs/Deutsch.ini"),

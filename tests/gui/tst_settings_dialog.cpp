@@ -369,14 +369,15 @@ private slots:
         QTest::addColumn<QRect>("geometry");
         QTest::newRow("CheckBox1") << "CheckBox1" << QRect(24, 32, 409, 17);
         QTest::newRow("cbxNotifyOnNewVersion") << "cbxNotifyOnNewVersion" << QRect(24, 56, 409, 17);
-        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 96, 537, 2);
-        QTest::newRow("cbLang") << "cbLang" << QRect(24, 143, 201, 21);
-        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 188, 476, 2);
-        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 200, 428, 30);
-        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 232, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 268, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 335, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 337, 476, 57);
+        QTest::newRow("cbxWriteTags") << "cbxWriteTags" << QRect(24, 80, 409, 17);
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 120, 537, 2);
+        QTest::newRow("cbLang") << "cbLang" << QRect(24, 167, 201, 21);
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 212, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 224, 428, 30);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 256, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 292, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 359, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 361, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -392,7 +393,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 394));
+        QCOMPARE(windows->Settings().size(), QSize(476, 418));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -401,9 +402,9 @@ private slots:
         QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(238, 238, 238));
         QVERIFY(ui->Panel1->autoFillBackground());
         QCOMPARE(windows->Settings().font().pixelSize(), 11);
-        QCOMPARE(ui->Label1->pos(), QPoint(24, 120));
+        QCOMPARE(ui->Label1->pos(), QPoint(24, 144));
         QVERIFY(!ui->cbLang->isEditable());
-        QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked());
+        QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked() && ui->cbxWriteTags->isChecked());
 
         QList<QWidget *> order{ui->CheckBox1};
         while (order.size() < 5)

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -83,6 +86,49 @@ double MediaSeconds(const QString &path)
     return Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
         .trimmed()
         .toDouble();
+}
+
+namespace {
+
+QJsonObject ProbedTagsAndStreams(const QString &path)
+{
+    return QJsonDocument::fromJson(Run(Tool("ffprobe"), {"-v", "error", "-show_entries",
+                                                         "format_tags:stream_tags:stream=codec_type,width,height:"
+                                                         "stream_disposition=attached_pic",
+                                                         "-of", "json", path})
+                                       .toUtf8())
+        .object();
+}
+
+} // namespace
+
+QMap<QString, QString> MediaTags(const QString &path)
+{
+    const QJsonObject probed = ProbedTagsAndStreams(path);
+    QMap<QString, QString> tags;
+    const auto take = [&tags](const QJsonObject &found) {
+        for (auto tag = found.begin(); tag != found.end(); ++tag)
+            tags.insert(tag.key().toLower(), tag.value().toString());
+    };
+    // A cover's own tags ("Cover (front)") are not the file's.
+    for (const QJsonValue &value : probed.value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() != 1)
+            take(stream.value(QLatin1String("tags")).toObject());
+    }
+    take(probed.value(QLatin1String("format")).toObject().value(QLatin1String("tags")).toObject());
+    return tags;
+}
+
+QString CoverSize(const QString &path)
+{
+    for (const QJsonValue &value : ProbedTagsAndStreams(path).value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1)
+            return QStringLiteral("%1x%2").arg(stream.value(QLatin1String("width")).toInt())
+                .arg(stream.value(QLatin1String("height")).toInt());
+    }
+    return {};
 }
 
 QString ContainerFormat(const QString &path)

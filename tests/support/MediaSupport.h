@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,13 @@ QString VideoCodecAndTag(const QString &path);
 bool MakeToneClip(const QString &path, int seconds, double decibels);
 // The integrated loudness (LUFS) that FFmpeg's ebur128 filter measures.
 double IntegratedLoudness(const QString &path);
+
+// The file's tags as ffprobe reads them, the container's and its streams'
+// together, names in lower case.
+QMap<QString, QString> MediaTags(const QString &path);
+// "<width>x<height>" of the cover picture (an attached picture or a
+// picture attachment); empty when the file has none.
+QString CoverSize(const QString &path);
 
 // The length of the file's media in seconds, as ffprobe reads it; 0 when unknown.
 double MediaSeconds(const QString &path);

@@ -8,6 +8,7 @@
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/Loudness.h"
 #include "core/encoder/OutputProfiles.h"
+#include "core/job/CoverFetch.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
@@ -26,6 +27,17 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+namespace {
+
+// The tags of the saved file: youtube-dl's title, else the page's.
+FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
+{
+    return {description.title.isEmpty() ? pageTitle : description.title, description.artist, description.date,
+            description.webAddress};
+}
+
+} // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
     : QObject(parent), view_(view), choices_(choices), translator_(translator)
@@ -104,6 +116,9 @@ void DownloadJob::EndCurrentStep()
         break;
     case Step::Transfer:
         transfer_->Stop();
+        break;
+    case Step::Cover:
+        cover_->Stop();
         break;
     case Step::Conversion:
         encoder_->Stop();
@@ -364,6 +379,36 @@ void DownloadJob::StartConversion()
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
                                         : EncoderInput{downloads_[i], false, {}});
     }
+    tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}};
+    if (tagging_.write && profile_.cover != CoverStyle::None && !description_.coverUrl.isEmpty()) {
+        FetchCover();
+        return;
+    }
+    StartConversionRuns();
+}
+
+void DownloadJob::FetchCover()
+{
+    step_ = Step::Cover;
+    cover_ = std::make_unique<CoverFetch>();
+    connect(cover_.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
+    cover_->Start(description_.coverUrl, description_.coverHeaders, folder_->Path(), profile_.IsAudio());
+}
+
+void DownloadJob::CoverFetched(const CoverPicture &cover)
+{
+    if (step_ != Step::Cover)
+        return;
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
+    tagging_.cover = cover;
+    StartConversionRuns();
+}
+
+void DownloadJob::StartConversionRuns()
+{
     step_ = Step::Conversion;
     if (volume_ != NormaliseLoudnessIndex) {
         StartEncoding({});
@@ -420,7 +465,7 @@ void DownloadJob::StartEncoding(const QString &loudnessFilter)
         secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
         progress = secondPass_.get();
     }
-    StartEncoderRun(*progress, EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter),
+    StartEncoderRun(*progress, EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter, &tagging_),
                     &DownloadJob::ConversionEnded);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 class ConsoleRun;
+class CoverFetch;
 class EncoderRun;
 class JobChoices;
 class JobFolder;
@@ -55,7 +56,7 @@ signals:
     void Finished();
 
 private:
-    enum class Step { Idle, Title, StreamAddress, Transfer, Conversion, Finishing };
+    enum class Step { Idle, Title, StreamAddress, Transfer, Cover, Conversion, Finishing };
 
     void TitleFetched(const QString &page);
     void AskForStreams();
@@ -66,6 +67,9 @@ private:
     // Why the transfer ended, in the chosen language.
     QString TransferFailure() const;
     void StartConversion();
+    void FetchCover();
+    void CoverFetched(const CoverPicture &cover);
+    void StartConversionRuns();
     bool FetchedPicture() const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());
     // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
@@ -100,6 +104,7 @@ private:
     std::unique_ptr<ProgressSink> secondPass_;
     // The bar's halves for two streams of unknown size, one each.
     std::unique_ptr<ProgressSink> streamHalves_[2];
+    std::unique_ptr<CoverFetch> cover_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;
@@ -110,6 +115,7 @@ private:
     // applies to the next job.
     OutputProfile profile_;
     int volume_ = 0;
+    FileTagging tagging_;     // what the file says of the video
     bool askedAgain_ = false; // youtube-dl was asked once more for a changed profile
     QString partial_;         // what FFmpeg writes
     QString output_;          // what the partial file becomes on success

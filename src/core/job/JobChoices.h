@@ -20,4 +20,6 @@ public:
     // The JavaScript runtime named in the settings (a path); empty: the one
     // found on the system or our own.
     virtual QString JsRuntimeChoice() const { return {}; }
+    // Whether the file gets the video's title, artist, date, page and cover.
+    virtual bool WriteTags() const { return true; }
 };

@@ -42,6 +42,8 @@ const QList<LanguageText> &WindowTexts()
          QStringLiteral("Make sure to close the application before install the new version.")},
         {QStringLiteral("FrmUpdate2.btnYes.Caption"), QStringLiteral("Yes")},
         {QStringLiteral("FrmUpdate2.btnNo.Caption"), QStringLiteral("No")},
+        {QStringLiteral("FrmSettings.cbxWriteTags.Caption"),
+         QStringLiteral("Write title, artist and cover picture into the file")},
     };
     return texts;
 }

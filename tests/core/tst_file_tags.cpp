@@ -1,0 +1,262 @@
+#include <QtTest>
+
+#include "CoreTestSupport.h"
+#include "MediaSupport.h"
+#include "TestHttpServer.h"
+#include "TestProfiles.h"
+
+#include "core/base/Files.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/encoder/FileTags.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/CoverFetch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using testsupport::Mp3Profile;
+using testsupport::NamedProfile;
+using testsupport::TestHttpServer;
+
+namespace {
+
+// What the service could send as a title: quotes, marks a shell or FFmpeg's
+// metadata file would read, a dash, and far more than a tag keeps.
+const QString HostileTitle =
+    QStringLiteral("Say \"hi\" \u2014 100% $(id) ; #1 =x\\ 'y'") + QString(10000, QLatin1Char('w'));
+
+FileTags SampleTags()
+{
+    return {HostileTitle, QStringLiteral("\u00C4rger & S\u00F6hne"), QStringLiteral("2024-05-06"),
+            QStringLiteral("https://www.youtube.com/watch?v=clip01")};
+}
+
+} // namespace
+
+class FileTagsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QString clip;
+    QByteArray jpeg, png, webp;
+    std::unique_ptr<TestHttpServer> server;
+    int folders = 0;
+
+    QByteArray MakePicture(const QString &size, const QString &name)
+    {
+        const QString path = work.filePath(name);
+        const int code = QProcess::execute(testsupport::Tool("ffmpeg"),
+                                           {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size,
+                                            "-frames:v", "1", "-f", "image2", "-update", "1", path});
+        return code == 0 ? testsupport::ReadWholeFile(path) : QByteArray();
+    }
+
+    // The cover fetched from the address into a folder of its own, as a job does.
+    CoverPicture FetchCover(const QString &address, bool square, QString *folderUsed = nullptr)
+    {
+        const QString folder = work.filePath(QStringLiteral("job%1/").arg(++folders));
+        QDir().mkpath(folder);
+        if (folderUsed)
+            *folderUsed = folder;
+        CoverFetch fetch;
+        CoverPicture cover;
+        bool finished = false;
+        connect(&fetch, &CoverFetch::Finished, this, [&](const CoverPicture &fetched) {
+            cover = fetched;
+            finished = true;
+        });
+        fetch.Start(address, {{"User-Agent", "Described-Agent"}, {"Cookie", "session=secret"}}, folder, square);
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(finished, 60000); }();
+        return cover;
+    }
+
+    void Serve(const QString &path, const QByteArray &body, int status = 200)
+    {
+        TestHttpServer::Response response;
+        response.status = status;
+        response.body = body;
+        server->Route(path, response);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        QVERIFY(testsupport::InstallRealEncoder());
+        QVERIFY(!testsupport::SmallClip(work.path()).isEmpty());
+        clip = work.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(QFileInfo::exists(clip));
+        jpeg = MakePicture(QStringLiteral("1280x720"), QStringLiteral("thumb.jpg"));
+        png = MakePicture(QStringLiteral("400x300"), QStringLiteral("thumb.png"));
+        webp = testsupport::ReadWholeFile(qEnvironmentVariable("QUARRIVALE_SOURCE_DIR")
+                                          + QStringLiteral("/tests/data/cover-640x360.webp"));
+        QVERIFY(!jpeg.isEmpty() && !png.isEmpty() && !webp.isEmpty());
+    }
+
+    void init()
+    {
+        server = std::make_unique<TestHttpServer>();
+        testsupport::RouteWebThrough(server->ProxyAddress());
+        qunsetenv("no_proxy");
+    }
+
+    void cleanup() { server.reset(); }
+
+    void cleanTagValues_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("clean");
+        QTest::newRow("plain") << "My Clip" << "My Clip";
+        QTest::newRow("marks stay") << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'" << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'";
+        QTest::newRow("line breaks and tabs become blanks") << "one\r\ntwo\tthree" << "one  two three";
+        QTest::newRow("other control characters go") << QStringLiteral("a\u0007b\u001Bc\u007Fd") << "abcd";
+        QTest::newRow("blanks around go") << "  spaced  " << "spaced";
+        QTest::newRow("cut at the limit") << QString(10000, QLatin1Char('w')) << QString(TagLengthLimit, QLatin1Char('w'));
+        // An emoji across the limit is left out whole, never halved.
+        QTest::newRow("never half a character")
+            << QString(TagLengthLimit - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 more")
+            << QString(TagLengthLimit - 1, QLatin1Char('a'));
+    }
+    void cleanTagValues()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, clean);
+        QCOMPARE(CleanTagValue(value), clean);
+    }
+
+    void jpegSize()
+    {
+        QCOMPARE(JpegSize(jpeg), (std::pair<int, int>{1280, 720}));
+        QCOMPARE(JpegSize(png), (std::pair<int, int>{0, 0}));
+        QCOMPARE(JpegSize(jpeg.left(20)), (std::pair<int, int>{0, 0}));
+        QCOMPARE(JpegSize(QByteArray()), (std::pair<int, int>{0, 0}));
+    }
+
+    // The cover as the job gets it: JPEG, PNG or WebP made a JPEG, square
+    // and at most 720×720 for sound; anything wrong gives no cover.
+    void coverFetch_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("square");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("JPEG for sound: the centre, 720x720") << jpeg << 200 << true << "720x720";
+        QTest::newRow("WebP for sound") << webp << 200 << true << "360x360";
+        QTest::newRow("PNG for a video: as it is") << png << 200 << false << "400x300";
+        QTest::newRow("JPEG for a video") << jpeg << 200 << false << "1280x720";
+        QTest::newRow("not found") << jpeg << 404 << true << "";
+        QTest::newRow("not a picture") << QByteArray("<html>no picture</html>").repeated(50) << 200 << true << "";
+        QTest::newRow("larger than the limit") << QByteArray(CoverSizeLimit + 1, 'x') << 200 << true << "";
+    }
+    void coverFetch()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(bool, square);
+        QFETCH(QString, size);
+        Serve(QStringLiteral("/vi/clip01/maxresdefault.jpg"), body, status);
+        QString folder;
+        const CoverPicture cover = FetchCover(server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg")), square, &folder);
+        if (size.isEmpty()) {
+            QVERIFY(cover.IsEmpty());
+            QCOMPARE(testsupport::FilesIn(folder).filter(QStringLiteral("cover.jpg")), QStringList());
+        } else {
+            QCOMPARE(QStringLiteral("%1x%2").arg(cover.width).arg(cover.height), size);
+            QCOMPARE(JpegSize(testsupport::ReadWholeFile(cover.path)), (std::pair<int, int>{cover.width, cover.height}));
+            QCOMPARE(testsupport::FilesIn(folder), (QStringList{"cover.ffmetadata", "cover.jpg"}));
+        }
+        // The description's headers, but never its sign-in.
+        const QByteArray request = server->Requests().value(0);
+        QVERIFY2(request.contains("User-Agent: Described-Agent"), request.constData());
+        QVERIFY2(!request.contains("Cookie"), request.constData());
+    }
+
+    void coverFromNoWebAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("a file") << "file:///etc/passwd";
+        QTest::newRow("FTP") << "ftp://127.0.0.1/cover.jpg";
+        QTest::newRow("nothing") << "";
+    }
+    void coverFromNoWebAddress()
+    {
+        QFETCH(QString, address);
+        QVERIFY(FetchCover(address, true).IsEmpty());
+    }
+
+    // FFmpeg writes the tags and the cover in the conversion itself; ffprobe
+    // reads them back. Formats without room for a cover get the tags alone;
+    // those without tags (raw MPEG, 3GP) are made as before.
+    void tagsInTheSavedFile_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("tagged");
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("MP3, JPEG cover") << Mp3Profile().label << "jpeg" << true << "720x720";
+        QTest::newRow("MP3, WebP cover") << Mp3Profile().label << "webp" << true << "360x360";
+        QTest::newRow("MP3 without a cover") << Mp3Profile().label << "" << true << "";
+        QTest::newRow("Ogg Vorbis, JPEG cover") << "Vorbis Audio (OGG)" << "jpeg" << true << "720x720";
+        QTest::newRow("MP4, JPEG cover") << "H.264 Web HD Video (MP4)" << "jpeg" << true << "1280x720";
+        QTest::newRow("MKV, WebP cover") << "Matroska Video (MKV)" << "webp" << true << "640x360";
+        QTest::newRow("WMA: tags alone") << "Windows Media Audio (WMA)" << "jpeg" << true << "";
+        QTest::newRow("MP4 whose options refuse a picture: tags alone") << "Android (MP4) (240x320)" << "jpeg" << true << "";
+        QTest::newRow("WAV: tags alone") << "Wave Audio (WAV)" << "jpeg" << true << "";
+        QTest::newRow("AAC: ID3 tags alone") << "Advanced Audio Coding (AAC)" << "jpeg" << true << "";
+        QTest::newRow("WebM: tags alone") << "WebM SD Video (WEBM)" << "jpeg" << true << "";
+        QTest::newRow("DVD: no tags") << "DVD Video MPEG (PAL)" << "jpeg" << false << "";
+        QTest::newRow("3GP: no tags") << "Cell Phone (H.264 3GP)" << "jpeg" << false << "";
+        // Every profile that takes a cover makes its file with one.
+        for (const OutputProfile &profile : OutputProfiles()) {
+            if (profile.cover != CoverStyle::None)
+                QTest::addRow("cover in %s", qPrintable(profile.label)) << profile.label << "jpeg" << true << "any";
+        }
+    }
+    void tagsInTheSavedFile()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, picture);
+        QFETCH(bool, tagged);
+        QFETCH(QString, cover);
+        const OutputProfile &chosen = NamedProfile(profile);
+        FileTagging tagging{true, SampleTags(), {}};
+        if (!picture.isEmpty()) {
+            Serve(QStringLiteral("/cover"), picture == QLatin1String("webp") ? webp : jpeg);
+            tagging.cover = FetchCover(server->Url(QStringLiteral("/cover")), chosen.IsAudio());
+            QVERIFY(!tagging.cover.IsEmpty());
+        }
+        const QString output = work.filePath(QStringLiteral("tagged%1.").arg(folders) + chosen.extension);
+        const QStringList arguments = EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output,
+                                                          {}, &tagging);
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(GetEncoderProgram(), arguments);
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+
+        const QMap<QString, QString> tags = testsupport::MediaTags(output);
+        if (tagged) {
+            QCOMPARE(tags.value(QStringLiteral("title")), HostileTitle.left(TagLengthLimit));
+            QCOMPARE(tags.value(QStringLiteral("artist")), SampleTags().artist);
+            QCOMPARE(tags.value(QStringLiteral("date")), SampleTags().date);
+            QCOMPARE(tags.value(QStringLiteral("comment")), SampleTags().comment);
+        } else {
+            QVERIFY(!tags.contains(QStringLiteral("title")));
+        }
+        // The downloaded stream's own tags stay out (MP4 and 3GP name their own brand).
+        if (chosen.extension != QLatin1String("mp4") && chosen.extension != QLatin1String("3gp"))
+            QVERIFY(!tags.contains(QStringLiteral("major_brand")));
+        if (cover == QLatin1String("any"))
+            QVERIFY(!testsupport::CoverSize(output).isEmpty());
+        else
+            QCOMPARE(testsupport::CoverSize(output), cover);
+        // The sound is all there, with or without the picture.
+        QVERIFY(testsupport::StreamKinds(output).contains(QStringLiteral("audio")));
+        QVERIFY(testsupport::MediaSeconds(output) > 2.5);
+    }
+};
+
+QUARRIVALE_CORE_TEST_MAIN(FileTagsTest)
+#include "tst_file_tags.moc"
