@@ -126,6 +126,16 @@ private slots:
         QCOMPARE(CleanTagValue(value), clean);
     }
 
+    void pictureReaders()
+    {
+        QCOMPARE(PictureReaderFor(jpeg), QStringLiteral("jpeg_pipe"));
+        QCOMPARE(PictureReaderFor(png), QStringLiteral("png_pipe"));
+        QCOMPARE(PictureReaderFor(webp), QStringLiteral("webp_pipe"));
+        QCOMPARE(PictureReaderFor("#EXTM3U\nhttp://127.0.0.1/x.ts\n"), QString());
+        QCOMPARE(PictureReaderFor(QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16)), QString());
+        QCOMPARE(PictureReaderFor(QByteArray()), QString());
+    }
+
     void jpegSize()
     {
         QCOMPARE(JpegSize(jpeg), (std::pair<int, int>{1280, 720}));

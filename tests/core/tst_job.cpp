@@ -10,6 +10,8 @@
 
 #include "core/youtubedl/JsRuntime.h"
 #include "core/job/DownloadJob.h"
+#include "core/job/DownloadQueue.h"
+#include "core/job/QueueFile.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/net/StreamTransfer.h"
 #include "core/encoder/EncoderRun.h"
@@ -276,6 +278,34 @@ class JobTest : public QObject {
             .arg(PythonString(argumentsFile), PythonString(description)).toUtf8());
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return argumentsFile;
+    }
+
+    // A youtube-dl that describes the clip for every link but the one whose
+    // id is "bad", which it refuses as private.
+    void InstallYoutubeDlRefusing(const QString &refusedId)
+    {
+        const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
+        QFile::remove(program);
+        testsupport::WriteWholeFile(program, QStringLiteral(
+            "#!/usr/bin/env python3\n"
+            "import sys\n"
+            "if any(a.endswith('v=%1') for a in sys.argv[1:]):\n"
+            "    sys.stderr.write('ERROR: [youtube] %1: Private video\\n')\n"
+            "    sys.exit(1)\n"
+            "print('{\"url\": \"%2\"}')\n").arg(refusedId, server->Url(QStringLiteral("/clip.mp4"))).toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QueueEntry Queued(const QString &id, const OutputProfile &profile)
+    {
+        TestHttpServer::Response page;
+        page.body = "<html><title>Clip " + id.toUtf8() + " - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=") + id, page);
+        QueueEntry entry;
+        entry.link = QStringLiteral("http://www.youtube.com/watch?v=") + id;
+        entry.profileIndex = int(ProfileLabels().indexOf(profile.label));
+        entry.folder = view.folder;
+        return entry;
     }
 
     static QString PythonString(const QString &text)
@@ -969,6 +999,91 @@ private slots:
         }
         QCOMPARE(testsupport::CoverSize(result), cover);
         QVERIFY(testsupport::MediaSeconds(result) > 2.5);
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // Three queued videos, one at a time, each with the profile it was
+    // queued with; the second is refused: the others are saved, the queue
+    // goes on without a message, and the summary names the refused one.
+    void queueRunsOneAtATime()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("The refusing youtube-dl here is a Python script");
+#endif
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("bad"));
+        const QString file = work.filePath(QStringLiteral("queue-one/queue.json"));
+        DownloadQueue queue(view, view, translator, file);
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("a1"), Mp3Profile()), Queued(QStringLiteral("bad"), Mp3Profile()),
+                   Queued(QStringLiteral("c3"), WebHdProfile())});
+        QVERIFY(queue.Running());
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished[0][0].toInt(), 2);
+        QCOMPARE(finished[0][1].toInt(), 3);
+        QCOMPARE(finished[0][2].toStringList(),
+                 QStringList{QStringLiteral("Clip bad: Error: [youtube] bad: Private video")});
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(view.sounds, QStringList());
+        QCOMPARE(FilesIn(view.folder), (QStringList{"Clip a1.mp3", "Clip c3.mp4"}));
+        QCOMPARE(testsupport::StreamKinds(view.folder + QStringLiteral("Clip c3.mp4")), (QStringList{"audio", "video"}));
+        const QList<QueueEntry> &entries = queue.Entries();
+        QCOMPARE(entries[0].state, QueueState::Saved);
+        QCOMPARE(entries[0].result, view.folder + QStringLiteral("Clip a1.mp3"));
+        QCOMPARE(entries[1].state, QueueState::Failed);
+        QCOMPARE(entries[2].state, QueueState::Saved);
+        QCOMPARE(entries[2].title, QStringLiteral("Clip c3"));
+        // Kept as it went.
+        QCOMPARE(LoadQueue(file).entries, entries);
+        QVERIFY(!queue.Running());
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // Stop ends the video in hand; for the whole queue the rest stay
+    // waiting, otherwise the next one is saved.
+    void queueStop_data()
+    {
+        QTest::addColumn<bool>("wholeQueue");
+        QTest::newRow("the whole queue") << true;
+        QTest::newRow("this video only") << false;
+    }
+    void queueStop()
+    {
+        QFETCH(bool, wholeQueue);
+#ifdef Q_OS_WIN
+        QSKIP("The refusing youtube-dl here is a Python script");
+#endif
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("none"));
+        TestHttpServer::Response slow;
+        slow.body = clip;
+        slow.pieces.assign(clip.size() / 2048 + 1, 2048);
+        slow.pauseBetweenPiecesMs = 100;
+        server->Route(QStringLiteral("/clip.mp4"), slow);
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-stop%1/queue.json").arg(wholeQueue)));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("a1"), Mp3Profile()), Queued(QStringLiteral("b2"), Mp3Profile())});
+        QTRY_VERIFY_WITH_TIMEOUT(view.progress.position > 0, 30000);
+        // A waiting row can be taken out, the one in hand cannot.
+        QVERIFY(!queue.Remove(0));
+        queue.Stop(wholeQueue);
+        if (wholeQueue) {
+            QTRY_VERIFY_WITH_TIMEOUT(!queue.Running(), 30000);
+            QTest::qWait(300);
+            QCOMPARE(finished.count(), 0);
+            QCOMPARE(queue.Entries()[0].state, QueueState::Stopped);
+            QCOMPARE(queue.Entries()[1].state, QueueState::Waiting);
+            QCOMPARE(FilesIn(view.folder), QStringList());
+            QVERIFY(queue.Remove(1));
+            QCOMPARE(queue.Entries().size(), 1);
+        } else {
+            QVERIFY(finished.wait(120000));
+            QCOMPARE(finished[0][0].toInt(), 1);
+            QCOMPARE(finished[0][1].toInt(), 2);
+            QCOMPARE(queue.Entries()[0].state, QueueState::Stopped);
+            QCOMPARE(FilesIn(view.folder), QStringList{"Clip b2.mp3"});
+        }
+        QCOMPARE(view.messages, QStringList());
         QCOMPARE(JobFoldersLeft(), QString());
     }
 

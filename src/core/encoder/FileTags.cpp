@@ -69,7 +69,19 @@ std::pair<int, int> JpegSize(const QByteArray &jpeg)
     return {0, 0};
 }
 
-QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square)
+QString PictureReaderFor(const QByteArray &picture)
+{
+    if (picture.startsWith("\xFF\xD8\xFF"))
+        return QStringLiteral("jpeg_pipe");
+    if (picture.startsWith("\x89PNG\r\n\x1A\n"))
+        return QStringLiteral("png_pipe");
+    if (picture.startsWith("RIFF") && picture.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp_pipe");
+    return {};
+}
+
+QStringList CoverPreparationArguments(const QString &source, const QString &reader, const QString &destination,
+                                      bool square)
 {
     const QString fit = square
         ? QStringLiteral("crop='min(iw,ih)':'min(iw,ih)',scale='min(720,iw)':'min(720,ih)'")
@@ -78,8 +90,8 @@ QStringList CoverPreparationArguments(const QString &source, const QString &dest
             QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-y"),
-            QStringLiteral("-format_whitelist"),
-            QStringLiteral("jpeg_pipe,png_pipe,webp_pipe"),
+            QStringLiteral("-f"),
+            reader,
             QStringLiteral("-i"),
             source,
             QStringLiteral("-vf"),

@@ -42,10 +42,16 @@ struct FileTagging {
 // The width and height of a JPEG's frame; {0, 0} when it is no JPEG.
 std::pair<int, int> JpegSize(const QByteArray &jpeg);
 
-// FFmpeg's arguments that turn a fetched picture (JPEG, PNG or WebP; nothing
-// else is read) into the cover JPEG: the centre square, at most 720×720, for
-// sound files; within 1280×720 otherwise.
-QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square);
+// FFmpeg's reader for a picture's bytes: "jpeg_pipe", "png_pipe" or
+// "webp_pipe" by the bytes it starts with; empty for anything else, which is
+// never handed to FFmpeg.
+QString PictureReaderFor(const QByteArray &picture);
+
+// FFmpeg's arguments that turn a fetched picture, read only with that reader,
+// into the cover JPEG: the centre square, at most 720×720, for sound files;
+// within 1280×720 otherwise.
+QStringList CoverPreparationArguments(const QString &source, const QString &reader, const QString &destination,
+                                      bool square);
 
 // FFmpeg's metadata file that carries the JPEG as a FLAC picture block in a
 // METADATA_BLOCK_PICTURE comment, the form Ogg players read.

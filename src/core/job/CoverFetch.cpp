@@ -88,7 +88,8 @@ void CoverFetch::Fetched()
     if (ended_)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply_->error() != QNetworkReply::NoError || status != 200 || body_.isEmpty()) {
+    const QString reader = PictureReaderFor(body_);
+    if (reply_->error() != QNetworkReply::NoError || status != 200 || reader.isEmpty()) {
         End({});
         return;
     }
@@ -104,7 +105,8 @@ void CoverFetch::Fetched()
     body_.clear();
     encoder_ = std::make_unique<ConsoleRun>();
     connect(encoder_.get(), &ConsoleRun::Finished, this, &CoverFetch::Prepared);
-    encoder_->Start(GetEncoderProgram(), CoverPreparationArguments(fetched, folder_ + CoverName, square_), folder_);
+    encoder_->Start(GetEncoderProgram(), CoverPreparationArguments(fetched, reader, folder_ + CoverName, square_),
+                    folder_);
 }
 
 void CoverFetch::Prepared()

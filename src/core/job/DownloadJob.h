@@ -50,6 +50,8 @@ public:
     const JobControl &State() const { return state_; }
     // The file the last job made; empty when it made none.
     const QString &Result() const { return result_; }
+    // The title the last job's files were named after; empty before it was read.
+    const QString &Title() const { return title_; }
 
 signals:
     // The job has ended and the window is ready for the next.

@@ -1,0 +1,172 @@
+#include "core/job/DownloadQueue.h"
+
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/DownloadJob.h"
+#include "core/job/VideoLink.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
+
+#include <QTimer>
+
+DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
+                             QObject *parent)
+    : QObject(parent), view_(view), choices_(choices), translator_(translator), filePath_(std::move(filePath))
+{
+}
+
+DownloadQueue::~DownloadQueue() = default;
+
+void DownloadQueue::Add(const QList<QueueEntry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    entries_ << entries;
+    Keep();
+    emit RowsChanged();
+    paused_ = false;
+    if (!job_)
+        StartNext();
+}
+
+bool DownloadQueue::Remove(qsizetype row)
+{
+    if (row < 0 || row >= entries_.size() || entries_[row].state != QueueState::Waiting || row == current_)
+        return false;
+    entries_.removeAt(row);
+    if (current_ > row)
+        --current_;
+    Keep();
+    emit RowsChanged();
+    return true;
+}
+
+void DownloadQueue::Stop(bool wholeQueue)
+{
+    paused_ = wholeQueue;
+    if (job_)
+        job_->Stop();
+}
+
+void DownloadQueue::WindowClosed()
+{
+    paused_ = true;
+    if (job_)
+        job_->WindowClosed();
+}
+
+void DownloadQueue::StartNext()
+{
+    current_ = -1;
+    for (qsizetype row = 0; row < entries_.size(); ++row) {
+        if (entries_[row].state == QueueState::Waiting) {
+            current_ = row;
+            break;
+        }
+    }
+    if (current_ < 0 || paused_) {
+        EndRun();
+        return;
+    }
+    percent_ = 0;
+    SetState(QueueState::Downloading);
+    JobView &view = *this;
+    const JobChoices &choices = *this;
+    job_ = std::make_unique<DownloadJob>(view, choices, translator_);
+    connect(job_.get(), &DownloadJob::Finished, this, &DownloadQueue::JobFinished);
+    job_->Start(entries_[current_].link);
+}
+
+void DownloadQueue::JobFinished()
+{
+    QueueEntry &entry = entries_[current_];
+    if (!job_->Title().isEmpty() && job_->Title() != NoConnectionTitle)
+        entry.title = job_->Title();
+    if (!job_->Result().isEmpty()) {
+        entry.result = job_->Result();
+        SetState(QueueState::Saved);
+        ++runSaved_;
+    } else if (!entry.reason.isEmpty()) {
+        SetState(QueueState::Failed);
+        runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
+    } else {
+        SetState(QueueState::Stopped);
+    }
+    ++runTotal_;
+    job_.release()->deleteLater();
+    // The next from the event loop, once this job has wholly ended.
+    QTimer::singleShot(0, this, &DownloadQueue::StartNext);
+}
+
+void DownloadQueue::EndRun()
+{
+    current_ = -1;
+    view_.SetStopEnabled(false);
+    view_.Progress().SetPosition(0);
+    emit RowsChanged();
+    if (paused_ || runTotal_ == 0)
+        return;
+    const int saved = runSaved_, total = runTotal_;
+    const QStringList failures = runFailures_;
+    runSaved_ = runTotal_ = 0;
+    runFailures_.clear();
+    emit Finished(saved, total, failures);
+}
+
+void DownloadQueue::Keep()
+{
+    SaveQueue(entries_, filePath_);
+}
+
+void DownloadQueue::SetState(QueueState state)
+{
+    entries_[current_].state = state;
+    Keep();
+    emit RowChanged(current_);
+}
+
+void DownloadQueue::ShowMessage(const QString &text, JobMessageKind)
+{
+    if (current_ >= 0)
+        entries_[current_].reason = text;
+}
+
+QString DownloadQueue::OutputFolder() const
+{
+    return entries_.value(current_).folder;
+}
+
+const OutputProfile &DownloadQueue::Profile() const
+{
+    return ProfileAt(entries_.value(current_).profileIndex);
+}
+
+int DownloadQueue::VolumeIndex() const
+{
+    return entries_.value(current_).volumeIndex;
+}
+
+void DownloadQueue::SetMaximum(int maximum)
+{
+    view_.Progress().SetMaximum(maximum);
+}
+
+void DownloadQueue::SetPosition(int position)
+{
+    view_.Progress().SetPosition(position);
+    const int maximum = view_.Progress().Maximum();
+    const int percent = maximum > 0 ? static_cast<int>(qint64(position) * 100 / maximum) : 0;
+    if (percent != percent_ && current_ >= 0) {
+        percent_ = percent;
+        emit RowChanged(current_);
+    }
+}
+
+void DownloadQueue::ShowText(const QString &text)
+{
+    view_.Progress().ShowText(text);
+    if (current_ >= 0 && text == translator_.Text(Texts::Converting)
+        && entries_[current_].state == QueueState::Downloading) {
+        percent_ = 0;
+        SetState(QueueState::Converting);
+    }
+}

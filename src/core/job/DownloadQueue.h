@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/base/ProgressSink.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobView.h"
+#include "core/job/QueueFile.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DownloadJob;
+class Translator;
+
+// Saves queued videos one at a time, each with the profile, volume and
+// folder chosen when it was queued. A failed video is marked with its reason
+// and the queue goes on; no message per video, and the completion sound once
+// at the end. The queue is kept in its file as each row changes.
+class DownloadQueue : public QObject, private JobView, private JobChoices, private ProgressSink {
+    Q_OBJECT
+
+public:
+    // The window's view shows the video in hand; its choices give what is
+    // not chosen per video (sound, cookies, runtime, tags).
+    DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
+                  QObject *parent = nullptr);
+    ~DownloadQueue() override;
+
+    // Appends the entries and starts the first waiting one unless a video is in hand.
+    void Add(const QList<QueueEntry> &entries);
+    // Removes a waiting row; false for any other.
+    bool Remove(qsizetype row);
+    // Ends the video in hand (marked stopped). With the whole queue, the rest
+    // stay waiting and nothing more starts; otherwise the next one starts.
+    void Stop(bool wholeQueue);
+    // The window is closing: the video in hand ends, the rest stay kept.
+    void WindowClosed();
+
+    const QList<QueueEntry> &Entries() const { return entries_; }
+    bool Running() const { return job_ != nullptr; }
+    // The row in hand; -1 when none.
+    qsizetype Current() const { return current_; }
+    // The percentage of the row in hand.
+    int Percent() const { return percent_; }
+
+signals:
+    void RowChanged(qsizetype row);
+    void RowsChanged();
+    // The queue has run out: how many were saved of how many, and the
+    // "<title>: <reason>" of each that failed.
+    void Finished(int saved, int total, const QStringList &failures);
+
+private:
+    void StartNext();
+    void JobFinished();
+    void Keep();
+    void SetState(QueueState state);
+    void EndRun();
+
+    // The window's view, for the video in hand.
+    void SetDownloadEnabled(bool) override {}
+    void SetStopEnabled(bool enabled) override { view_.SetStopEnabled(enabled); }
+    ProgressSink &Progress() override { return *this; }
+    void ShowProgressLabel() override { view_.ShowProgressLabel(); }
+    void HideProgressLabel() override { view_.HideProgressLabel(); }
+    void ShowMessage(const QString &text, JobMessageKind kind) override;
+    void PlaySound(const QString &, std::function<void()> done) override { done(); }
+
+    // The row's own choices.
+    QString OutputFolder() const override;
+    const OutputProfile &Profile() const override;
+    int VolumeIndex() const override;
+    bool PlaySoundWhenDone() const override { return false; }
+    QString CookiesBrowser() const override { return choices_.CookiesBrowser(); }
+    QString JsRuntimeChoice() const override { return choices_.JsRuntimeChoice(); }
+    bool WriteTags() const override { return choices_.WriteTags(); }
+
+    // The bar, with the row's percentage noted.
+    int Maximum() const override { return view_.Progress().Maximum(); }
+    void SetMaximum(int maximum) override;
+    int Position() const override { return view_.Progress().Position(); }
+    void SetPosition(int position) override;
+    void ShowText(const QString &text) override;
+
+    JobView &view_;
+    const JobChoices &choices_;
+    const Translator &translator_;
+    QString filePath_;
+    QList<QueueEntry> entries_;
+    std::unique_ptr<DownloadJob> job_;
+    qsizetype current_ = -1;
+    int percent_ = 0;
+    bool paused_ = false;
+    int runSaved_ = 0;
+    int runTotal_ = 0;
+    QStringList runFailures_;
+};

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The watch links in typed, pasted or dropped text: separated by blanks or
+// line breaks, each normalised as a single pasted link is, in the order
+// given and each once; what is no link of the video service is left out.
+QStringList LinksIn(const QString &text);

@@ -1,0 +1,155 @@
+#include "core/job/QueueFile.h"
+
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/VideoLink.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <array>
+
+namespace {
+
+const QString FormatName = QStringLiteral("quarrivale-queue");
+// A kept text is never longer than this.
+constexpr qsizetype TextLimit = 4096;
+constexpr qint64 FileSizeLimit = 64 * 1024 * 1024;
+
+constexpr std::array<std::pair<QueueState, const char *>, 6> StateNames{{
+    {QueueState::Waiting, "waiting"},
+    {QueueState::Downloading, "downloading"},
+    {QueueState::Converting, "converting"},
+    {QueueState::Saved, "saved"},
+    {QueueState::Failed, "failed"},
+    {QueueState::Stopped, "stopped"},
+}};
+
+QString StateName(QueueState state)
+{
+    for (const auto &[known, name] : StateNames) {
+        if (known == state)
+            return QLatin1String(name);
+    }
+    return QStringLiteral("waiting");
+}
+
+QueueState StateNamed(const QString &name)
+{
+    for (const auto &[state, known] : StateNames) {
+        if (name == QLatin1String(known))
+            return state;
+    }
+    return QueueState::Waiting;
+}
+
+QString TextOf(const QJsonObject &object, const char *key)
+{
+    return object.value(QLatin1String(key)).toString().left(TextLimit);
+}
+
+int IndexOf(const QJsonObject &object, const char *key, int count, int fallback)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    const int index = value.isDouble() ? value.toInt(-1) : -1;
+    return index >= 0 && index < count ? index : fallback;
+}
+
+QJsonObject EntryObject(const QueueEntry &entry)
+{
+    return {{"link", entry.link},          {"title", entry.title},   {"profile", entry.profileIndex},
+            {"volume", entry.volumeIndex}, {"folder", entry.folder}, {"state", StateName(entry.state)},
+            {"reason", entry.reason},      {"result", entry.result}};
+}
+
+// An entry of the file; none when its link is no watch link of the service.
+std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
+{
+    QueueEntry entry;
+    entry.link = TextOf(object, "link");
+    if (!IsAcceptedVideoLink(entry.link))
+        return std::nullopt;
+    entry.title = TextOf(object, "title");
+    entry.profileIndex = IndexOf(object, "profile", ProfileCount, DefaultProfileIndex);
+    entry.volumeIndex = IndexOf(object, "volume", VolumeEntryCount + 1, 0);
+    entry.folder = TextOf(object, "folder");
+    entry.state = StateNamed(TextOf(object, "state"));
+    if (entry.state == QueueState::Downloading || entry.state == QueueState::Converting)
+        entry.state = QueueState::Waiting;
+    entry.reason = TextOf(object, "reason");
+    entry.result = TextOf(object, "result");
+    return entry;
+}
+
+// The file moved out of the way with the time in its name; its new path.
+QString SetAside(const QString &path)
+{
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(aside);
+    return QFile::rename(path, aside) ? aside : QString();
+}
+
+} // namespace
+
+QString QueueFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pellworth/Quarrivale-queue.json");
+}
+
+QString SaveQueue(const QList<QueueEntry> &entries, const QString &path)
+{
+    QJsonArray list;
+    for (const QueueEntry &entry : entries)
+        list.append(EntryObject(entry));
+    const QJsonObject document{{"format", FormatName}, {"version", QueueFileVersion}, {"entries", list}};
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+LoadedQueue LoadQueue(const QString &path)
+{
+    LoadedQueue loaded;
+    QFile file(path);
+    if (!file.exists())
+        return loaded;
+    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= FileSizeLimit;
+    QJsonParseError error{};
+    const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    file.close();
+    const QJsonObject queue = document.object();
+    const bool ours = readable && error.error == QJsonParseError::NoError && document.isObject()
+        && queue.value(QLatin1String("format")).toString() == FormatName
+        && queue.value(QLatin1String("version")).toInt() == QueueFileVersion
+        && queue.value(QLatin1String("entries")).isArray();
+    if (!ours) {
+        loaded.setAsidePath = SetAside(path);
+        return loaded;
+    }
+    for (const QJsonValue &value : queue.value(QLatin1String("entries")).toArray()) {
+        if (loaded.entries.size() >= QueueEntryLimit)
+            break;
+        if (const std::optional<QueueEntry> entry = EntryFrom(value.toObject()))
+            loaded.entries << *entry;
+    }
+    return loaded;
+}
+
+qsizetype WaitingCount(const QList<QueueEntry> &entries)
+{
+    return std::count_if(entries.begin(), entries.end(),
+                         [](const QueueEntry &entry) { return entry.state == QueueState::Waiting; });
+}
