@@ -128,12 +128,12 @@ private slots:
 
     void pictureReaders()
     {
-        QCOMPARE(PictureReaderFor(jpeg), QStringLiteral("jpeg_pipe"));
-        QCOMPARE(PictureReaderFor(png), QStringLiteral("png_pipe"));
-        QCOMPARE(PictureReaderFor(webp), QStringLiteral("webp_pipe"));
-        QCOMPARE(PictureReaderFor("#EXTM3U\nhttp://127.0.0.1/x.ts\n"), QString());
-        QCOMPARE(PictureReaderFor(QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16)), QString());
-        QCOMPARE(PictureReaderFor(QByteArray()), QString());
+        QCOMPARE(PictureExtensionFor(jpeg), QStringLiteral("jpg"));
+        QCOMPARE(PictureExtensionFor(png), QStringLiteral("png"));
+        QCOMPARE(PictureExtensionFor(webp), QStringLiteral("webp"));
+        QCOMPARE(PictureExtensionFor("#EXTM3U\nhttp://127.0.0.1/x.ts\n"), QString());
+        QCOMPARE(PictureExtensionFor(QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16)), QString());
+        QCOMPARE(PictureExtensionFor(QByteArray()), QString());
     }
 
     void jpegSize()

@@ -69,44 +69,44 @@ std::pair<int, int> JpegSize(const QByteArray &jpeg)
     return {0, 0};
 }
 
-QString PictureReaderFor(const QByteArray &picture)
+QString PictureExtensionFor(const QByteArray &picture)
 {
     if (picture.startsWith("\xFF\xD8\xFF"))
-        return QStringLiteral("jpeg_pipe");
+        return QStringLiteral("jpg");
     if (picture.startsWith("\x89PNG\r\n\x1A\n"))
-        return QStringLiteral("png_pipe");
+        return QStringLiteral("png");
     if (picture.startsWith("RIFF") && picture.mid(8, 4) == "WEBP")
-        return QStringLiteral("webp_pipe");
+        return QStringLiteral("webp");
     return {};
 }
 
-QStringList CoverPreparationArguments(const QString &source, const QString &reader, const QString &destination,
-                                      bool square)
+QStringList PictureInputArguments(const QString &path)
+{
+    return {QStringLiteral("-f"),   QStringLiteral("image2"), QStringLiteral("-pattern_type"),
+            QStringLiteral("none"), QStringLiteral("-i"),     path};
+}
+
+QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square)
 {
     const QString fit = square
         ? QStringLiteral("crop='min(iw,ih)':'min(iw,ih)',scale='min(720,iw)':'min(720,ih)'")
         : QStringLiteral("scale='min(1280,iw)':'min(720,ih)':force_original_aspect_ratio=decrease");
-    return {QStringLiteral("-hide_banner"),
-            QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            reader,
-            QStringLiteral("-i"),
-            source,
-            QStringLiteral("-vf"),
-            fit + QStringLiteral(",format=yuvj420p"),
-            QStringLiteral("-frames:v"),
-            QStringLiteral("1"),
-            QStringLiteral("-c:v"),
-            QStringLiteral("mjpeg"),
-            QStringLiteral("-q:v"),
-            QStringLiteral("3"),
-            QStringLiteral("-f"),
-            QStringLiteral("image2"),
-            QStringLiteral("-update"),
-            QStringLiteral("1"),
-            destination};
+    return QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-v"), QStringLiteral("error"),
+                       QStringLiteral("-y")}
+    + PictureInputArguments(source)
+        + QStringList{QStringLiteral("-vf"),
+                      fit + QStringLiteral(",format=yuvj420p"),
+                      QStringLiteral("-frames:v"),
+                      QStringLiteral("1"),
+                      QStringLiteral("-c:v"),
+                      QStringLiteral("mjpeg"),
+                      QStringLiteral("-q:v"),
+                      QStringLiteral("3"),
+                      QStringLiteral("-f"),
+                      QStringLiteral("image2"),
+                      QStringLiteral("-update"),
+                      QStringLiteral("1"),
+                      destination};
 }
 
 QByteArray VorbisCoverMetadata(const QByteArray &jpeg, int width, int height)

@@ -42,16 +42,19 @@ struct FileTagging {
 // The width and height of a JPEG's frame; {0, 0} when it is no JPEG.
 std::pair<int, int> JpegSize(const QByteArray &jpeg);
 
-// FFmpeg's reader for a picture's bytes: "jpeg_pipe", "png_pipe" or
-// "webp_pipe" by the bytes it starts with; empty for anything else, which is
-// never handed to FFmpeg.
-QString PictureReaderFor(const QByteArray &picture);
+// The file name extension of a picture's kind, "jpg", "png" or "webp", by
+// the bytes it starts with; empty for anything else, which is never handed
+// to FFmpeg.
+QString PictureExtensionFor(const QByteArray &picture);
 
-// FFmpeg's arguments that turn a fetched picture, read only with that reader,
-// into the cover JPEG: the centre square, at most 720×720, for sound files;
-// within 1280×720 otherwise.
-QStringList CoverPreparationArguments(const QString &source, const QString &reader, const QString &destination,
-                                      bool square);
+// FFmpeg's arguments for one picture file, read by its extension and never
+// as a pattern of file names or by probing its content.
+QStringList PictureInputArguments(const QString &path);
+
+// FFmpeg's arguments that turn a fetched picture (named with its kind's
+// extension) into the cover JPEG: the centre square, at most 720×720, for
+// sound files; within 1280×720 otherwise.
+QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square);
 
 // FFmpeg's metadata file that carries the JPEG as a FLAC picture block in a
 // METADATA_BLOCK_PICTURE comment, the form Ogg players read.

@@ -281,7 +281,7 @@ namespace {
 QStringList CoverInputArguments(CoverStyle style, const CoverPicture &cover)
 {
     if (style == CoverStyle::AttachedPicture)
-        return {QStringLiteral("-f"), QStringLiteral("jpeg_pipe"), QStringLiteral("-i"), cover.path};
+        return PictureInputArguments(cover.path);
     if (style == CoverStyle::VorbisComment)
         return {QStringLiteral("-f"), QStringLiteral("ffmetadata"), QStringLiteral("-i"), cover.vorbisMetadataPath};
     return {};

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString FetchedName = QStringLiteral("cover-fetched");
+const QString FetchedName = QStringLiteral("cover-fetched.");
 const QString CoverName = QStringLiteral("cover.jpg");
 const QString VorbisMetadataName = QStringLiteral("cover.ffmetadata");
 
@@ -88,14 +88,14 @@ void CoverFetch::Fetched()
     if (ended_)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString reader = PictureReaderFor(body_);
-    if (reply_->error() != QNetworkReply::NoError || status != 200 || reader.isEmpty()) {
+    const QString extension = PictureExtensionFor(body_);
+    if (reply_->error() != QNetworkReply::NoError || status != 200 || extension.isEmpty()) {
         End({});
         return;
     }
     reply_->deleteLater();
     reply_ = nullptr;
-    const QString fetched = folder_ + FetchedName;
+    const QString fetched = folder_ + FetchedName + extension;
     QFile file(fetched);
     if (!file.open(QIODevice::WriteOnly) || file.write(body_) != body_.size()) {
         End({});
@@ -105,15 +105,15 @@ void CoverFetch::Fetched()
     body_.clear();
     encoder_ = std::make_unique<ConsoleRun>();
     connect(encoder_.get(), &ConsoleRun::Finished, this, &CoverFetch::Prepared);
-    encoder_->Start(GetEncoderProgram(), CoverPreparationArguments(fetched, reader, folder_ + CoverName, square_),
-                    folder_);
+    encoder_->Start(GetEncoderProgram(), CoverPreparationArguments(fetched, folder_ + CoverName, square_), folder_);
 }
 
 void CoverFetch::Prepared()
 {
     if (ended_)
         return;
-    QFile::remove(folder_ + FetchedName);
+    for (const char *extension : {"jpg", "png", "webp"})
+        QFile::remove(folder_ + FetchedName + QLatin1String(extension));
     if (stopped_) {
         End({});
         return;
