@@ -9,8 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArray body = Bytes(data, size);
     const QString result = UpdateResultFromBody(body, QStringLiteral("1.3.0.0"));
     FUZZ_REQUIRE(result.size() <= 7);
-    AnnouncesNewVersion(result);
-    IsUpdateFailure(result);
+    const UpdateAnswer answer{UpdateStatus::Answered, result};
+    FUZZ_REQUIRE(!answer.Failed());
+    FUZZ_REQUIRE(!answer.AnnouncesNewVersion() || result.contains(u'.'));
 
     const QDateTime stamp = ParseCheckStamp(Utf8Text(data, size));
     if (stamp.isValid()) {

@@ -429,16 +429,17 @@ private slots:
         QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
     }
 
-    // Stop and the close command at each step: nothing is told, nothing is
-    // left but a conversion's log; the programs of the step have ended. A
-    // Stop during the title lookup is forgotten and the job goes on.
+    // Stop and the close command at each step (the cover's fetch among
+    // them): nothing is told, nothing is left but a conversion's log; the
+    // programs of the step have ended. A Stop during the title lookup is
+    // forgotten and the job goes on.
     void stopAndClose_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("result");
         for (const char *how : {"stop", "close", "window closed"}) {
-            for (const char *step : {"title", "youtube-dl", "transfer", "conversion"}) {
+            for (const char *step : {"title", "youtube-dl", "transfer", "cover", "conversion"}) {
                 const bool goesOn = QByteArray(step) == "title" && QByteArray(how) == "stop";
                 QTest::addRow("%s during %s", how, step) << QString::fromLatin1(step) << QString::fromLatin1(how) << goesOn;
             }
@@ -463,10 +464,18 @@ private slots:
             media.pauseBetweenPiecesMs = 100;
         }
         server->Route(QStringLiteral("/clip.mp4"), media);
+        // A thumbnail whose server says nothing for a minute.
+        TestHttpServer::Response thumbnail;
+        thumbnail.stallBeforeHeadersMs = 60000;
+        server->Route(QStringLiteral("/thumbnail.jpg"), thumbnail);
         testsupport::FakeProgram youtubeDl;
         if (step == QLatin1String("youtube-dl"))
             youtubeDl.Sleep(30);
-        InstallYoutubeDl(youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4")))));
+        const QString cover = step == QLatin1String("cover")
+            ? QStringLiteral(", \"thumbnail\": \"%1\"").arg(server->Url(QStringLiteral("/thumbnail.jpg")))
+            : QString();
+        InstallYoutubeDl(youtubeDl.Out(
+            QStringLiteral("{\"url\": \"%1\"%2}\n").arg(server->Url(QStringLiteral("/clip.mp4")), cover)));
         if (step == QLatin1String("conversion"))
             view.profile = SlowWebmProfile();
 
@@ -480,6 +489,8 @@ private slots:
                 return QFileInfo(PidFile()).size() > 0;
             if (step == QLatin1String("transfer"))
                 return view.progress.position > 0;
+            if (step == QLatin1String("cover"))
+                return !server->RequestsFor(QStringLiteral("/thumbnail.jpg")).isEmpty();
             return view.progress.Text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
         };
         QElapsedTimer sinceAction;

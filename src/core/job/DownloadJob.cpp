@@ -53,6 +53,7 @@ DownloadJob::~DownloadJob()
     page_.reset();
     youtubeDl_.reset();
     transfer_.reset();
+    cover_.reset();
     const bool converting = encoder_ != nullptr;
     encoder_.reset();
     if (!partial_.isEmpty())
