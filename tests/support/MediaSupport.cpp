@@ -22,12 +22,24 @@ QString Tool(const char *name)
 
 namespace {
 
+// A run that did not end well is told on the test's log and tried once
+// more: under Wine a tool now and then ends without output for no reason of
+// the file's.
 QString Run(const QString &program, const QStringList &arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(120000);
-    return QString::fromUtf8(process.readAllStandardOutput());
+    for (int attempt = 1;; ++attempt) {
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(120000);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !output.isEmpty())
+            return output;
+        qWarning("%s ended with %d (%s), %s; standard error: %s", qPrintable(program), process.exitCode(),
+                 process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed",
+                 qPrintable(process.errorString()), process.readAllStandardError().right(500).constData());
+        if (attempt == 2)
+            return output;
+    }
 }
 } // namespace
 
