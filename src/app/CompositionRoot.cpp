@@ -21,8 +21,10 @@ CompositionRoot::CompositionRoot()
                                                        QList<QWidget *>{mainWindow_.get(), updateNotice_.get()});
     mainWindow_->Connect(*settingsDialog_, *updateNotice_, checker_);
     updateNotice_->Connect(*mainWindow_, *settingsDialog_);
-    updateNotice_->HoldWhileBusy([this] { return mainWindow_->Job().running; });
+    updateNotice_->HoldWhileBusy([this] { return mainWindow_->Busy(); });
     updateNotice_->AlongWithTheDailyCheck([this] { keeper_.UpdateIfDue(); });
+    // Once the window is up.
+    QTimer::singleShot(0, mainWindow_.get(), [this] { mainWindow_->OfferKeptQueue(); });
     QObject::connect(&keeper_, &YoutubeDlKeeper::FailedTwiceInARow, [this](const Message &reason) {
         ShowMessageBox(FilledText(translator_.Text(Texts::YoutubeDlUpdateFailed), {translator_.Text(reason)}),
                        QStringLiteral("Warning"), MessageIcon::Warning);

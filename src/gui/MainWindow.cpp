@@ -21,6 +21,11 @@
 #include "gui/SettingsDialog.h"
 #include "gui/UpdateNotice.h"
 #include "gui/WindowJobView.h"
+#include "gui/QueueList.h"
+#include "gui/WindowQueue.h"
+#include "core/job/DownloadQueue.h"
+#include "core/job/QueueFile.h"
+#include "core/job/LinkList.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
@@ -35,6 +40,7 @@
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QUrl>
+#include <QVBoxLayout>
 
 // The pictures live in a static library, whose resources must be registered by hand.
 static void RegisterFormPictures()
@@ -59,6 +65,13 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     // The link stays in the box after its job: a new link may take its place.
     connect(job_.get(), &DownloadJob::Finished, this, [this] { lastJobLink_ = ui_->edURL->text(); });
     desktop_ = DesktopStatus::Create(this);
+    queue_ = std::make_unique<WindowQueue>(this, ui_.get(), *jobView_, translator_, *desktop_, QueueFilePath());
+    queue_->StartSingleWith([this](const QString &link) { job_->Start(link); });
+    PlaceQueueList();
+    connect(&queue_->Queue(), &DownloadQueue::RowsChanged, this, [this] {
+        if (!Busy())
+            TellTheDesktopTheQueueEnded();
+    });
     connect(ui_->ProgressBar1, &QProgressBar::valueChanged, this, &MainWindow::ShowProgressOnTheDesktop);
     connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::TellTheDesktopTheJobEnded);
     // A failure's message is also a notice when the window is not in front.
@@ -81,7 +94,61 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
 // The job first: what it still runs is ended while the window is whole.
 MainWindow::~MainWindow()
 {
+    queue_.reset();
     job_.reset();
+}
+
+bool MainWindow::Busy() const
+{
+    return job_->State().running || queue_->Busy();
+}
+
+const DownloadQueue &MainWindow::Queue() const
+{
+    return queue_->Queue();
+}
+
+void MainWindow::OfferKeptQueue()
+{
+    queue_->OfferKeptQueue();
+}
+
+namespace {
+// The queue's share of the window's height, below the controls.
+constexpr int QueueListHeight = 148;
+constexpr int QueueBottomMargin = 12;
+} // namespace
+
+// The controls keep their places; the queue goes below them, shown only
+// while it has rows.
+void MainWindow::PlaceQueueList()
+{
+    QWidget *controls = takeCentralWidget();
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(controls);
+    auto *below = new QWidget(central);
+    auto *margins = new QVBoxLayout(below);
+    margins->setContentsMargins(19, 0, 19, QueueBottomMargin);
+    queue_->List()->setParent(below);
+    queue_->List()->setFixedHeight(QueueListHeight);
+    margins->addWidget(queue_->List());
+    below->hide();
+    column->addWidget(below);
+    setCentralWidget(central);
+    connect(queue_.get(), &WindowQueue::ListShown, this, [this, below](bool shown) {
+        below->setVisible(shown);
+        queue_->List()->setVisible(shown);
+        FitHeight(shown);
+    });
+}
+
+void MainWindow::FitHeight(bool queueShown)
+{
+    const int queue = queueShown ? QueueListHeight + QueueBottomMargin : 0;
+    setFixedSize(608, 377 + menuBar()->sizeHint().height() + queue);
 }
 
 const JobControl &MainWindow::Job() const
@@ -125,7 +192,7 @@ void MainWindow::ApplyLayoutSettings()
 
     // The client area keeps its fixed size below the menu bar.
     ui_->clientArea->setFixedSize(608, 377);
-    setFixedSize(608, 377 + menuBar()->sizeHint().height());
+    FitHeight(false);
 }
 
 void MainWindow::ConnectHandlers()
@@ -173,11 +240,15 @@ void MainWindow::RestoreChoices()
 
 void MainWindow::DownloadClicked()
 {
-    job_->Start(ui_->edURL->text());
+    const QString text = ui_->edURL->text();
+    if (!queue_->Take(text))
+        job_->Start(text);
 }
 
 void MainWindow::StopClicked()
 {
+    if (queue_->Stop())
+        return;
     job_->Stop();
     ui_->btnDownload->setEnabled(true);
     ui_->btnStop->setEnabled(false);
@@ -218,7 +289,9 @@ void MainWindow::SettingsChosen()
 
 void MainWindow::ExitChosen()
 {
-    StopClicked();
+    // A queue ends with the window, its rest kept without a question.
+    if (!queue_->Busy())
+        StopClicked();
     close();
 }
 
@@ -274,7 +347,7 @@ void MainWindow::showEvent(QShowEvent *event)
 void MainWindow::ShowProgressOnTheDesktop(int value)
 {
     const int maximum = ui_->ProgressBar1->maximum();
-    if (!job_->State().running || maximum <= 0)
+    if (!Busy() || maximum <= 0)
         return;
     // A signal per percent at most: the bus is no place for every redraw.
     const int percent = static_cast<int>(qint64(value) * 100 / maximum);
@@ -282,6 +355,12 @@ void MainWindow::ShowProgressOnTheDesktop(int value)
         return;
     desktopPercent_ = percent;
     desktop_->ShowProgress(double(value) / maximum);
+}
+
+void MainWindow::TellTheDesktopTheQueueEnded()
+{
+    desktopPercent_ = -1;
+    desktop_->ClearProgress();
 }
 
 void MainWindow::TellTheDesktopTheJobEnded()
@@ -324,8 +403,13 @@ namespace {
 QString DroppedText(const QMimeData *data)
 {
     if (data->hasUrls()) {
-        const QList<QUrl> urls = data->urls();
-        return urls.size() == 1 && !urls.first().isLocalFile() ? urls.first().toString() : QString();
+        QStringList links;
+        for (const QUrl &url : data->urls()) {
+            if (url.isLocalFile())
+                return {};
+            links << url.toString();
+        }
+        return links.join(QLatin1Char('\n'));
     }
     return data->hasText() ? data->text() : QString();
 }
@@ -356,8 +440,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (event->spontaneous())
         job_->RequestClose();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
         job_->WindowClosed();
+        queue_->WindowClosed();
+    }
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

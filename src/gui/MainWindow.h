@@ -8,6 +8,8 @@
 #include <memory>
 
 class DownloadJob;
+class DownloadQueue;
+class WindowQueue;
 class JobChoices;
 class QAction;
 class WindowJobView;
@@ -37,6 +39,12 @@ public:
 
     // What the download job has been told and whether it runs.
     const JobControl &Job() const;
+    // Whether a video, of the window's job or of the queue, is under way.
+    bool Busy() const;
+    // The videos queued, one at a time.
+    const DownloadQueue &Queue() const;
+    // Offers to go on with the queue that the last run left.
+    void OfferKeptQueue();
     // The choices the job reads from the window when it needs them.
     const JobChoices &Choices() const;
     // A link from the clipboard or a drop: the address box takes it, selected,
@@ -76,6 +84,8 @@ protected:
 
 private:
     void ApplyLayoutSettings();
+    void PlaceQueueList();
+    void FitHeight(bool queueShown);
     void ConnectHandlers();
 
     std::unique_ptr<Ui::MainWindow> ui_;
@@ -87,11 +97,13 @@ private:
     bool centred_ = false;
     std::unique_ptr<WindowJobView> jobView_;
     std::unique_ptr<DownloadJob> job_;
+    std::unique_ptr<WindowQueue> queue_;
     QString lastJobLink_;
     std::unique_ptr<DesktopStatus> desktop_;
     int desktopPercent_ = -1;
     void ShowProgressOnTheDesktop(int value);
     void TellTheDesktopTheJobEnded();
+    void TellTheDesktopTheQueueEnded();
 };
 
 // The host shown on the banner: that of the home page address.

@@ -113,6 +113,39 @@ bool ShowMessageBoxWithOffer(const QString &text, const QString &caption, Messag
     return ShowBox(text, caption, icon, offer);
 }
 
+namespace {
+QuestionInterceptor &Questions()
+{
+    static QuestionInterceptor interceptor;
+    return interceptor;
+}
+} // namespace
+
+void SetQuestionInterceptor(QuestionInterceptor interceptor)
+{
+    Questions() = std::move(interceptor);
+}
+
+int AskQuestion(const QString &text, const QString &caption, const QStringList &answers)
+{
+    if (Questions())
+        return Questions()(text, answers);
+    QMessageBox box(QMessageBox::Question, caption, text);
+    QList<QPushButton *> buttons;
+    for (const QString &answer : answers)
+        buttons << box.addButton(answer, QMessageBox::ActionRole);
+    if (!buttons.isEmpty()) {
+        box.setDefaultButton(buttons.first());
+        box.setEscapeButton(buttons.last());
+    }
+    box.setTextFormat(Qt::PlainText);
+    UseWrappingLabel(box, text);
+    new CopyMessageOnly(&box, text);
+    box.exec();
+    const qsizetype answer = buttons.indexOf(box.clickedButton());
+    return int(answer >= 0 ? answer : answers.size() - 1);
+}
+
 void SetMessageBoxOfferTaken(bool taken)
 {
     OfferTaken() = taken;

@@ -284,16 +284,13 @@ class JobTest : public QObject {
     // id is "bad", which it refuses as private.
     void InstallYoutubeDlRefusing(const QString &refusedId)
     {
-        const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
-        QFile::remove(program);
-        testsupport::WriteWholeFile(program, QStringLiteral(
-            "#!/usr/bin/env python3\n"
-            "import sys\n"
-            "if any(a.endswith('v=%1') for a in sys.argv[1:]):\n"
-            "    sys.stderr.write('ERROR: [youtube] %1: Private video\\n')\n"
-            "    sys.exit(1)\n"
-            "print('{\"url\": \"%2\"}')\n").arg(refusedId, server->Url(QStringLiteral("/clip.mp4"))).toUtf8());
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        testsupport::FakeProgram()
+            .WhenLastArgumentEndsWith(QStringLiteral("v=") + refusedId)
+            .Err(QStringLiteral("ERROR: [youtube] %1: Private video\n").arg(refusedId))
+            .Exit(1)
+            .End()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
     }
 
     QueueEntry Queued(const QString &id, const OutputProfile &profile)
@@ -1018,9 +1015,6 @@ private slots:
     // goes on without a message, and the summary names the refused one.
     void queueRunsOneAtATime()
     {
-#ifdef Q_OS_WIN
-        QSKIP("The refusing youtube-dl here is a Python script");
-#endif
         ServePageAndClip();
         InstallYoutubeDlRefusing(QStringLiteral("bad"));
         const QString file = work.filePath(QStringLiteral("queue-one/queue.json"));
@@ -1051,19 +1045,19 @@ private slots:
     }
 
     // Stop ends the video in hand; for the whole queue the rest stay
-    // waiting, otherwise the next one is saved.
+    // waiting, otherwise the next one is saved. A closed window ends it
+    // too, and keeps it waiting, to start again next time.
     void queueStop_data()
     {
-        QTest::addColumn<bool>("wholeQueue");
-        QTest::newRow("the whole queue") << true;
-        QTest::newRow("this video only") << false;
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the whole queue") << "whole";
+        QTest::newRow("this video only") << "one";
+        QTest::newRow("the window closed") << "closed";
     }
     void queueStop()
     {
-        QFETCH(bool, wholeQueue);
-#ifdef Q_OS_WIN
-        QSKIP("The refusing youtube-dl here is a Python script");
-#endif
+        QFETCH(QString, how);
+        const bool wholeQueue = how == QLatin1String("whole");
         ServePageAndClip();
         InstallYoutubeDlRefusing(QStringLiteral("none"));
         TestHttpServer::Response slow;
@@ -1071,14 +1065,26 @@ private slots:
         slow.pieces.assign(clip.size() / 2048 + 1, 2048);
         slow.pauseBetweenPiecesMs = 100;
         server->Route(QStringLiteral("/clip.mp4"), slow);
-        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-stop%1/queue.json").arg(wholeQueue)));
+        const QString file = work.filePath(QStringLiteral("queue-stop-%1/queue.json").arg(how));
+        DownloadQueue queue(view, view, translator, file);
         QSignalSpy finished(&queue, &DownloadQueue::Finished);
         queue.Add({Queued(QStringLiteral("a1"), Mp3Profile()), Queued(QStringLiteral("b2"), Mp3Profile())});
         QTRY_VERIFY_WITH_TIMEOUT(view.progress.position > 0, 30000);
         // A waiting row can be taken out, the one in hand cannot.
         QVERIFY(!queue.Remove(0));
-        queue.Stop(wholeQueue);
-        if (wholeQueue) {
+        if (how == QLatin1String("closed")) {
+            queue.WindowClosed();
+            QTRY_VERIFY_WITH_TIMEOUT(!queue.Running(), 30000);
+            QTest::qWait(300);
+            QCOMPARE(finished.count(), 0);
+            const QList<QueueEntry> kept = LoadQueue(file).entries;
+            QCOMPARE(kept.size(), 2);
+            QCOMPARE(kept[0].state, QueueState::Waiting);
+            QCOMPARE(kept[0].reason, QString());
+            QCOMPARE(kept[1].state, QueueState::Waiting);
+            QCOMPARE(FilesIn(view.folder), QStringList());
+        } else if (wholeQueue) {
+            queue.Stop(true);
             QTRY_VERIFY_WITH_TIMEOUT(!queue.Running(), 30000);
             QTest::qWait(300);
             QCOMPARE(finished.count(), 0);
@@ -1088,6 +1094,7 @@ private slots:
             QVERIFY(queue.Remove(1));
             QCOMPARE(queue.Entries().size(), 1);
         } else {
+            queue.Stop(false);
             QVERIFY(finished.wait(120000));
             QCOMPARE(finished[0][0].toInt(), 1);
             QCOMPARE(finished[0][1].toInt(), 2);

@@ -39,7 +39,11 @@ private slots:
         QTest::newRow("already in the box") << last << last << false << "";
         QTest::newRow("another site") << "https://example.com/watch?v=abc" << "" << false << "";
         QTest::newRow("plain text") << "a shopping list" << "" << false << "";
-        QTest::newRow("two lines") << link + "\n" + link << "" << false << "";
+        QTest::newRow("the same link on two lines") << link + "\n" + link << "" << false << "";
+        const QString other = QStringLiteral("youtu.be/zyx987WVU65");
+        QTest::newRow("two links, one a line")
+            << link + "\r\n" + other + "\n" << "" << false << link + " http://www.youtube.com/watch?v=zyx987WVU65";
+        QTest::newRow("two links among words") << link + " and " + other << "" << false << "";
         QTest::newRow("nothing") << "" << "" << false << "";
     }
     void offeredLink()

@@ -524,7 +524,8 @@ private slots:
         QCOMPARE(ui->edURL->text(), QStringLiteral("typed"));
     }
 
-    // A link dropped from a browser fills the empty box; a dropped file does nothing.
+    // A link dropped from a browser fills the empty box, as do several at
+    // once; a dropped file does nothing.
     void droppedLinkFillsTheBox()
     {
         QGuiApplication::clipboard()->clear();
@@ -552,6 +553,13 @@ private slots:
         const bool taken = drop(&link);
         QCOMPARE(ui->edURL->text(), QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45"));
         QVERIFY(taken);
+        ui->edURL->clear();
+        QMimeData links;
+        links.setUrls({QUrl(QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45")),
+                       QUrl(QStringLiteral("https://youtu.be/zyx987WVU65"))});
+        QVERIFY(drop(&links));
+        QCOMPARE(ui->edURL->text(), QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45 "
+                                                   "http://www.youtube.com/watch?v=zyx987WVU65"));
     }
 
     // Bold text is drawn with heavier strokes than the same text in the

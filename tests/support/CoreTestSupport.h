@@ -52,7 +52,7 @@ private:
 // on Windows the user's Internet settings that WinHTTP reads.
 void RouteWebThrough(const QString &proxy);
 
-// The program's stored settings gone; or replaced by values given in the
+// The program's stored settings (and its kept queue) gone; or replaced by values given in the
 // text form of the settings file ("<name>=<type>:<data>" lines).
 void RemoveSettings();
 void WriteSettingsFile(const QByteArray &content);

@@ -26,6 +26,10 @@ public:
     FakeProgram &Child(double seconds, const QString &pidFile) { return Step({"child", QString::number(seconds), pidFile}); }
     // The steps up to End() only when the first argument is the value.
     FakeProgram &WhenFirstArgument(const QString &value) { return Step({"when-first", value}); }
+    // ... when one of the arguments is the value.
+    FakeProgram &WhenAnyArgument(const QString &value) { return Step({"when-any", value}); }
+    // ... when the last argument ends with the text.
+    FakeProgram &WhenLastArgumentEndsWith(const QString &text) { return Step({"when-last-ends", text}); }
     FakeProgram &End() { return Step({"end"}); }
     // The other's steps after these.
     FakeProgram &Then(const FakeProgram &other)

@@ -23,11 +23,17 @@ MessageRecorder::MessageRecorder()
     SetMessageBoxInterceptor([this](const QString &text, const QString &caption, MessageIcon icon) {
         messages.append({text, caption, icon});
     });
+    SetQuestionInterceptor([this](const QString &text, const QStringList &answers) {
+        questions.append(text);
+        const qsizetype chosen = answers.indexOf(answer);
+        return int(chosen >= 0 ? chosen : answers.size() - 1);
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     SetMessageBoxInterceptor({});
+    SetQuestionInterceptor({});
 }
 
 double InkOfText(QWidget *widget)

@@ -36,6 +36,10 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     QList<Message> messages;
+    // The questions asked; each is answered with the answer of this text,
+    // else the last (the one that Escape gives).
+    QStringList questions;
+    QString answer;
 };
 
 // How much a widget's text changes its picture: the difference between the

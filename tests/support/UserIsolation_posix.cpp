@@ -1,3 +1,4 @@
+#include "core/job/QueueFile.h"
 #include "CoreTestSupport.h"
 
 #include <QDir>
@@ -100,6 +101,7 @@ QString SettingsFilePath()
 void RemoveSettings()
 {
     QFile::remove(SettingsFilePath());
+    QFile::remove(QueueFilePath());
 }
 
 void WriteSettingsFile(const QByteArray &content)

@@ -1,8 +1,10 @@
+#include "core/job/QueueFile.h"
 #include "CoreTestSupport.h"
 #include "platform/RegistryBackend.h"
 #include "platform/RegistryStoreFormat.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <windows.h>
@@ -119,6 +121,7 @@ void RemoveSettings()
 {
     ::RegDeleteTreeW(HKEY_CURRENT_USER, ProgramKey);
     ::RegDeleteKeyW(HKEY_CURRENT_USER, ProgramKey);
+    QFile::remove(QueueFilePath());
 }
 
 // The same text as the settings file of other systems ("<name>=<type>:<data>"),

@@ -8,6 +8,8 @@
 //   repeat-out <count> <text>                     fill-last <bytes>
 //   child <seconds> <pid file>  (a copy of this program that only waits)
 //   when-first <value> ... end  (the steps between, only for that first argument)
+//   when-any <value> ... end  (only when one of the arguments is the value)
+//   when-last-ends <text> ... end  (only when the last argument ends with the text)
 // Texts take \n \r \t \0 \xHH and \\. In texts and file names: ${pid} ${argc} ${1}..${9} ${last} ${args} (each
 // argument and a line break) ${cwd}.
 #ifdef _WIN32
@@ -21,6 +23,7 @@
 extern char **environ;
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -179,6 +182,12 @@ public:
                 continue;
             } else if (name == "when-first") {
                 skipping = arguments_.empty() || arguments_[0] != field(1);
+            } else if (name == "when-any") {
+                skipping = std::find(arguments_.begin(), arguments_.end(), field(1)) == arguments_.end();
+            } else if (name == "when-last-ends") {
+                const std::string end = field(1);
+                skipping = arguments_.empty() || arguments_.back().size() < end.size()
+                           || arguments_.back().compare(arguments_.back().size() - end.size(), end.size(), end) != 0;
             } else if (name == "out" || name == "err") {
                 std::FILE *stream = name == "out" ? stdout : stderr;
                 const std::string text = field(1);

@@ -527,6 +527,11 @@ void DownloadJob::ConversionCleanUp(const QString &message)
     CleanUp(message);
 }
 
+QString CompletionSoundPath()
+{
+    return GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
+}
+
 void DownloadJob::SucceedAndFinish()
 {
     step_ = Step::Finishing;
@@ -536,7 +541,7 @@ void DownloadJob::SucceedAndFinish()
     // An earlier failure's log no longer tells of the last conversion.
     QFile::remove(KeptConversionLogPath());
     folder_.reset();
-    const QString sound = GetAppFolder() + QStringLiteral("sound") + PathDelimiter() + QStringLiteral("success.wav");
+    const QString sound = CompletionSoundPath();
     const auto ready = [this] {
         view_.SetDownloadEnabled(true);
         view_.SetStopEnabled(false);

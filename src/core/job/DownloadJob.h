@@ -23,6 +23,9 @@ class JobView;
 class PageFetch;
 class Translator;
 
+// The sound played when a job or a queue has ended well.
+QString CompletionSoundPath();
+
 // One download job, from the pasted link to the converted file: folder
 // check, link, title, stream address, transfer, conversion, finish and
 // clean-up. Each step is started by the previous one's end (network replies,

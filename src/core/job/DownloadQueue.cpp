@@ -47,9 +47,34 @@ void DownloadQueue::Stop(bool wholeQueue)
         job_->Stop();
 }
 
+void DownloadQueue::Resume()
+{
+    paused_ = false;
+    if (!job_)
+        StartNext();
+}
+
+void DownloadQueue::Clear(bool waitingToo)
+{
+    QList<QueueEntry> kept;
+    qsizetype current = -1;
+    for (qsizetype row = 0; row < entries_.size(); ++row) {
+        const bool inHand = row == current_ && job_;
+        if (inHand)
+            current = kept.size();
+        if (inHand || (!waitingToo && entries_[row].state == QueueState::Waiting))
+            kept << entries_[row];
+    }
+    current_ = current;
+    entries_ = kept;
+    Keep();
+    emit RowsChanged();
+}
+
 void DownloadQueue::WindowClosed()
 {
     paused_ = true;
+    closing_ = true;
     if (job_)
         job_->WindowClosed();
 }
@@ -78,13 +103,15 @@ void DownloadQueue::StartNext()
 
 void DownloadQueue::JobFinished()
 {
+    NoteTitle();
     QueueEntry &entry = entries_[current_];
-    if (!job_->Title().isEmpty() && job_->Title() != NoConnectionTitle)
-        entry.title = job_->Title();
     if (!job_->Result().isEmpty()) {
         entry.result = job_->Result();
         SetState(QueueState::Saved);
         ++runSaved_;
+    } else if (closing_) {
+        entry.reason.clear();
+        SetState(QueueState::Waiting);
     } else if (!entry.reason.isEmpty()) {
         SetState(QueueState::Failed);
         runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
@@ -115,6 +142,17 @@ void DownloadQueue::EndRun()
 void DownloadQueue::Keep()
 {
     SaveQueue(entries_, filePath_);
+}
+
+// The row shows the video's title as soon as the job has read it.
+void DownloadQueue::NoteTitle()
+{
+    const QString &title = job_ ? job_->Title() : QString();
+    if (current_ < 0 || title.isEmpty() || title == NoConnectionTitle || title == entries_[current_].title)
+        return;
+    entries_[current_].title = title;
+    Keep();
+    emit RowChanged(current_);
 }
 
 void DownloadQueue::SetState(QueueState state)
@@ -148,6 +186,7 @@ int DownloadQueue::VolumeIndex() const
 void DownloadQueue::SetMaximum(int maximum)
 {
     view_.Progress().SetMaximum(maximum);
+    NoteTitle();
 }
 
 void DownloadQueue::SetPosition(int position)

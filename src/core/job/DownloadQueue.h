@@ -36,11 +36,19 @@ public:
     // Ends the video in hand (marked stopped). With the whole queue, the rest
     // stay waiting and nothing more starts; otherwise the next one starts.
     void Stop(bool wholeQueue);
-    // The window is closing: the video in hand ends, the rest stay kept.
+    // Goes on with the waiting rows after a whole-queue Stop.
+    void Resume();
+    // Removes the finished rows, and the waiting ones too when asked; never
+    // the row in hand.
+    void Clear(bool waitingToo);
+    // The window is closing: the video in hand ends and is kept waiting, to
+    // start again from its beginning next time, as are the rest.
     void WindowClosed();
 
     const QList<QueueEntry> &Entries() const { return entries_; }
     bool Running() const { return job_ != nullptr; }
+    // Whether rows wait for a Resume after a whole-queue Stop or a restart.
+    bool Paused() const { return paused_ && !job_ && WaitingCount(entries_) > 0; }
     // The row in hand; -1 when none.
     qsizetype Current() const { return current_; }
     // The percentage of the row in hand.
@@ -58,6 +66,7 @@ private:
     void JobFinished();
     void Keep();
     void SetState(QueueState state);
+    void NoteTitle();
     void EndRun();
 
     // The window's view, for the video in hand.
@@ -94,6 +103,7 @@ private:
     qsizetype current_ = -1;
     int percent_ = 0;
     bool paused_ = false;
+    bool closing_ = false;
     int runSaved_ = 0;
     int runTotal_ = 0;
     QStringList runFailures_;

@@ -1,6 +1,11 @@
 #include "core/job/LinkOffer.h"
 
+#include "core/job/LinkList.h"
 #include "core/job/VideoLink.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 QString OfferedLink(const QString &offered, const QString &box, const QString &lastJobLink, bool jobRunning)
 {
@@ -9,7 +14,16 @@ QString OfferedLink(const QString &offered, const QString &box, const QString &l
         return {};
     if (!box.isEmpty() && box != lastJobLink)
         return {};
-    if (link.contains(QLatin1Char('\n')) || link.contains(QLatin1Char('\r')))
-        return {};
+    // Several links, and nothing but links, are taken together, one a line
+    // given as one a blank.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = link.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() > 1) {
+        const QStringList links = LinksIn(link);
+        const bool onlyLinks = std::all_of(words.begin(), words.end(), [](const QString &word) {
+            return IsAcceptedVideoLink(NormaliseVideoLink(word));
+        });
+        return onlyLinks && links.size() > 1 ? links.join(QLatin1Char(' ')) : QString();
+    }
     return IsAcceptedVideoLink(NormaliseVideoLink(link)) ? link : QString();
 }

@@ -41,14 +41,14 @@ bool IsPlaylistPage(const QString &link)
     return url.path() == QLatin1String("/playlist") && !PlaylistIdOf(link).isEmpty();
 }
 
-QStringList PlaylistArguments(const QString &link)
+QStringList PlaylistArguments(const QString &link, const QString &cookiesBrowser)
 {
-    return {QStringLiteral("--flat-playlist"),
-            QStringLiteral("--dump-single-json"),
-            QStringLiteral("--yes-playlist"),
-            QStringLiteral("--no-warnings"),
-            QStringLiteral("--"),
-            link};
+    QStringList arguments{QStringLiteral("--flat-playlist"), QStringLiteral("--dump-single-json"),
+                          QStringLiteral("--yes-playlist"), QStringLiteral("--no-warnings")};
+    if (!cookiesBrowser.isEmpty())
+        arguments << QStringLiteral("--cookies-from-browser") << cookiesBrowser;
+    arguments << QStringLiteral("--") << link;
+    return arguments;
 }
 
 Message ReadPlaylistDescription(const QByteArray &json, PlaylistDescription &playlist)

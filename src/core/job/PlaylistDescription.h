@@ -27,8 +27,8 @@ QString PlaylistIdOf(const QString &link);
 bool IsPlaylistPage(const QString &link);
 
 // What youtube-dl is asked for the playlist's videos: their list alone, as
-// one JSON document.
-QStringList PlaylistArguments(const QString &link);
+// one JSON document, with the browser's cookies when one is named.
+QStringList PlaylistArguments(const QString &link, const QString &cookiesBrowser = {});
 
 // Reads youtube-dl's answer; empty on success, otherwise why it is no
 // playlist. Entries that are no video of the service (a channel, another

@@ -168,6 +168,30 @@ const LanguageText DenoNotUnpacked{QStringLiteral("sDeno6"),
 const LanguageText DenoUpToDate{QStringLiteral("sDeno7"), QStringLiteral("Deno is up to date (%1)")};
 const LanguageText DenoUpdated{QStringLiteral("sDeno8"), QStringLiteral("Deno updated to %1")};
 const LanguageText DenoUpdateFailed{QStringLiteral("sDeno9"), QStringLiteral("Deno could not be updated: %1")};
+const LanguageText QueueWaiting{QStringLiteral("sQueue1"), QStringLiteral("waiting")};
+const LanguageText QueueDownloading{QStringLiteral("sQueue2"), QStringLiteral("downloading %1%")};
+const LanguageText QueueConverting{QStringLiteral("sQueue3"), QStringLiteral("converting %1%")};
+const LanguageText QueueSaved{QStringLiteral("sQueue4"), QStringLiteral("saved")};
+const LanguageText QueueFailed{QStringLiteral("sQueue5"), QStringLiteral("failed: %1")};
+const LanguageText QueueStopped{QStringLiteral("sQueue6"), QStringLiteral("stopped")};
+const LanguageText QueueRemove{QStringLiteral("sQueue7"), QStringLiteral("Remove from the queue")};
+const LanguageText QueueClear{QStringLiteral("sQueue8"), QStringLiteral("Clear the queue")};
+const LanguageText StopWholeQueue{QStringLiteral("sQueue9"), QStringLiteral("Stop the whole queue?")};
+const LanguageText Yes{QStringLiteral("sQueue10"), QStringLiteral("Yes")};
+const LanguageText No{QStringLiteral("sQueue11"), QStringLiteral("No")};
+const LanguageText QueueSummary{QStringLiteral("sQueue12"), QStringLiteral("%1 of %2 videos saved.")};
+const LanguageText QueueLeft{QStringLiteral("sQueue13"), QStringLiteral("%1 videos were left in the queue. Continue them?")};
+const LanguageText QueueLeftOne{QStringLiteral("sQueue14"), QStringLiteral("1 video was left in the queue. Continue it?")};
+const LanguageText Continue{QStringLiteral("sQueue15"), QStringLiteral("Continue")};
+const LanguageText Discard{QStringLiteral("sQueue16"), QStringLiteral("Discard")};
+const LanguageText QueueSetAside{QStringLiteral("sQueue17"), QStringLiteral("The queue kept from the last run could not be read. It was set aside as %1.")};
+const LanguageText PlaylistQuestion{QStringLiteral("sList1"), QStringLiteral("This video is part of a playlist of %1 videos.")};
+const LanguageText ThisVideo{QStringLiteral("sList2"), QStringLiteral("This video")};
+const LanguageText WholePlaylist{QStringLiteral("sList3"), QStringLiteral("Whole playlist")};
+const LanguageText Cancel{QStringLiteral("sList4"), QStringLiteral("Cancel")};
+const LanguageText ReadingPlaylist{QStringLiteral("sList5"), QStringLiteral("Reading the playlist...")};
+const LanguageText PlaylistUnreadable{QStringLiteral("sList6"), QStringLiteral("The playlist could not be read: %1")};
+const LanguageText PlaylistEmpty{QStringLiteral("sList7"), QStringLiteral("The playlist holds no videos that can be saved.")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -243,6 +267,30 @@ const QList<LanguageText> &MessageTexts()
         Texts::DenoUpToDate,
         Texts::DenoUpdated,
         Texts::DenoUpdateFailed,
+        Texts::QueueWaiting,
+        Texts::QueueDownloading,
+        Texts::QueueConverting,
+        Texts::QueueSaved,
+        Texts::QueueFailed,
+        Texts::QueueStopped,
+        Texts::QueueRemove,
+        Texts::QueueClear,
+        Texts::StopWholeQueue,
+        Texts::Yes,
+        Texts::No,
+        Texts::QueueSummary,
+        Texts::QueueLeft,
+        Texts::QueueLeftOne,
+        Texts::Continue,
+        Texts::Discard,
+        Texts::QueueSetAside,
+        Texts::PlaylistQuestion,
+        Texts::ThisVideo,
+        Texts::WholePlaylist,
+        Texts::Cancel,
+        Texts::ReadingPlaylist,
+        Texts::PlaylistUnreadable,
+        Texts::PlaylistEmpty,
     };
     return texts;
 }

@@ -99,6 +99,31 @@ extern const LanguageText DenoNotUnpacked;
 extern const LanguageText DenoUpToDate;
 extern const LanguageText DenoUpdated;
 extern const LanguageText DenoUpdateFailed; // %1 why
+// The queue of several videos and the playlists that fill it.
+extern const LanguageText QueueWaiting;
+extern const LanguageText QueueDownloading; // %1 the percentage
+extern const LanguageText QueueConverting;
+extern const LanguageText QueueSaved;
+extern const LanguageText QueueFailed; // %1 why
+extern const LanguageText QueueStopped;
+extern const LanguageText QueueRemove;
+extern const LanguageText QueueClear;
+extern const LanguageText StopWholeQueue;
+extern const LanguageText Yes;
+extern const LanguageText No;
+extern const LanguageText QueueSummary; // %1 saved, %2 in all
+extern const LanguageText QueueLeft; // %1 how many
+extern const LanguageText QueueLeftOne;
+extern const LanguageText Continue;
+extern const LanguageText Discard;
+extern const LanguageText QueueSetAside; // %1 where it is now
+extern const LanguageText PlaylistQuestion; // %1 how many
+extern const LanguageText ThisVideo;
+extern const LanguageText WholePlaylist;
+extern const LanguageText Cancel;
+extern const LanguageText ReadingPlaylist;
+extern const LanguageText PlaylistUnreadable; // %1 why
+extern const LanguageText PlaylistEmpty;
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

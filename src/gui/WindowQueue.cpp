@@ -1,0 +1,271 @@
+#include "gui/WindowQueue.h"
+
+#include "core/job/DownloadJob.h"
+#include "core/job/DownloadQueue.h"
+#include "core/job/LinkList.h"
+#include "core/job/PlaylistLookup.h"
+#include "core/job/QueueFile.h"
+#include "core/job/VideoLink.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
+#include "gui/DesktopStatus.h"
+#include "gui/MessageBox.h"
+#include "gui/QueueList.h"
+#include "gui/WindowJobView.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+// A summary names at most this many failed videos.
+constexpr qsizetype FailuresTold = 20;
+
+QString FailureLines(const QStringList &failures)
+{
+    QStringList lines = failures.mid(0, FailuresTold);
+    if (failures.size() > FailuresTold)
+        lines << QStringLiteral("\u2026");
+    return lines.join(QLatin1Char('\n'));
+}
+} // namespace
+
+WindowQueue::WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &view, const Translator &translator,
+                         DesktopStatus &desktop, const QString &filePath)
+    : QObject(window), window_(window), ui_(ui), view_(view), translator_(translator), desktop_(desktop),
+      filePath_(filePath), queue_(std::make_unique<DownloadQueue>(view, view, translator, filePath)),
+      lookup_(std::make_unique<PlaylistLookup>())
+{
+    list_ = new QueueList(*queue_, translator_, window);
+    list_->hide();
+    connect(queue_.get(), &DownloadQueue::RowsChanged, this, &WindowQueue::RowsChanged);
+    connect(queue_.get(), &DownloadQueue::RowChanged, list_, &QueueList::ShowRow);
+    connect(queue_.get(), &DownloadQueue::Finished, this, &WindowQueue::QueueFinished);
+    connect(list_, &QueueList::RemoveWanted, queue_.get(), &DownloadQueue::Remove);
+    connect(list_, &QueueList::ClearWanted, this, [this] { queue_->Clear(true); });
+}
+
+// The queue's job first: it ends while the window is whole.
+WindowQueue::~WindowQueue()
+{
+    queue_.reset();
+}
+
+bool WindowQueue::Busy() const
+{
+    return queue_->Running() || lookup_->Running();
+}
+
+bool WindowQueue::Take(const QString &text)
+{
+    if (lookup_->Running())
+        return true;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    if (words.size() == 1 && !PlaylistIdOf(words[0]).isEmpty()
+        && IsAcceptedVideoLink(NormaliseVideoLink(words[0]))) {
+        LookUpPlaylist(words[0]);
+        return true;
+    }
+    const QStringList links = LinksIn(text);
+    if (links.isEmpty()) {
+        if (!queue_->Paused())
+            return false;
+        queue_->Resume();
+        return true;
+    }
+    if (links.size() == 1 && queue_->Entries().isEmpty())
+        return false;
+    AddLinks(links);
+    return true;
+}
+
+QueueEntry WindowQueue::EntryFor(const QString &link, const QString &title) const
+{
+    QueueEntry entry;
+    entry.link = link;
+    entry.title = title;
+    entry.profileIndex = ui_->ComboBox1->currentIndex();
+    entry.volumeIndex = ui_->ComboBox2->currentIndex();
+    entry.folder = ui_->edOutputDir->text();
+    return entry;
+}
+
+void WindowQueue::AddLinks(const QStringList &links, const QStringList &titles)
+{
+    QList<QueueEntry> entries;
+    for (qsizetype i = 0; i < links.size(); ++i)
+        entries << EntryFor(links[i], titles.value(i));
+    // The box is free for the next links; the rows show these.
+    ui_->edURL->clear();
+    queue_->Add(entries);
+}
+
+void WindowQueue::LookUpPlaylist(const QString &link)
+{
+    const bool idle = !queue_->Running();
+    if (idle) {
+        view_.SetDownloadEnabled(false);
+        view_.SetStopEnabled(true);
+        view_.ShowProgressLabel();
+        view_.Progress().ShowText(translator_.Text(Texts::ReadingPlaylist));
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    lookup_->disconnect(this);
+    connect(lookup_.get(), &PlaylistLookup::Finished, this,
+            [this, link, idle](const Message &failure, const PlaylistDescription &playlist) {
+                QApplication::restoreOverrideCursor();
+                if (idle && !queue_->Running()) {
+                    view_.HideProgressLabel();
+                    view_.SetStopEnabled(false);
+                    view_.SetDownloadEnabled(true);
+                }
+                PlaylistAnswered(link, failure, playlist);
+            });
+    lookup_->Start(link, view_.CookiesBrowser());
+}
+
+void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist)
+{
+    const QString caption = QCoreApplication::applicationName();
+    if (IsPlaylistPage(link)) {
+        if (!failure.IsEmpty())
+            ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistUnreadable), {translator_.Text(failure)}),
+                           caption, MessageIcon::Warning);
+        else if (playlist.entries.isEmpty() && !stoppedLookup_)
+            ShowMessageBox(translator_.Text(Texts::PlaylistEmpty), caption, MessageIcon::Warning);
+    }
+    if (stoppedLookup_ || playlist.entries.isEmpty()) {
+        // A video's own link still names its video, whatever its playlist gave.
+        if (!stoppedLookup_ && !IsPlaylistPage(link))
+            TakeOneVideo(link);
+        stoppedLookup_ = false;
+        return;
+    }
+    int answer = 1;
+    if (!IsPlaylistPage(link)) {
+        const QString question = FilledText(translator_.Text(Texts::PlaylistQuestion),
+                                            {QString::number(playlist.entries.size())});
+        answer = AskQuestion(question, caption,
+                             {translator_.Text(Texts::ThisVideo), translator_.Text(Texts::WholePlaylist),
+                              translator_.Text(Texts::Cancel)});
+    }
+    if (answer == 0) {
+        TakeOneVideo(link);
+    } else if (answer == 1) {
+        QStringList links, titles;
+        for (const PlaylistEntry &entry : playlist.entries) {
+            links << entry.link;
+            titles << entry.title;
+        }
+        AddLinks(links, titles);
+    }
+}
+
+void WindowQueue::TakeOneVideo(const QString &link)
+{
+    if (!queue_->Entries().isEmpty())
+        AddLinks({NormaliseVideoLink(link)});
+    else if (startSingle_)
+        startSingle_(link);
+}
+
+bool WindowQueue::Stop()
+{
+    if (lookup_->Running()) {
+        stoppedLookup_ = true;
+        lookup_->Stop();
+        return true;
+    }
+    if (!queue_->Running())
+        return false;
+    if (WaitingCount(queue_->Entries()) == 0) {
+        queue_->Stop(false);
+        return true;
+    }
+    // Held until the answer, so that nothing new starts meanwhile.
+    queue_->Stop(true);
+    const int answer = AskQuestion(translator_.Text(Texts::StopWholeQueue), QCoreApplication::applicationName(),
+                                   {translator_.Text(Texts::Yes), translator_.Text(Texts::No)});
+    if (answer == 1)
+        queue_->Resume();
+    return true;
+}
+
+void WindowQueue::WindowClosed()
+{
+    if (lookup_->Running()) {
+        stoppedLookup_ = true;
+        lookup_->Stop();
+    }
+    queue_->WindowClosed();
+}
+
+void WindowQueue::QueueFinished(int saved, int total, const QStringList &failures)
+{
+    const QString summary =
+        FilledText(translator_.Text(Texts::QueueSummary), {QString::number(saved), QString::number(total)});
+    QString folder;
+    for (const QueueEntry &entry : queue_->Entries()) {
+        if (entry.state == QueueState::Saved)
+            folder = QFileInfo(entry.result).absolutePath();
+    }
+    const QString failed = FailureLines(failures);
+    const QString sound = CompletionSoundPath();
+    if (view_.PlaySoundWhenDone() && QFileInfo::exists(sound))
+        view_.PlaySound(sound, [this, summary, failed, folder] { TellSummary(summary, failed, folder); });
+    else
+        TellSummary(summary, failed, folder);
+}
+
+void WindowQueue::TellSummary(const QString &summary, const QString &failures, const QString &folder)
+{
+    if (!window_->isActiveWindow())
+        desktop_.Notify(summary, failures, folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder),
+                        translator_.Text(Texts::OpenFolder));
+    ShowMessageBox(failures.isEmpty() ? summary : summary + QStringLiteral("\n\n") + failures,
+                   QCoreApplication::applicationName(),
+                   failures.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+    // What was told is done with; links added meanwhile stay.
+    queue_->Clear(false);
+}
+
+void WindowQueue::RowsChanged()
+{
+    list_->ShowRows();
+    const bool shown = !queue_->Entries().isEmpty();
+    if (shown == listShown_)
+        return;
+    listShown_ = shown;
+    list_->setVisible(shown);
+    emit ListShown(shown);
+}
+
+void WindowQueue::OfferKeptQueue()
+{
+    const LoadedQueue kept = LoadQueue(filePath_);
+    const QString caption = QCoreApplication::applicationName();
+    if (!kept.setAsidePath.isEmpty())
+        ShowMessageBox(FilledText(translator_.Text(Texts::QueueSetAside),
+                                  {QDir::toNativeSeparators(kept.setAsidePath)}),
+                       caption, MessageIcon::Warning);
+    QList<QueueEntry> waiting;
+    for (const QueueEntry &entry : kept.entries) {
+        if (entry.state == QueueState::Waiting)
+            waiting << entry;
+    }
+    if (waiting.isEmpty() || !queue_->Entries().isEmpty()) {
+        if (!kept.entries.isEmpty() && queue_->Entries().isEmpty())
+            SaveQueue({}, filePath_);
+        return;
+    }
+    const QString question = waiting.size() == 1
+                                 ? translator_.Text(Texts::QueueLeftOne)
+                                 : FilledText(translator_.Text(Texts::QueueLeft), {QString::number(waiting.size())});
+    if (AskQuestion(question, caption, {translator_.Text(Texts::Continue), translator_.Text(Texts::Discard)}) == 0)
+        queue_->Add(waiting);
+    else
+        SaveQueue({}, filePath_);
+}

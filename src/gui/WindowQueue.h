@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class DesktopStatus;
+class DownloadQueue;
+class PlaylistLookup;
+class QueueList;
+class Translator;
+class WindowJobView;
+struct Message;
+struct PlaylistDescription;
+struct QueueEntry;
+namespace Ui {
+class MainWindow;
+}
+
+// The main window's side of several videos at once: several links or a
+// playlist go into the queue, shown below the controls; Stop asks whether
+// the rest of the queue waits; one summary, sound and notice at its end; a
+// queue left by the last run is offered again.
+class WindowQueue : public QObject {
+    Q_OBJECT
+
+public:
+    WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &view, const Translator &translator,
+                DesktopStatus &desktop, const QString &filePath);
+    ~WindowQueue() override;
+
+    // How one video starts when no queue is there: the window's own job.
+    void StartSingleWith(std::function<void(const QString &link)> start) { startSingle_ = std::move(start); }
+
+    // The list, for the window to place.
+    QueueList *List() const { return list_; }
+    const DownloadQueue &Queue() const { return *queue_; }
+
+    // Takes the address box's text when it is for the queue: several links,
+    // a playlist, any link while a queue is there, or nothing to resume a
+    // stopped queue. False when it is one video for the window's job.
+    bool Take(const QString &text);
+    // Stop while the queue or a playlist lookup runs: the video in hand ends
+    // and, with more waiting, the question whether the whole queue stops.
+    // False when neither runs.
+    bool Stop();
+    // Exit and the close box: the video in hand ends, the rest are kept.
+    void WindowClosed();
+    // Whether a video of the queue or a playlist lookup is under way.
+    bool Busy() const;
+
+    // At start: the queue a closed or killed run left, offered to go on;
+    // a file that could not be read is told of.
+    void OfferKeptQueue();
+
+signals:
+    // The list has appeared or gone.
+    void ListShown(bool shown);
+
+private:
+    void AddLinks(const QStringList &links, const QStringList &titles = {});
+    void LookUpPlaylist(const QString &link);
+    void PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist);
+    void TakeOneVideo(const QString &link);
+    void QueueFinished(int saved, int total, const QStringList &failures);
+    void TellSummary(const QString &summary, const QString &failures, const QString &folder);
+    void RowsChanged();
+    QueueEntry EntryFor(const QString &link, const QString &title) const;
+
+    QWidget *window_;
+    Ui::MainWindow *ui_;
+    WindowJobView &view_;
+    const Translator &translator_;
+    DesktopStatus &desktop_;
+    QString filePath_;
+    std::unique_ptr<DownloadQueue> queue_;
+    std::unique_ptr<PlaylistLookup> lookup_;
+    QueueList *list_ = nullptr;
+    std::function<void(const QString &)> startSingle_;
+    bool listShown_ = false;
+    bool stoppedLookup_ = false;
+};

@@ -1,0 +1,446 @@
+#include "FakeProgram.h"
+#include "MediaSupport.h"
+#include "ProcessList.h"
+#include "TestHttpServer.h"
+#include "TestProfiles.h"
+#ifndef Q_OS_WIN
+#include "DesktopRecorder.h"
+#endif
+#include "TestSupport.h"
+#include "WindowControls.h"
+
+#include "app/CompositionRoot.h"
+#include "core/base/Paths.h"
+#include "core/base/Processes.h"
+#include "core/job/DownloadQueue.h"
+#include "core/job/QueueFile.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/net/StreamTransfer.h"
+#include "core/update/UpdateCheck.h"
+#include "gui/CompletionSound.h"
+#include "gui/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using testsupport::FilesIn;
+using testsupport::JobFoldersLeft;
+using testsupport::Mp3Profile;
+using testsupport::Mp4Profile;
+using testsupport::TestHttpServer;
+
+namespace {
+
+QString Link(const QString &id)
+{
+    return QStringLiteral("www.youtube.com/watch?v=") + id;
+}
+
+// What youtube-dl lists of the playlist "PL1": four videos of the service,
+// and a channel, which is no video.
+QString PlaylistAnswer()
+{
+    QString entries;
+    for (int i = 1; i <= 4; ++i)
+        entries += QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p%1\", \"title\": \"Song %1\"}, ")
+                       .arg(i);
+    return QStringLiteral("{\"_type\": \"playlist\", \"id\": \"PL1\", \"title\": \"Songs\", \"entries\": [") + entries
+           + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
+                            "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
+}
+
+QString CompletionSoundFile()
+{
+    return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
+}
+
+QString DriverProgram()
+{
+    return testsupport::FakeProgram::ProgramPath(GetAppFolder() + QStringLiteral("queue_driver"));
+}
+
+} // namespace
+
+// Several videos through the window: links typed or dropped, playlists, the
+// queue's rows, Stop's question, the summary, and a queue kept across a kill.
+class DownloadQueueTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work;
+    QByteArray clip;
+    std::unique_ptr<TestHttpServer> server;
+    std::unique_ptr<CompositionRoot> windows;
+    std::unique_ptr<testsupport::MessageRecorder> recorder;
+    std::unique_ptr<testsupport::MainWindowControls> ui;
+    QListWidget *list = nullptr;
+    QStringList soundsPlayed;
+    QString outputFolder;
+    int testNumber = 0;
+
+    // Every watch page of these ids names its clip "Clip <id>".
+    void ServePages(const QStringList &ids)
+    {
+        for (const QString &id : ids + QStringList{QStringLiteral("p2&list=PL1")}) {
+            TestHttpServer::Response page;
+            page.body = "<html><head><title>Clip " + id.section(u'&', 0, 0).toUtf8() + " - YouTube</title></head></html>";
+            server->Route(QStringLiteral("/watch?v=") + id, page);
+        }
+    }
+
+    // The clip, slowly enough for a Stop or a kill to land in its transfer.
+    void ServeClip(int pauseBetweenPiecesMs)
+    {
+        TestHttpServer::Response stream;
+        stream.body = clip;
+        if (pauseBetweenPiecesMs > 0) {
+            stream.pieces.assign(clip.size() / 4096 + 1, 4096);
+            stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
+        }
+        server->Route(QStringLiteral("/clip.mp4"), stream);
+    }
+
+    // youtube-dl: the playlist for --flat-playlist, a refusal for the video
+    // "bad", the clip for any other.
+    void InstallYoutubeDl()
+    {
+        testsupport::FakeProgram()
+            .WhenAnyArgument(QStringLiteral("--flat-playlist"))
+            .Out(PlaylistAnswer())
+            .Exit(0)
+            .End()
+            .WhenLastArgumentEndsWith(QStringLiteral("v=bad"))
+            .Err(QStringLiteral("ERROR: [youtube] bad: Private video\n"))
+            .Exit(1)
+            .End()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+    }
+
+    void StartWindows()
+    {
+        windows = std::make_unique<CompositionRoot>();
+        ui = std::make_unique<testsupport::MainWindowControls>(&windows->Main());
+        list = windows->Main().findChild<QListWidget *>(QStringLiteral("lstQueue"));
+        ui->edOutputDir->setText(outputFolder);
+        ui->ComboBox1->setCurrentText(Mp3Profile().label);
+    }
+
+    void Download(const QString &text)
+    {
+        ui->edURL->setText(text);
+        QTest::mouseClick(ui->btnDownload, Qt::LeftButton);
+    }
+
+    QStringList RowTexts() const
+    {
+        QStringList texts;
+        for (int row = 0; row < list->count(); ++row)
+            texts << list->item(row)->data(Qt::AccessibleTextRole).toString();
+        return texts;
+    }
+
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto &message : recorder->messages)
+            texts << message.text;
+        return texts;
+    }
+
+    // Waits for the queue's summary, once the window has no video in hand.
+    bool WaitForSummary(int count = 1)
+    {
+        return QTest::qWaitFor([this, count] { return recorder->messages.size() >= count; }, 120000);
+    }
+
+    int BareHeight() const { return 377 + windows->Main().menuBar()->sizeHint().height(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        QVERIFY(testsupport::InstallRealEncoder());
+        clip = testsupport::SmallClip(work.path());
+        QVERIFY(!clip.isEmpty());
+        QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
+        QFile::remove(CompletionSoundFile());
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
+                            CompletionSoundFile()));
+        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
+        EncoderTimings().progressPollMs = 100;
+        RetryPauseUnitMs() = 20;
+        SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
+    }
+
+    void init()
+    {
+        testsupport::RemoveSettings();
+        outputFolder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));
+        QVERIFY(QDir().mkpath(outputFolder));
+        server = std::make_unique<TestHttpServer>();
+        testsupport::RouteWebThrough(server->ProxyAddress());
+        qunsetenv("no_proxy");
+        ServePages({"a1", "b2", "c3", "bad", "p1", "p2", "p3", "p4", "clip01"});
+        ServeClip(0);
+        InstallYoutubeDl();
+        soundsPlayed.clear();
+        recorder = std::make_unique<testsupport::MessageRecorder>();
+        StartWindows();
+        QVERIFY(list);
+    }
+
+    void cleanup()
+    {
+        windows.reset();
+        recorder.reset();
+        server.reset();
+        KillProcessesByPath(GetEncoderProgram());
+    }
+
+    void cleanupTestCase() { SetSoundInterceptor({}); }
+
+    // Three links on two lines, the second refused: the queue shows below
+    // the controls, goes on past the failure, and ends with one summary and
+    // one sound; the window is then as before.
+    void severalLinksOneRefused()
+    {
+#ifndef Q_OS_WIN
+        testsupport::DesktopRecorder desktop;
+        QVERIFY2(desktop.Listen(), "no session bus");
+#endif
+        QVERIFY(list->isHidden());
+        QCOMPARE(windows->Main().height(), BareHeight());
+        Download(Link("a1") + QStringLiteral("\n  youtu.be/bad ") + Link("c3") + QStringLiteral(" ") + Link("a1"));
+        QVERIFY(!list->isHidden());
+        QCOMPARE(list->accessibleName(), QStringLiteral("Queue"));
+        QVERIFY(windows->Main().height() > BareHeight() + 100);
+        QCOMPARE(ui->edURL->text(), QString());
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(RowTexts().last(), QStringLiteral("http://www.youtube.com/watch?v=c3 \u2014 waiting"));
+        QCOMPARE(list->item(2)->text(), RowTexts().last());
+        // The row in hand tells its share, under the title youtube-dl named.
+        QVERIFY(QTest::qWaitFor([this] { return RowTexts().value(0).startsWith(QStringLiteral("Clip a1 \u2014 ")); },
+                                60000));
+        QVERIFY(ui->btnDownload->isEnabled());
+
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral(
+                                     "2 of 3 videos saved.\n\nClip bad: Error: [youtube] bad: Private video")});
+        QCOMPARE(recorder->messages.first().icon, MessageIcon::Warning);
+        QCOMPARE(soundsPlayed, QStringList{CompletionSoundFile()});
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip c3.mp3"}));
+        QTRY_VERIFY(list->isHidden());
+        QCOMPARE(windows->Main().height(), BareHeight());
+        QCOMPARE(LoadQueue(QueueFilePath()).entries, QList<QueueEntry>());
+        QCOMPARE(JobFoldersLeft(), QString());
+#ifndef Q_OS_WIN
+        // The window was not in front: the desktop says the same.
+        QTRY_COMPARE(desktop.notices.size(), 1);
+        QCOMPARE(desktop.notices.first().summary, QStringLiteral("2 of 3 videos saved."));
+        QCOMPARE(desktop.notices.first().body, QStringLiteral("Clip bad: Error: [youtube] bad: Private video"));
+#endif
+    }
+
+    // Each row keeps the profile it was queued with; links added while the
+    // queue runs go to its end.
+    void profilePerRowAndLinksAdded()
+    {
+        ServeClip(20);
+        Download(Link("a1") + QStringLiteral(" ") + Link("b2"));
+        QVERIFY(QTest::qWaitFor([this] { return ui->ProgressBar1->value() > 0; }, 30000));
+        ui->ComboBox1->setCurrentText(Mp4Profile().label);
+        QVERIFY(ui->btnDownload->isEnabled());
+        Download(Link("c3"));
+        QCOMPARE(list->count(), 3);
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("3 of 3 videos saved.")});
+        QCOMPARE(recorder->messages.first().icon, MessageIcon::Information);
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3", "Clip c3.mp4"}));
+        QCOMPARE(testsupport::StreamKinds(outputFolder + QStringLiteral("Clip c3.mp4")),
+                 (QStringList{"audio", "video"}));
+    }
+
+    // Stop ends the video in hand and asks about the rest: Yes keeps them
+    // waiting until Download; No goes on with the next.
+    void stopAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("yes") << "Yes";
+        QTest::newRow("no") << "No";
+    }
+    void stopAsks()
+    {
+        QFETCH(QString, answer);
+        ServeClip(20);
+        recorder->answer = answer;
+        Download(Link("a1") + QStringLiteral(" ") + Link("b2"));
+        QVERIFY(QTest::qWaitFor([this] { return ui->ProgressBar1->value() > 0; }, 30000));
+        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        QCOMPARE(recorder->questions, QStringList{QStringLiteral("Stop the whole queue?")});
+        if (answer == QLatin1String("Yes")) {
+            QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 30000));
+            QTest::qWait(300);
+            QVERIFY(!windows->Main().Busy());
+            QCOMPARE(RowTexts(), (QStringList{QStringLiteral("Clip a1 \u2014 stopped"),
+                                              QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting")}));
+            QVERIFY(!ui->btnStop->isEnabled());
+            QVERIFY(ui->btnDownload->isEnabled());
+            QCOMPARE(MessageTexts(), QStringList());
+            // Download with nothing new goes on with the rest.
+            Download(QString());
+        }
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("1 of 2 videos saved.")});
+        QCOMPARE(FilesIn(outputFolder), QStringList{"Clip b2.mp3"});
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // Delete takes waiting rows out, never the one in hand.
+    void deleteRemovesWaitingRows()
+    {
+        ServeClip(20);
+        Download(Link("a1") + QStringLiteral(" ") + Link("b2") + QStringLiteral(" ") + Link("c3"));
+        QVERIFY(QTest::qWaitFor([this] { return ui->ProgressBar1->value() > 0; }, 30000));
+        list->setFocus();
+        list->clearSelection();
+        list->item(0)->setSelected(true);
+        list->item(2)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(RowTexts().last(), QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting"));
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3"}));
+    }
+
+    // A link into a playlist asks what to take; a playlist's own page takes
+    // it whole. "This video" is the single video of today, without a queue.
+    void playlists_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QStringList>("files");
+        const QString watch = QStringLiteral("https://www.youtube.com/watch?v=p2&list=PL1&index=2");
+        const QStringList question{QStringLiteral("This video is part of a playlist of 4 videos.")};
+        const QStringList all{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"};
+        QTest::newRow("whole playlist") << watch << "Whole playlist" << question << all;
+        QTest::newRow("this video") << Link("p2") + "&list=PL1" << "This video" << question
+                                    << QStringList{"Clip p2.mp3"};
+        QTest::newRow("cancel") << watch << "Cancel" << question << QStringList();
+        QTest::newRow("playlist page") << "www.youtube.com/playlist?list=PL1" << "" << QStringList() << all;
+    }
+    void playlists()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, answer);
+        QFETCH(QStringList, questions);
+        QFETCH(QStringList, files);
+        recorder->answer = answer;
+        Download(link);
+        QVERIFY(QTest::qWaitFor([this] { return !recorder->questions.isEmpty() || windows->Main().Busy(); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 120000));
+        if (files.size() > 1)
+            QVERIFY(WaitForSummary());
+        QTest::qWait(200);
+        QCOMPARE(recorder->questions, questions);
+        QCOMPARE(FilesIn(outputFolder), files);
+        if (files.size() > 1) {
+            QCOMPARE(MessageTexts(), QStringList{QStringLiteral("4 of 4 videos saved.")});
+        } else {
+            // The one video as today: no queue, no summary.
+            QCOMPARE(MessageTexts(), QStringList());
+            QCOMPARE(soundsPlayed.size(), files.size());
+            QVERIFY(list->isHidden());
+        }
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+    }
+
+    // The program killed during the second video: the next start offers the
+    // rest, and Continue saves them; the killed one starts from its beginning.
+    void keptAcrossAKill()
+    {
+        windows.reset();
+        ServeClip(20);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(DriverProgram(), {outputFolder, Mp3Profile().label, Link("a1"), Link("b2"), Link("c3")});
+        QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += program.readAllStandardOutput();
+                return said.contains("second\n") || program.state() == QProcess::NotRunning;
+            },
+            120000));
+        QVERIFY2(said.contains("second\n"), said.constData());
+        program.kill();
+        QVERIFY(program.waitForFinished(30000));
+        KillProcessesByPath(GetEncoderProgram());
+        QCOMPARE(FilesIn(outputFolder).filter(QStringLiteral(".mp3")), QStringList{"Clip a1.mp3"});
+
+        recorder->answer = QStringLiteral("Continue");
+        StartWindows();
+        QTRY_COMPARE(recorder->questions, QStringList{QStringLiteral("2 videos were left in the queue. Continue them?")});
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3", "Clip c3.mp3"}));
+    }
+
+    // At the start: a kept queue declined is gone; a damaged file is set
+    // aside and told of.
+    void keptQueueAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("discarded")
+            << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": ["
+                          "{\"link\": \"http://www.youtube.com/watch?v=a1\", \"state\": \"saved\"},"
+                          "{\"link\": \"http://www.youtube.com/watch?v=b2\", \"state\": \"converting\"}]}")
+            << "Discard" << "1 video was left in the queue. Continue it?" << "";
+        QTest::newRow("damaged") << QByteArray("{\"format\": \"quarrivale-queue\", \"vers") << "" << ""
+                                 << "The queue kept from the last run could not be read. It was set aside as %1.";
+    }
+    void keptQueueAtStart()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, message);
+        windows.reset();
+        QDir().mkpath(QFileInfo(QueueFilePath()).absolutePath());
+        testsupport::WriteWholeFile(QueueFilePath(), file);
+        recorder->answer = answer;
+        StartWindows();
+        QTest::qWait(300);
+        QCOMPARE(recorder->questions, question.isEmpty() ? QStringList() : QStringList{question});
+        QVERIFY(!windows->Main().Busy());
+        QVERIFY(list->isHidden());
+        QCOMPARE(LoadQueue(QueueFilePath()).entries, QList<QueueEntry>());
+        if (message.isEmpty()) {
+            QCOMPARE(MessageTexts(), QStringList());
+            return;
+        }
+        const QStringList aside = QDir(QFileInfo(QueueFilePath()).absolutePath())
+                                      .entryList({QFileInfo(QueueFilePath()).fileName() + QStringLiteral(".damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = QFileInfo(QueueFilePath()).absolutePath() + u'/' + aside.first();
+        QCOMPARE(MessageTexts(), QStringList{message.arg(QDir::toNativeSeparators(asidePath))});
+        QCOMPARE(testsupport::ReadWholeFile(asidePath), file);
+        QFile::remove(asidePath);
+    }
+};
+
+QUARRIVALE_TEST_MAIN(DownloadQueueTest)
+#include "tst_download_queue.moc"
