@@ -29,12 +29,27 @@ void QueueList::ShowRows()
         delete takeItem(count() - 1);
     while (count() < rows)
         addItem(new QListWidgetItem());
+    shownInHand_ = queue_.Current();
     for (qsizetype row = 0; row < rows; ++row)
-        ShowRow(row);
+        Render(row);
 }
 
 void QueueList::ShowRow(qsizetype row)
 {
+    Render(row);
+    // The row that was in hand is no longer bold.
+    if (shownInHand_ != queue_.Current()) {
+        const qsizetype before = shownInHand_;
+        shownInHand_ = queue_.Current();
+        Render(before);
+        Render(shownInHand_);
+    }
+}
+
+void QueueList::Render(qsizetype row)
+{
+    if (row < 0)
+        return;
     QListWidgetItem *shown = item(int(row));
     if (!shown || row >= queue_.Entries().size())
         return;

@@ -27,10 +27,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void Render(qsizetype row);
     void OpenFolderOf(qsizetype row) const;
     bool Removable(qsizetype row) const;
     bool Saved(qsizetype row) const;
 
     const DownloadQueue &queue_;
     const Translator &translator_;
+    qsizetype shownInHand_ = -1;
 };

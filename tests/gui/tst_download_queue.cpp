@@ -226,6 +226,8 @@ private slots:
         // The row in hand tells its share, under the title youtube-dl named.
         QVERIFY(QTest::qWaitFor([this] { return RowTexts().value(0).startsWith(QStringLiteral("Clip a1 \u2014 ")); },
                                 60000));
+        QVERIFY(list->item(0)->font().bold());
+        QVERIFY(!list->item(2)->font().bold());
         QVERIFY(ui->btnDownload->isEnabled());
 
         QVERIFY(WaitForSummary());
@@ -288,6 +290,8 @@ private slots:
             QVERIFY(!windows->Main().Busy());
             QCOMPARE(RowTexts(), (QStringList{QStringLiteral("Clip a1 \u2014 stopped"),
                                               QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting")}));
+            // No row is in hand any more.
+            QVERIFY(!list->item(0)->font().bold());
             QVERIFY(!ui->btnStop->isEnabled());
             QVERIFY(ui->btnDownload->isEnabled());
             QCOMPARE(MessageTexts(), QStringList());
