@@ -174,7 +174,8 @@ void WindowQueue::TakeOneVideo(const QString &link)
 
 bool WindowQueue::Stop()
 {
-    if (lookup_->Running()) {
+    // A video of the queue comes first; a playlist read meanwhile goes on.
+    if (lookup_->Running() && !queue_->Running()) {
         stoppedLookup_ = true;
         lookup_->Stop();
         return true;

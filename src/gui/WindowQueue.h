@@ -43,9 +43,9 @@ public:
     // a playlist, any link while a queue is there, or nothing to resume a
     // stopped queue. False when it is one video for the window's job.
     bool Take(const QString &text);
-    // Stop while the queue or a playlist lookup runs: the video in hand ends
-    // and, with more waiting, the question whether the whole queue stops.
-    // False when neither runs.
+    // Stop while the queue runs: the video in hand ends and, with more
+    // waiting, the question whether the whole queue stops; otherwise a
+    // playlist being read is no longer. False when neither runs.
     bool Stop();
     // Exit and the close box: the video in hand ends, the rest are kept.
     void WindowClosed();

@@ -44,15 +44,6 @@ class FileTagsTest : public QObject {
     std::unique_ptr<TestHttpServer> server;
     int folders = 0;
 
-    QByteArray MakePicture(const QString &size, const QString &name)
-    {
-        const QString path = work.filePath(name);
-        const int code = QProcess::execute(testsupport::Tool("ffmpeg"),
-                                           {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size,
-                                            "-frames:v", "1", "-f", "image2", "-update", "1", path});
-        return code == 0 ? testsupport::ReadWholeFile(path) : QByteArray();
-    }
-
     // The cover fetched from the address into a folder of its own, as a job does.
     CoverPicture FetchCover(const QString &address, bool square, QString *folderUsed = nullptr)
     {
@@ -88,8 +79,8 @@ private slots:
         QVERIFY(!testsupport::SmallClip(work.path()).isEmpty());
         clip = work.filePath(QStringLiteral("clip.mp4"));
         QVERIFY(QFileInfo::exists(clip));
-        jpeg = MakePicture(QStringLiteral("1280x720"), QStringLiteral("thumb.jpg"));
-        png = MakePicture(QStringLiteral("400x300"), QStringLiteral("thumb.png"));
+        jpeg = testsupport::MakePicture(work.filePath(QStringLiteral("thumb.jpg")), QStringLiteral("1280x720"));
+        png = testsupport::MakePicture(work.filePath(QStringLiteral("thumb.png")), QStringLiteral("400x300"));
         webp = testsupport::ReadWholeFile(qEnvironmentVariable("QUARRIVALE_SOURCE_DIR")
                                           + QStringLiteral("/tests/data/cover-640x360.webp"));
         QVERIFY(!jpeg.isEmpty() && !png.isEmpty() && !webp.isEmpty());

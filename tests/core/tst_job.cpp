@@ -970,14 +970,11 @@ private slots:
         QFETCH(bool, tags);
         QFETCH(QString, cover);
         ServePageAndClip();
-        const QString picture = work.filePath(QStringLiteral("thumbnail.jpg"));
-        QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                                                 "testsrc=size=1280x720", "-frames:v", "1", "-f",
-                                                                 "image2", "-update", "1", picture}),
-                 0);
+        const QByteArray picture =
+            testsupport::MakePicture(work.filePath(QStringLiteral("thumbnail.jpg")), QStringLiteral("1280x720"));
+        QVERIFY(!picture.isEmpty());
         TestHttpServer::Response image;
-        image.body = thumbnail == QLatin1String("text") ? QByteArray("<html>nothing</html>")
-                                                        : testsupport::ReadWholeFile(picture);
+        image.body = thumbnail == QLatin1String("text") ? QByteArray("<html>nothing</html>") : picture;
         image.status = thumbnail == QLatin1String("404") ? 404 : 200;
         server->Route(QStringLiteral("/vi/clip01/maxresdefault.jpg"), image);
         QJsonObject description{{"url", server->Url(QStringLiteral("/clip.mp4"))},

@@ -157,7 +157,8 @@ private slots:
         QCOMPARE(description.date, date);
         QCOMPARE(description.webAddress, page);
         QCOMPARE(description.coverUrl, cover);
-        QCOMPARE(description.coverHeaders, (QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "UA"}}));
+        // The cover is fetched with these.
+        QCOMPARE(description.streams.value(0).headers, (QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "UA"}}));
     }
 
     // The picture height of each profile is the one its arguments give, and

@@ -379,14 +379,15 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(DriverProgram(), {outputFolder, Mp3Profile().label, Link("a1"), Link("b2"), Link("c3")});
         QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
+        // Its lines end as its system's do.
         QByteArray said;
-        QVERIFY(QTest::qWaitFor(
+        QTest::qWaitFor(
             [&] {
                 said += program.readAllStandardOutput();
-                return said.contains("second\n") || program.state() == QProcess::NotRunning;
+                return said.contains("second") || program.state() == QProcess::NotRunning;
             },
-            120000));
-        QVERIFY2(said.contains("second\n"), said.constData());
+            120000);
+        QVERIFY2(said.contains("second"), said.constData());
         program.kill();
         QVERIFY(program.waitForFinished(30000));
         KillProcessesByPath(GetEncoderProgram());

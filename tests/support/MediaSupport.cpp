@@ -1,7 +1,8 @@
 #include "MediaSupport.h"
 
-#include "core/encoder/EncoderRun.h"
+#include "CoreTestSupport.h"
 #include "ProcessList.h"
+#include "core/encoder/EncoderRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,13 @@ QMap<QString, QString> MediaTags(const QString &path)
     }
     take(probed.value(QLatin1String("format")).toObject().value(QLatin1String("tags")).toObject());
     return tags;
+}
+
+QByteArray MakePicture(const QString &path, const QString &size)
+{
+    const int code = QProcess::execute(Tool("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size,
+                                                        "-frames:v", "1", "-f", "image2", "-update", "1", path});
+    return code == 0 ? ReadWholeFile(path) : QByteArray();
 }
 
 QString CoverSize(const QString &path)

@@ -32,6 +32,10 @@ bool MakeToneClip(const QString &path, int seconds, double decibels);
 // The integrated loudness (LUFS) that FFmpeg's ebur128 filter measures.
 double IntegratedLoudness(const QString &path);
 
+// A picture of FFmpeg's test pattern of this size ("1280x720"), of the kind
+// the path's extension names (.jpg, .png); its bytes, empty when FFmpeg failed.
+QByteArray MakePicture(const QString &path, const QString &size);
+
 // The file's tags as ffprobe reads them, the container's and its streams'
 // together, names in lower case.
 QMap<QString, QString> MediaTags(const QString &path);

@@ -307,10 +307,10 @@ QStringList AttachedPictureOptions(const OutputProfile &profile)
             QStringLiteral("attached_pic")};
 }
 
-// The tags and the cover's options, which go just before the destination.
-QStringList TagArguments(const OutputProfile &profile, const FileTagging &tagging, qsizetype mediaInputs)
+// The tags and, when the file takes the cover, its options; they go just
+// before the destination.
+QStringList TagArguments(const OutputProfile &profile, const FileTagging &tagging, bool cover, qsizetype mediaInputs)
 {
-    const bool cover = tagging.write && !tagging.cover.IsEmpty();
     QStringList arguments{QStringLiteral("-map_metadata"),
                           cover && profile.cover == CoverStyle::VorbisComment ? QString::number(mediaInputs)
                                                                               : QStringLiteral("-1")};
@@ -377,11 +377,8 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
         arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
     }
     if (tagging) {
-        FileTagging used = *tagging;
-        if (!cover)
-            used.cover = {};
         const QString last = arguments.takeLast();
-        arguments << TagArguments(profile, used, inputs.size()) << last;
+        arguments << TagArguments(profile, *tagging, cover, inputs.size()) << last;
     }
     return BuildConfig::EncoderHasXvid ? arguments : XvidStandIn(arguments);
 }

@@ -393,7 +393,8 @@ void DownloadJob::FetchCover()
     step_ = Step::Cover;
     cover_ = std::make_unique<CoverFetch>();
     connect(cover_.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
-    cover_->Start(description_.coverUrl, description_.coverHeaders, folder_->Path(), profile_.IsAudio());
+    // The service's headers, as its first stream is sent them.
+    cover_->Start(description_.coverUrl, description_.streams.value(0).headers, folder_->Path(), profile_.IsAudio());
 }
 
 void DownloadJob::CoverFetched(const CoverPicture &cover)

@@ -185,6 +185,5 @@ Message ReadVideoDescription(const QByteArray &json, VideoDescription &descripti
     if (const QString page = video.value(QLatin1String("webpage_url")).toString(); IsWebAddress(page))
         description.webAddress = page;
     description.coverUrl = CoverUrlOf(video);
-    description.coverHeaders = description.streams.value(0).headers;
     return {};
 }

@@ -35,8 +35,6 @@ struct VideoDescription {
     QString date;       // the release or upload date as YYYY-MM-DD, or the year alone
     QString webAddress; // the watch page
     QString coverUrl;   // http or https; empty when there is none
-    // Headers for the cover: those of the first stream, as the service sends them.
-    QList<QPair<QByteArray, QByteArray>> coverHeaders;
 };
 
 // Reads youtube-dl's JSON document; empty on success, otherwise why it is
