@@ -217,15 +217,7 @@ private slots:
         QVERIFY(testsupport::InstallRealEncoder());
         clip = testsupport::SmallClip(work.path());
         QVERIFY(!clip.isEmpty());
-        QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
-        QFile::remove(CompletionSoundFile());
-        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
-                            CompletionSoundFile()));
-        // The daily update check stays out of the jobs.
-        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
-        EncoderTimings().progressPollMs = 100;
-        // Stands for the second that is the unit of the pauses between tries.
-        RetryPauseUnitMs() = 20;
+        QCOMPARE(testsupport::PrepareForWholeJobs(), CompletionSoundFile());
         SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
     }
 

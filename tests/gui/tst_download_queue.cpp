@@ -167,13 +167,7 @@ private slots:
         QVERIFY(testsupport::InstallRealEncoder());
         clip = testsupport::SmallClip(work.path());
         QVERIFY(!clip.isEmpty());
-        QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
-        QFile::remove(CompletionSoundFile());
-        QVERIFY(QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"),
-                            CompletionSoundFile()));
-        UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
-        EncoderTimings().progressPollMs = 100;
-        RetryPauseUnitMs() = 20;
+        QCOMPARE(testsupport::PrepareForWholeJobs(), CompletionSoundFile());
         SetSoundInterceptor([this](const QString &path) { soundsPlayed << path; });
     }
 
@@ -381,13 +375,13 @@ private slots:
         QVERIFY2(program.waitForStarted(30000), qPrintable(program.errorString()));
         // Its lines end as its system's do.
         QByteArray said;
-        QTest::qWaitFor(
+        const bool toldOrEnded = QTest::qWaitFor(
             [&] {
                 said += program.readAllStandardOutput();
                 return said.contains("second") || program.state() == QProcess::NotRunning;
             },
             120000);
-        QVERIFY2(said.contains("second"), said.constData());
+        QVERIFY2(toldOrEnded && said.contains("second"), said.constData());
         program.kill();
         QVERIFY(program.waitForFinished(30000));
         KillProcessesByPath(GetEncoderProgram());

@@ -1,6 +1,13 @@
 #include "TestSupport.h"
 
+#include "core/base/Paths.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/net/StreamTransfer.h"
+#include "core/update/UpdateCheck.h"
+
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QWidget>
 
@@ -16,6 +23,19 @@ OpenedUrls::~OpenedUrls()
 {
     for (const char *scheme : {"http", "https", "file"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
+QString PrepareForWholeJobs()
+{
+    const QString sound = GetAppFolder() + QStringLiteral("sound/success.wav");
+    QDir().mkpath(GetAppFolder() + QStringLiteral("sound"));
+    QFile::remove(sound);
+    UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
+    EncoderTimings().progressPollMs = 100;
+    RetryPauseUnitMs() = 20;
+    if (!QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/sound/success.wav"), sound))
+        return {};
+    return QDir::toNativeSeparators(sound);
 }
 
 MessageRecorder::MessageRecorder()

@@ -25,6 +25,12 @@ public slots:
     void open(const QUrl &url) { urls << url; }
 };
 
+// For tests of whole jobs through the window: the completion sound put in
+// the application folder (its path as the job plays it; empty when it could
+// not be copied), quick pauses (FFmpeg's log read every 100 ms, a retry's
+// second lasting 20 ms) and no daily update check meanwhile.
+QString PrepareForWholeJobs();
+
 // Records every message box instead of showing it.
 class MessageRecorder {
 public:
