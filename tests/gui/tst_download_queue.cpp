@@ -243,7 +243,7 @@ private slots:
     }
 
     // Each row keeps the profile it was queued with; links added while the
-    // queue runs go to its end.
+    // queue runs go to its end. A saved row opens its folder.
     void profilePerRowAndLinksAdded()
     {
         ServeClip(20);
@@ -253,6 +253,16 @@ private slots:
         QVERIFY(ui->btnDownload->isEnabled());
         Download(Link("c3"));
         QCOMPARE(list->count(), 3);
+        QVERIFY(QTest::qWaitFor([this] { return RowTexts().value(0).endsWith(QStringLiteral(" saved")); }, 60000));
+        testsupport::OpenedUrls opened;
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(opened.urls, QList<QUrl>());
+        list->setCurrentRow(0);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(opened.urls.size(), 1);
+        QCOMPARE(QDir(opened.urls.first().toLocalFile()), QDir(outputFolder));
         QVERIFY(WaitForSummary());
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("3 of 3 videos saved.")});
         QCOMPARE(recorder->messages.first().icon, MessageIcon::Information);
