@@ -370,6 +370,32 @@ private slots:
         QVERIFY(!ui->btnStop->isEnabled());
     }
 
+    // Reading a long playlist shows on the bar, and Stop ends it: nothing is
+    // queued, nothing told.
+    void stopWhileReadingAPlaylist()
+    {
+        testsupport::FakeProgram()
+            .WhenAnyArgument(QStringLiteral("--flat-playlist"))
+            .Sleep(60)
+            .End()
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        Download(QStringLiteral("www.youtube.com/playlist?list=PL1"));
+        QVERIFY(windows->Main().Busy());
+        QVERIFY(!ui->btnDownload->isEnabled());
+        QVERIFY(ui->btnStop->isEnabled());
+        QCOMPARE(ui->stProgressInfo->text(), QStringLiteral("Reading the playlist..."));
+        QVERIFY(!ui->stProgressInfo->isHidden());
+        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 20000));
+        QVERIFY(ui->btnDownload->isEnabled());
+        QVERIFY(!ui->btnStop->isEnabled());
+        QVERIFY(ui->stProgressInfo->isHidden());
+        QTest::qWait(200);
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->questions, QStringList());
+        QVERIFY(list->isHidden());
+    }
+
     // The program killed during the second video: the next start offers the
     // rest, and Continue saves them; the killed one starts from its beginning.
     void keptAcrossAKill()
