@@ -204,7 +204,7 @@ void WindowQueue::WindowClosed()
     queue_->WindowClosed();
 }
 
-void WindowQueue::QueueFinished(int saved, int total, const QStringList &failures)
+void WindowQueue::QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind)
 {
     const QString summary =
         FilledText(translator_.Text(Texts::QueueSummary), {QString::number(saved), QString::number(total)});
@@ -216,19 +216,25 @@ void WindowQueue::QueueFinished(int saved, int total, const QStringList &failure
     const QString failed = FailureLines(failures);
     const QString sound = CompletionSoundPath();
     if (view_.PlaySoundWhenDone() && QFileInfo::exists(sound))
-        view_.PlaySound(sound, [this, summary, failed, folder] { TellSummary(summary, failed, folder); });
+        view_.PlaySound(sound, [this, summary, failed, folder, kind] { TellSummary(summary, failed, folder, kind); });
     else
-        TellSummary(summary, failed, folder);
+        TellSummary(summary, failed, folder, kind);
 }
 
-void WindowQueue::TellSummary(const QString &summary, const QString &failures, const QString &folder)
+void WindowQueue::TellSummary(const QString &summary, const QString &failures, const QString &folder,
+                              JobMessageKind kind)
 {
-    if (!window_->isActiveWindow())
-        desktop_.Notify(summary, failures, folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder),
-                        translator_.Text(Texts::OpenFolder));
-    ShowMessageBox(failures.isEmpty() ? summary : summary + QStringLiteral("\n\n") + failures,
-                   QCoreApplication::applicationName(),
-                   failures.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+    const QString text = failures.isEmpty() ? summary : summary + QStringLiteral("\n\n") + failures;
+    if (kind != JobMessageKind::Warning) {
+        // The window's own box, which offers the update and tells the desktop.
+        view_.ShowMessage(text, kind);
+    } else {
+        if (!window_->isActiveWindow())
+            desktop_.Notify(summary, failures, folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder),
+                            translator_.Text(Texts::OpenFolder));
+        ShowMessageBox(text, QCoreApplication::applicationName(),
+                       failures.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+    }
     // What was told is done with; links added meanwhile stay.
     queue_->Clear(false);
 }

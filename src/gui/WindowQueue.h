@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/job/JobView.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -65,8 +67,8 @@ private:
     void LookUpPlaylist(const QString &link);
     void PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist);
     void TakeOneVideo(const QString &link);
-    void QueueFinished(int saved, int total, const QStringList &failures);
-    void TellSummary(const QString &summary, const QString &failures, const QString &folder);
+    void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind);
+    void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
     QueueEntry EntryFor(const QString &link, const QString &title) const;
 

@@ -282,11 +282,11 @@ class JobTest : public QObject {
 
     // A youtube-dl that describes the clip for every link but the one whose
     // id is "bad", which it refuses as private.
-    void InstallYoutubeDlRefusing(const QString &refusedId)
+    void InstallYoutubeDlRefusing(const QString &refusedId, const QString &reason = QStringLiteral("Private video"))
     {
         testsupport::FakeProgram()
             .WhenLastArgumentEndsWith(QStringLiteral("v=") + refusedId)
-            .Err(QStringLiteral("ERROR: [youtube] %1: Private video\n").arg(refusedId))
+            .Err(QStringLiteral("ERROR: [youtube] %1: %2\n").arg(refusedId, reason))
             .Exit(1)
             .End()
             .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
@@ -1025,6 +1025,7 @@ private slots:
         QCOMPARE(finished[0][1].toInt(), 3);
         QCOMPARE(finished[0][2].toStringList(),
                  QStringList{QStringLiteral("Clip bad: Error: [youtube] bad: Private video")});
+        QCOMPARE(finished[0][3].value<JobMessageKind>(), JobMessageKind::Warning);
         QCOMPARE(view.messages, QStringList());
         QCOMPARE(view.sounds, QStringList());
         QCOMPARE(FilesIn(view.folder), (QStringList{"Clip a1.mp3", "Clip c3.mp4"}));
@@ -1039,6 +1040,21 @@ private slots:
         QCOMPARE(LoadQueue(file).entries, entries);
         QVERIFY(!queue.Running());
         QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // A failure that a newer youtube-dl would mend makes the summary offer
+    // the update, as a single job's message does.
+    void queueOffersTheUpdate()
+    {
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("bad"), QStringLiteral("Unable to extract uploader id"));
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-update/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("bad"), Mp3Profile()), Queued(QStringLiteral("a1"), Mp3Profile())});
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished[0][0].toInt(), 1);
+        QCOMPARE(finished[0][3].value<JobMessageKind>(), JobMessageKind::OutdatedYoutubeDl);
+        QCOMPARE(view.messages, QStringList());
     }
 
     // Stop ends the video in hand; for the whole queue the rest stay

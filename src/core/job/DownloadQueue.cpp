@@ -134,9 +134,11 @@ void DownloadQueue::EndRun()
         return;
     const int saved = runSaved_, total = runTotal_;
     const QStringList failures = runFailures_;
+    const JobMessageKind kind = runKind_;
     runSaved_ = runTotal_ = 0;
     runFailures_.clear();
-    emit Finished(saved, total, failures);
+    runKind_ = JobMessageKind::Warning;
+    emit Finished(saved, total, failures, kind);
 }
 
 void DownloadQueue::Keep()
@@ -162,10 +164,12 @@ void DownloadQueue::SetState(QueueState state)
     emit RowChanged(current_);
 }
 
-void DownloadQueue::ShowMessage(const QString &text, JobMessageKind)
+void DownloadQueue::ShowMessage(const QString &text, JobMessageKind kind)
 {
     if (current_ >= 0)
         entries_[current_].reason = text;
+    if (kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
+        runKind_ = kind;
 }
 
 QString DownloadQueue::OutputFolder() const

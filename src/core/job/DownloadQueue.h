@@ -58,8 +58,10 @@ signals:
     void RowChanged(qsizetype row);
     void RowsChanged();
     // The queue has run out: how many were saved of how many, and the
-    // "<title>: <reason>" of each that failed.
-    void Finished(int saved, int total, const QStringList &failures);
+    // "<title>: <reason>" of each that failed. The kind is how the summary
+    // is told: with the offer to update youtube-dl when a failure was one
+    // that a newer youtube-dl or the JavaScript runtime most often mends.
+    void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind);
 
 private:
     void StartNext();
@@ -107,4 +109,5 @@ private:
     int runSaved_ = 0;
     int runTotal_ = 0;
     QStringList runFailures_;
+    JobMessageKind runKind_ = JobMessageKind::Warning;
 };
