@@ -25,7 +25,6 @@
 #include "gui/WindowQueue.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/QueueFile.h"
-#include "core/job/LinkList.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
@@ -70,7 +69,7 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     PlaceQueueList();
     connect(&queue_->Queue(), &DownloadQueue::RowsChanged, this, [this] {
         if (!Busy())
-            TellTheDesktopTheQueueEnded();
+            ClearDesktopProgress();
     });
     connect(ui_->ProgressBar1, &QProgressBar::valueChanged, this, &MainWindow::ShowProgressOnTheDesktop);
     connect(job_.get(), &DownloadJob::Finished, this, &MainWindow::TellTheDesktopTheJobEnded);
@@ -140,7 +139,6 @@ void MainWindow::PlaceQueueList()
     setCentralWidget(central);
     connect(queue_.get(), &WindowQueue::ListShown, this, [this, below](bool shown) {
         below->setVisible(shown);
-        queue_->List()->setVisible(shown);
         FitHeight(shown);
     });
 }
@@ -357,7 +355,7 @@ void MainWindow::ShowProgressOnTheDesktop(int value)
     desktop_->ShowProgress(double(value) / maximum);
 }
 
-void MainWindow::TellTheDesktopTheQueueEnded()
+void MainWindow::ClearDesktopProgress()
 {
     desktopPercent_ = -1;
     desktop_->ClearProgress();
@@ -365,8 +363,7 @@ void MainWindow::TellTheDesktopTheQueueEnded()
 
 void MainWindow::TellTheDesktopTheJobEnded()
 {
-    desktopPercent_ = -1;
-    desktop_->ClearProgress();
+    ClearDesktopProgress();
     // The message box tells a failure; a finished file is told here, unless
     // the person is looking at the window.
     if (isActiveWindow() || job_->Result().isEmpty())

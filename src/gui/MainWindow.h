@@ -103,7 +103,7 @@ private:
     int desktopPercent_ = -1;
     void ShowProgressOnTheDesktop(int value);
     void TellTheDesktopTheJobEnded();
-    void TellTheDesktopTheQueueEnded();
+    void ClearDesktopProgress();
 };
 
 // The host shown on the banner: that of the home page address.

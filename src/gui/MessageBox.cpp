@@ -64,6 +64,14 @@ void UseWrappingLabel(QMessageBox &box, const QString &text)
     original->setObjectName(QString());
     label->setObjectName(QStringLiteral("qt_msgbox_label"));
 }
+
+// The text as it is, wrapped anywhere, and copied alone by Ctrl+C.
+void ShowPlainText(QMessageBox &box, const QString &text)
+{
+    box.setTextFormat(Qt::PlainText);
+    UseWrappingLabel(box, text);
+    new CopyMessageOnly(&box, text);
+}
 } // namespace
 
 void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor)
@@ -89,9 +97,7 @@ bool ShowBox(const QString &text, const QString &caption, MessageIcon icon, cons
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok);
     QPushButton *offered = offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
     box.setDefaultButton(QMessageBox::Ok);
-    box.setTextFormat(Qt::PlainText);
-    UseWrappingLabel(box, text);
-    new CopyMessageOnly(&box, text);
+    ShowPlainText(box, text);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     // Raised and given the focus once shown, as MB_SETFOREGROUND does.
     QTimer::singleShot(0, &box, [&box] {
@@ -138,9 +144,7 @@ int AskQuestion(const QString &text, const QString &caption, const QStringList &
         box.setDefaultButton(buttons.first());
         box.setEscapeButton(buttons.last());
     }
-    box.setTextFormat(Qt::PlainText);
-    UseWrappingLabel(box, text);
-    new CopyMessageOnly(&box, text);
+    ShowPlainText(box, text);
     box.exec();
     const qsizetype answer = buttons.indexOf(box.clickedButton());
     return int(answer >= 0 ? answer : answers.size() - 1);

@@ -17,7 +17,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace {
 // A summary names at most this many failed videos.
@@ -62,8 +61,7 @@ bool WindowQueue::Take(const QString &text)
 {
     if (lookup_->Running())
         return true;
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = text.split(blanks, Qt::SkipEmptyParts);
+    const QStringList words = WordsIn(text);
     if (words.size() == 1 && !PlaylistIdOf(words[0]).isEmpty()
         && IsAcceptedVideoLink(NormaliseVideoLink(words[0]))) {
         LookUpPlaylist(words[0]);

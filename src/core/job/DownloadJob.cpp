@@ -166,8 +166,7 @@ void DownloadJob::AskForStreams()
     youtubeDl_ = std::make_unique<ConsoleRun>();
     youtubeDl_->SeparateErrors();
     connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
-    // Ours is there whenever it is the one to run; the application folder's may not be.
-    const Message missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : Message();
+    const Message missing = YoutubeDlToRunMissing();
     if (!missing.IsEmpty()) {
         // Told from the event loop, as every answer of youtube-dl.
         QMetaObject::invokeMethod(

@@ -4,11 +4,16 @@
 
 #include <QRegularExpression>
 
-QStringList LinksIn(const QString &text)
+QStringList WordsIn(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("\\s+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+QStringList LinksIn(const QString &text)
+{
     QStringList links;
-    for (const QString &word : text.split(separators, Qt::SkipEmptyParts)) {
+    for (const QString &word : WordsIn(text)) {
         const QString link = NormaliseVideoLink(word);
         if (IsAcceptedVideoLink(link) && !links.contains(link))
             links << link;

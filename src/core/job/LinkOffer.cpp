@@ -3,8 +3,6 @@
 #include "core/job/LinkList.h"
 #include "core/job/VideoLink.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 
 QString OfferedLink(const QString &offered, const QString &box, const QString &lastJobLink, bool jobRunning)
@@ -16,8 +14,7 @@ QString OfferedLink(const QString &offered, const QString &box, const QString &l
         return {};
     // Several links, and nothing but links, are taken together, one a line
     // given as one a blank.
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = link.split(blanks, Qt::SkipEmptyParts);
+    const QStringList words = WordsIn(link);
     if (words.size() > 1) {
         const QStringList links = LinksIn(link);
         const bool onlyLinks = std::all_of(words.begin(), words.end(), [](const QString &word) {

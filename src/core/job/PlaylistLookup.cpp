@@ -16,7 +16,7 @@ void PlaylistLookup::Start(const QString &link, const QString &cookiesBrowser)
     stopped_ = false;
     if (youtubeDl_)
         youtubeDl_.release()->deleteLater();
-    const Message missing = YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : Message();
+    const Message missing = YoutubeDlToRunMissing();
     if (!missing.IsEmpty()) {
         QMetaObject::invokeMethod(
             this,

@@ -42,6 +42,11 @@ QString YoutubeDlToRun()
     return IsRunnableFile(OwnYoutubeDlProgram()) ? OwnYoutubeDlProgram() : YoutubeDlProgram();
 }
 
+Message YoutubeDlToRunMissing()
+{
+    return YoutubeDlToRun() == YoutubeDlProgram() ? YoutubeDlMissing() : Message();
+}
+
 QString YoutubeDlInUse()
 {
     // Ours, when the job runs it; else whom the application folder's youtube-dl runs.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/LanguagePack.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,6 +18,9 @@ QString OwnYoutubeDlProgram();
 // folder's youtube-dl (which runs the first yt-dlp on the PATH, else the
 // system's).
 QString YoutubeDlToRun();
+// Why that youtube-dl cannot run, or empty: ours is there whenever it is the
+// one to run; the application folder's may not be.
+Message YoutubeDlToRunMissing();
 
 // The program that answers in the end, for a person: ours, else the first
 // yt-dlp on the PATH, else the application folder's youtube-dl.
