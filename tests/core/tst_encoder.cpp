@@ -602,6 +602,9 @@ private slots:
     {
         QFETCH(QString, profile);
         QFETCH(int, volume);
+        // The rows with a volume boost run everywhere: they take our filter too.
+        if (volume == 0)
+            QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
         const QString output =
             Convert(NamedProfile(profile), volume, QStringLiteral("profile %1").arg(ProfileLabels().indexOf(profile)));
         QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));

@@ -12,6 +12,18 @@
 #include <memory>
 #include <string>
 
+// A row whose work is FFmpeg's alone (one more profile's encoder, one more
+// format's cover): it runs natively and under Wine, but not under the
+// sanitizers, where FFmpeg is not instrumented and it would only cost time.
+#ifdef QUARRIVALE_SANITIZED_BUILD
+#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW() \
+    QSKIP("FFmpeg's own work: this row runs in the native and the Windows suites")
+#else
+#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW() \
+    do {                                   \
+    } while (false)
+#endif
+
 namespace testsupport {
 
 // Points HOME, the XDG folders and TMPDIR at a fresh folder for the whole run,
