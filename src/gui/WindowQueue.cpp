@@ -42,6 +42,9 @@ WindowQueue::WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &vie
     connect(queue_.get(), &DownloadQueue::RowsChanged, this, &WindowQueue::RowsChanged);
     connect(queue_.get(), &DownloadQueue::RowChanged, list_, &QueueList::ShowRow);
     connect(queue_.get(), &DownloadQueue::Finished, this, &WindowQueue::QueueFinished);
+    connect(queue_.get(), &DownloadQueue::NotKept, this, [this](const Message &why) {
+        ShowMessageBox(translator_.Text(why), QCoreApplication::applicationName(), MessageIcon::Warning);
+    });
     connect(list_, &QueueList::RemoveWanted, queue_.get(), &DownloadQueue::Remove);
     connect(list_, &QueueList::ClearWanted, this, [this] { queue_->Clear(true); });
 }
@@ -98,7 +101,16 @@ void WindowQueue::AddLinks(const QStringList &links, const QStringList &titles)
         entries << EntryFor(links[i], titles.value(i));
     // The box is free for the next links; the rows show these.
     ui_->edURL->clear();
-    queue_->Add(entries);
+    Enqueue(entries);
+}
+
+void WindowQueue::Enqueue(const QList<QueueEntry> &entries)
+{
+    const qsizetype leftOut = queue_->Add(entries);
+    if (leftOut > 0)
+        ShowMessageBox(FilledText(translator_.Text(Texts::QueueFull),
+                                  {QString::number(leftOut), QString::number(QueueEntryLimit)}),
+                       QCoreApplication::applicationName(), MessageIcon::Warning);
 }
 
 void WindowQueue::LookUpPlaylist(const QString &link)
@@ -144,8 +156,11 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
     }
     int answer = 1;
     if (!IsPlaylistPage(link)) {
-        const QString question = FilledText(translator_.Text(Texts::PlaylistQuestion),
-                                            {QString::number(playlist.entries.size())});
+        QString question = FilledText(translator_.Text(Texts::PlaylistQuestion),
+                                      {QString::number(playlist.entries.size())});
+        if (playlist.unavailable > 0)
+            question += QLatin1Char(' ')
+                + FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)});
         answer = AskQuestion(question, caption,
                              {translator_.Text(Texts::ThisVideo), translator_.Text(Texts::WholePlaylist),
                               translator_.Text(Texts::Cancel)});
@@ -270,7 +285,7 @@ void WindowQueue::OfferKeptQueue()
                                  ? translator_.Text(Texts::QueueLeftOne)
                                  : FilledText(translator_.Text(Texts::QueueLeft), {QString::number(waiting.size())});
     if (AskQuestion(question, caption, {translator_.Text(Texts::Continue), translator_.Text(Texts::Discard)}) == 0)
-        queue_->Add(waiting);
+        Enqueue(waiting);
     else
         SaveQueue({}, filePath_);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job/JobView.h"
+#include "core/job/QueueFile.h"
 
 #include <QObject>
 #include <QString>
@@ -64,6 +65,8 @@ signals:
 
 private:
     void AddLinks(const QStringList &links, const QStringList &titles = {});
+    // Into the queue; a word when some did not fit.
+    void Enqueue(const QList<QueueEntry> &entries);
     void LookUpPlaylist(const QString &link);
     void PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist);
     void TakeOneVideo(const QString &link);

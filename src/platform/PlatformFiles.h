@@ -36,8 +36,9 @@ std::size_t MaxFileNameBytes(const std::string &folder);
 const char *CharactersRefusedInNames();
 
 // Whether a name (its part before the first dot, without the blanks and dots
-// that end it) names a device rather than a file: CON, PRN, AUX, NUL, COM1-9
-// and LPT1-9 on Windows, in any case; nothing elsewhere.
+// that end it) names a device rather than a file: CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9 and COM or LPT with a superscript 1, 2 or 3 (UTF-8) on Windows, in
+// any case; nothing elsewhere.
 bool NamesDevice(const std::string &name);
 
 } // namespace platform

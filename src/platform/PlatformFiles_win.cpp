@@ -91,8 +91,12 @@ bool NamesDevice(const std::string &name)
         upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
         return true;
-    return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1'
-        && upper[3] <= '9';
+    if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0))
+        return false;
+    // A digit, or one of the superscripts Windows also reads as one: the name is UTF-8.
+    const std::string number = upper.substr(3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9"
+        || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 } // namespace platform

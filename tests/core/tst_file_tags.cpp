@@ -63,6 +63,40 @@ class FileTagsTest : public QObject {
         return cover;
     }
 
+    // The test's PNG, declaring 16000x16000 pixels in its header.
+    QByteArray HugePng() const
+    {
+        QByteArray huge = png;
+        const QByteArray side("\0\0\x3E\x80", 4);
+        huge.replace(16, 4, side);
+        huge.replace(20, 4, side);
+        return huge;
+    }
+
+    static QByteArray LittleEndian(quint32 value, int bytes)
+    {
+        QByteArray encoded;
+        for (int i = 0; i < bytes; ++i)
+            encoded += char((value >> (8 * i)) & 0xFF);
+        return encoded;
+    }
+
+    // A WebP file of one chunk, as its header goes, and little else.
+    static QByteArray WebpWith(const QByteArray &chunkName, const QByteArray &chunkStart)
+    {
+        const QByteArray chunk = chunkName + LittleEndian(2000, 4) + chunkStart + QByteArray(2000 - chunkStart.size(), '\0');
+        return "RIFF" + LittleEndian(quint32(chunk.size() + 4), 4) + "WEBP" + chunk;
+    }
+
+    // An extended WebP declaring a 9000x6000 canvas.
+    static QByteArray HugeWebp()
+    {
+        return WebpWith("VP8X", QByteArray(4, '\0') + LittleEndian(9000 - 1, 3) + LittleEndian(6000 - 1, 3));
+    }
+
+    // A lossless WebP of 64x48: its signature, then both sizes less one in 14 bits each.
+    static QByteArray LosslessWebp() { return WebpWith("VP8L", "\x2F" + LittleEndian((64 - 1) | (48 - 1) << 14, 4)); }
+
     void Serve(const QString &path, const QByteArray &body, int status = 200)
     {
         TestHttpServer::Response response;
@@ -135,6 +169,28 @@ private slots:
         QCOMPARE(JpegSize(QByteArray()), (std::pair<int, int>{0, 0}));
     }
 
+    // A picture's size as its header declares it, whatever its kind.
+    void pictureSize_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("JPEG") << jpeg << "1280x720";
+        QTest::newRow("PNG") << png << "400x300";
+        QTest::newRow("WebP") << webp << "640x360";
+        QTest::newRow("lossless WebP") << LosslessWebp() << "64x48";
+        QTest::newRow("huge PNG") << HugePng() << "16000x16000";
+        QTest::newRow("huge extended WebP") << HugeWebp() << "9000x6000";
+        QTest::newRow("cut before its size") << png.left(18) << "0x0";
+        QTest::newRow("no picture") << QByteArray("GIF89a") << "0x0";
+    }
+    void pictureSize()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QString, size);
+        const auto [width, height] = PictureSize(picture);
+        QCOMPARE(QStringLiteral("%1x%2").arg(width).arg(height), size);
+    }
+
     // The cover as the job gets it: JPEG, PNG or WebP made a JPEG, square
     // and at most 720×720 for sound; anything wrong gives no cover.
     void coverFetch_data()
@@ -150,6 +206,9 @@ private slots:
         QTest::newRow("not found") << jpeg << 404 << true << "";
         QTest::newRow("not a picture") << QByteArray("<html>no picture</html>").repeated(50) << 200 << true << "";
         QTest::newRow("larger than the limit") << QByteArray(CoverSizeLimit + 1, 'x') << 200 << true << "";
+        // Small files that declare huge pictures never reach FFmpeg.
+        QTest::newRow("PNG of 16000x16000 pixels") << HugePng() << 200 << true << "";
+        QTest::newRow("WebP of 9000x6000 pixels") << HugeWebp() << 200 << false << "";
     }
     void coverFetch()
     {
@@ -221,6 +280,8 @@ private slots:
         QFETCH(QString, picture);
         QFETCH(bool, tagged);
         QFETCH(QString, cover);
+        if (QByteArray(QTest::currentDataTag()).startsWith("cover in "))
+            QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
         const OutputProfile &chosen = NamedProfile(profile);
         FileTagging tagging{true, SampleTags(), {}};
         if (!picture.isEmpty()) {

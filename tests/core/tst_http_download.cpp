@@ -352,6 +352,23 @@ private slots:
         QCOMPARE(progress.maximum, size);
     }
 
+    // A stream that changed under a resumed transfer starts again from zero:
+    // the new version's pieces are progress again, however far the old one
+    // had come, so a long stream in many pieces still arrives whole.
+    void piecesAfterARestartAreProgress()
+    {
+        TestHttpServer::Response stream;
+        stream.generatedSize = 300000;
+        stream.ranges = true;
+        stream.dropAt = {250000};
+        stream.sizeAfterDrop = 300001;
+        server->Route(QStringLiteral("/changed"), stream);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/changed")), target, progress, job, nullptr, 10000),
+                 Complete);
+        QCOMPARE(Saved().size(), 300001);
+        QCOMPARE(progress.position, 300001);
+    }
+
     // Requests that bring no byte beyond the furthest so far are tries,
     // paced and limited, never an endless loop.
     void requestsThatBringNothingEnd()

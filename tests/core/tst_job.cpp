@@ -12,6 +12,7 @@
 #include "core/job/DownloadJob.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/QueueFile.h"
+#include "core/job/QueueRowText.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/net/StreamTransfer.h"
 #include "core/encoder/EncoderRun.h"
@@ -173,7 +174,8 @@ class JobTest : public QObject {
         });
         watch.start(10);
         job.Start(QStringLiteral("www.youtube.com/watch?v=clip01"));
-        QVERIFY(finished.wait(60000) || finished.count() == 1);
+        // A job refused at once has ended before the wait could begin.
+        QVERIFY(finished.count() == 1 || finished.wait(60000));
         QCOMPARE(finished.count(), 1);
         QVERIFY(!job.State().running);
         if (when)
@@ -293,10 +295,10 @@ class JobTest : public QObject {
             .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
     }
 
-    QueueEntry Queued(const QString &id, const OutputProfile &profile)
+    QueueEntry Queued(const QString &id, const OutputProfile &profile, const QString &title = {})
     {
         TestHttpServer::Response page;
-        page.body = "<html><title>Clip " + id.toUtf8() + " - YouTube</title></html>";
+        page.body = "<html><title>" + (title.isEmpty() ? "Clip " + id : title).toUtf8() + " - YouTube</title></html>";
         server->Route(QStringLiteral("/watch?v=") + id, page);
         QueueEntry entry;
         entry.link = QStringLiteral("http://www.youtube.com/watch?v=") + id;
@@ -426,20 +428,31 @@ private slots:
         QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
     }
 
+    // A title is only ever a title, also one that reads like a state.
+    void titleThatReadsLikeAState()
+    {
+        ServePageAndClip();
+        TestHttpServer::Response page;
+        page.body = "<html><title>NO_CONNECTION - YouTube</title></html>";
+        server->Route(QStringLiteral("/watch?v=clip01"), page);
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("NO_CONNECTION.mp3")});
+    }
+
     // Stop and the close command at each step (the cover's fetch among
     // them): nothing is told, nothing is left but a conversion's log; the
-    // programs of the step have ended. A Stop during the title lookup is
-    // forgotten and the job goes on.
+    // programs of the step have ended.
     void stopAndClose_data()
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("result");
         for (const char *how : {"stop", "close", "window closed"}) {
-            for (const char *step : {"title", "youtube-dl", "transfer", "cover", "conversion"}) {
-                const bool goesOn = QByteArray(step) == "title" && QByteArray(how) == "stop";
-                QTest::addRow("%s during %s", how, step) << QString::fromLatin1(step) << QString::fromLatin1(how) << goesOn;
-            }
+            for (const char *step : {"title", "youtube-dl", "transfer", "cover", "conversion"})
+                QTest::addRow("%s during %s", how, step) << QString::fromLatin1(step) << QString::fromLatin1(how) << false;
         }
     }
     void stopAndClose()
@@ -451,7 +464,7 @@ private slots:
         page.body = "<html><title>My Clip - YouTube</title></html>";
         if (step == QLatin1String("title")) {
             page.pieces = {10, 100};
-            page.pauseBetweenPiecesMs = step == QLatin1String("title") && how == QLatin1String("stop") ? 500 : 60000;
+            page.pauseBetweenPiecesMs = 60000;
         }
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         TestHttpServer::Response media;
@@ -1042,6 +1055,38 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // Videos of one queue never replace each other's files, whatever their
+    // titles: a later one takes the first free name and its row says so.
+    // An older file of the name is replaced as a single job replaces it.
+    void queueKeepsItsOwnFiles()
+    {
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("none"));
+        testsupport::WriteWholeFile(view.folder + QStringLiteral("Intro.mp3"), "an older file");
+        testsupport::WriteWholeFile(view.folder + QStringLiteral("Intro (2).mp3"), "another older file");
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-names/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        // The second title differs only in what a file name drops.
+        queue.Add({Queued(QStringLiteral("i1"), Mp3Profile(), QStringLiteral("Intro")),
+                   Queued(QStringLiteral("i2"), Mp3Profile(), QStringLiteral("Intro\u0007")),
+                   Queued(QStringLiteral("o3"), Mp3Profile(), QStringLiteral("Outro"))});
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished[0][0].toInt(), 3);
+        QCOMPARE(FilesIn(view.folder), (QStringList{"Intro (2).mp3", "Intro (3).mp3", "Intro.mp3", "Outro.mp3"}));
+        QCOMPARE(testsupport::ReadWholeFile(view.folder + QStringLiteral("Intro (2).mp3")), QByteArray("another older file"));
+        for (const QString &saved : {QStringLiteral("Intro.mp3"), QStringLiteral("Intro (3).mp3")})
+            QVERIFY2(testsupport::MediaSeconds(view.folder + saved) > 2.5, qPrintable(saved));
+        const QList<QueueEntry> &entries = queue.Entries();
+        QCOMPARE(entries[0].result, view.folder + QStringLiteral("Intro.mp3"));
+        QVERIFY(!entries[0].renamed);
+        QCOMPARE(entries[1].result, view.folder + QStringLiteral("Intro (3).mp3"));
+        QVERIFY(entries[1].renamed);
+        QVERIFY(!entries[2].renamed);
+        QCOMPARE(QueueRowText(entries[1], 100, translator), QStringLiteral("Intro \u2014 saved as Intro (3).mp3"));
+        QCOMPARE(QueueRowText(entries[0], 100, translator), QStringLiteral("Intro \u2014 saved"));
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // A failure that a newer youtube-dl would mend makes the summary offer
     // the update, as a single job's message does.
     void queueOffersTheUpdate()
@@ -1055,6 +1100,26 @@ private slots:
         QCOMPARE(finished[0][0].toInt(), 1);
         QCOMPARE(finished[0][3].value<JobMessageKind>(), JobMessageKind::OutdatedYoutubeDl);
         QCOMPARE(view.messages, QStringList());
+    }
+
+    // A queue whose file cannot be written goes on, and says so once.
+    void queueFileThatCannotBeWritten()
+    {
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("bad"));
+        const QString blocker = work.filePath(QStringLiteral("not-a-folder"));
+        testsupport::WriteWholeFile(blocker, "a file where the queue's folder would be");
+        DownloadQueue queue(view, view, translator, blocker + QStringLiteral("/queue.json"));
+        QSignalSpy notKept(&queue, &DownloadQueue::NotKept);
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("bad"), Mp3Profile()), Queued(QStringLiteral("bad"), Mp3Profile())});
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished[0][1].toInt(), 2);
+        QCOMPARE(notKept.count(), 1);
+        const Message why = notKept[0][0].value<Message>();
+        QCOMPARE(why.text.key, Texts::QueueNotKept.key);
+        QCOMPARE(why.arguments.value(0), QDir::toNativeSeparators(blocker + QStringLiteral("/queue.json")));
+        QVERIFY(!why.arguments.value(1).isEmpty());
     }
 
     // Stop ends the video in hand; for the whole queue the rest stay
@@ -1116,6 +1181,60 @@ private slots:
         }
         QCOMPARE(view.messages, QStringList());
         QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // A full queue makes room by dropping finished rows, never waiting ones,
+    // and tells how many links it left out.
+    void queueHasALimit()
+    {
+        view.folder = work.filePath(QStringLiteral("missing/"));
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-limit/queue.json")), nullptr, 4);
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        const auto links = [this](const QString &prefix, int count) {
+            QList<QueueEntry> entries;
+            for (int i = 0; i < count; ++i)
+                entries << Queued(prefix + QString::number(i), Mp3Profile());
+            return entries;
+        };
+        // The first fails at once (no folder); the others wait their turn.
+        QCOMPARE(queue.Add(links(QStringLiteral("a"), 3)), 0);
+        QCOMPARE(queue.Entries()[0].state, QueueState::Failed);
+        QCOMPARE(queue.Add(links(QStringLiteral("b"), 3)), 1);
+        QStringList kept;
+        for (const QueueEntry &entry : queue.Entries())
+            kept << entry.link.section(QLatin1Char('='), -1);
+        QCOMPARE(kept, (QStringList{"a1", "a2", "b0", "b1"}));
+        QCOMPARE(LoadQueue(work.filePath(QStringLiteral("queue-limit/queue.json"))).entries.size(), 4);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(queue.Add(links(QStringLiteral("c"), 5)), 1);
+        QCOMPARE(queue.Entries().size(), 4);
+    }
+
+    // A queued video whose watch page is slow to answer stops at once, also
+    // when nothing else waits.
+    void queueStopDuringTheTitle()
+    {
+        ServePageAndClip();
+        InstallYoutubeDlRefusing(QStringLiteral("none"));
+        QueueEntry entry = Queued(QStringLiteral("slow"), Mp3Profile());
+        TestHttpServer::Response page;
+        page.body = "<html><title>Slow - YouTube</title></html>";
+        page.stallBeforeHeadersMs = 60000;
+        server->Route(QStringLiteral("/watch?v=slow"), page);
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-title/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({entry});
+        QTRY_VERIFY_WITH_TIMEOUT(view.stopEnabled, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        queue.Stop(false);
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(finished[0][0].toInt(), 0);
+        QCOMPARE(queue.Entries()[0].state, QueueState::Stopped);
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QVERIFY(!view.stopEnabled);
+        QCOMPARE(view.messages, QStringList());
     }
 
     // youtube-dl or FFmpeg ended by someone else halfway: a failure at once,

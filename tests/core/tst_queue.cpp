@@ -79,6 +79,8 @@ private slots:
         QCOMPARE(PlaylistIdOf(link), id);
         QCOMPARE(IsPlaylistPage(link), page);
         QCOMPARE(PlaylistArguments(link).last(), link);
+        // Never more than are taken: a huge listing would outgrow what is read.
+        QVERIFY(PlaylistArguments(link).join(QLatin1Char(' ')).contains(QStringLiteral("--playlist-items 1:5000")));
         QCOMPARE(PlaylistArguments(link).at(PlaylistArguments(link).size() - 2), QStringLiteral("--"));
     }
 
@@ -104,6 +106,22 @@ private slots:
             << QStringList{"https://www.youtube.com/watch?v=a1", "http://www.youtube.com/watch?v=b2",
                            "https://www.youtube.com/watch?v=c3", "https://www.youtube.com/watch?v=d4"}
             << QStringList{"One", "Two", "Three", "Four"} << false;
+        // Shapes of yt-dlp's listings of YouTube Music and of Shorts.
+        QTest::newRow("music and shorts entries by their id")
+            << QByteArray("{\"entries\": ["
+                          "{\"ie_key\": \"Youtube\", \"id\": \"mU5ic_id-01\", \"url\": \"https://music.youtube.com/watch?v=mU5ic_id-01\", \"title\": \"Song\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"sh0rt5id_02\", \"url\": \"https://www.youtube.com/shorts/sh0rt5id_02\", \"title\": \"Short\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"x/../y\", \"url\": \"https://www.youtube.com/shorts/x\", \"title\": \"No id\"},"
+                          "{\"id\": \"vim01\", \"url\": \"https://vimeo.com/vim01\", \"title\": \"Elsewhere\"}]}")
+            << QStringList{"https://www.youtube.com/watch?v=mU5ic_id-01", "http://www.youtube.com/watch?v=sh0rt5id_02"}
+            << QStringList{"Song", "Short"} << false;
+        QTest::newRow("private and deleted videos left out")
+            << QByteArray("{\"entries\": ["
+                          "{\"ie_key\": \"Youtube\", \"id\": \"a1\", \"url\": \"https://www.youtube.com/watch?v=a1\", \"title\": \"[Private video]\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"b2\", \"url\": \"https://www.youtube.com/watch?v=b2\", \"title\": \"Kept\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"c3\", \"url\": \"https://www.youtube.com/watch?v=c3\", \"title\": \"[Deleted video]\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"d4\", \"url\": \"https://www.youtube.com/watch?v=d4\", \"title\": \"Members\", \"availability\": \"subscriber_only\"}]}")
+            << QStringList{"https://www.youtube.com/watch?v=b2"} << QStringList{"Kept"} << false;
         QTest::newRow("an empty playlist") << QByteArray("{\"_type\": \"playlist\", \"entries\": []}") << QStringList()
                                            << QStringList() << false;
         QTest::newRow("a single video's description") << QByteArray("{\"id\": \"a1\", \"url\": \"https://x/y\"}")
@@ -125,6 +143,7 @@ private slots:
         }
         QCOMPARE(readLinks, links);
         QCOMPARE(readTitles, titles);
+        QCOMPARE(playlist.unavailable, QByteArray(QTest::currentDataTag()).startsWith("private") ? 3 : 0);
     }
 
     void playlistLimit()

@@ -95,7 +95,11 @@ private slots:
         QTest::newRow("capitals") << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << true;
         QTest::newRow("other top-level domain") << "http://youtube.de/anything" << "http://youtube.de/anything" << true;
         QTest::newRow("ftp scheme") << "ftp://www.youtube.com/watch?v=abc" << "http://ftp://www.youtube.com/watch?v=abc" << false;
-        QTest::newRow("mobile sub-domain") << "https://m.youtube.com/watch?v=abc" << "https://m.youtube.com/watch?v=abc" << false;
+        QTest::newRow("mobile pages are the service's") << "https://m.youtube.com/watch?v=abc" << "https://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("and so are its music pages") << "music.youtube.com/playlist?list=PL1" << "http://www.youtube.com/playlist?list=PL1" << true;
+        QTest::newRow("another sub-domain is not") << "https://mm.youtube.com/watch?v=abc" << "https://mm.youtube.com/watch?v=abc" << false;
+        QTest::newRow("short link keeps its playlist") << "https://youtu.be/abc?list=PL9x&t=3" << watch + "abc&list=PL9x" << true;
+        QTest::newRow("its playlist after other keys") << "youtu.be/abc?si=x&list=PL9x" << watch + "abc&list=PL9x" << true;
         QTest::newRow("domain only as prefix") << "http://youtubevideos.com/x" << "http://youtubevideos.com/x" << false;
         QTest::newRow("domain without dot") << "http://www.youtube" << "http://www.youtube" << false;
         QTest::newRow("empty") << "" << "http://" << false;
@@ -191,7 +195,12 @@ private slots:
         QTest::newRow("also in another case, before a dot") << "lpt1.Live" << watch << "lpt1_.Live";
         QTest::newRow("also before blanks and a dot") << "Nul .x" << watch << "Nul_ .x";
         QTest::newRow("a longer word is no device") << "Console" << watch << "Console";
-        QTest::newRow("COM0 is no device") << "COM0" << watch << "COM0";
+        QTest::newRow("COM0 is a device too") << "COM0" << watch << "COM0_";
+        QTest::newRow("so is LPT0, before a dot") << "lpt0.x" << watch << "lpt0_.x";
+        QTest::newRow("and COM with a superscript") << QStringLiteral("COM\u00B9.mp3") << watch << QStringLiteral("COM\u00B9_.mp3");
+        QTest::newRow("and LPT with a superscript three") << QStringLiteral("Lpt\u00B3") << watch << QStringLiteral("Lpt\u00B3_");
+        QTest::newRow("a superscript four is no device") << QStringLiteral("COM\u2074") << watch << QStringLiteral("COM\u2074");
+        QTest::newRow("COM10 is no device") << "COM10" << watch << "COM10";
 #else
         QTest::newRow("characters Windows refuses in names stay") << "Top 10 <Best> * hits" << watch << "Top 10 <Best> * hits";
         QTest::newRow("device names of Windows are names here") << "CON" << watch << "CON";
@@ -236,7 +245,7 @@ private slots:
         clock.start();
         const QString title = GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"));
         StallLimitMs() = 30000;
-        QCOMPARE(title, QStringLiteral("NO_CONNECTION"));
+        QCOMPARE(title, QString());
         QVERIFY(clock.elapsed() < 10000);
     }
 
@@ -251,7 +260,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"), [&cancelled] { return cancelled; }),
-                 QStringLiteral("NO_CONNECTION"));
+                 QString());
         QVERIFY(clock.elapsed() < 5000);
     }
 
@@ -324,7 +333,7 @@ private slots:
     {
         QFETCH(QString, link);
         server->Route(QStringLiteral("/empty"), TestHttpServer::Response{});
-        QCOMPARE(GetVideoTitle(link), QStringLiteral("NO_CONNECTION"));
+        QCOMPARE(GetVideoTitle(link), QString());
     }
 
     void windowStaysResponsiveDuringTheFetch()

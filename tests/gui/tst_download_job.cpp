@@ -380,8 +380,6 @@ private slots:
                                       << Texts::InvalidLink.defaultText << 0;
         QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << QByteArray()
                                        << Texts::NoConnection.defaultText << 0;
-        QTest::newRow("title reads NO_CONNECTION") << "out" << valid << "" << WatchPage("NO_CONNECTION")
-                                                   << Texts::NoConnection.defaultText << 1;
     }
     void earlyEnds()
     {
@@ -472,14 +470,20 @@ private slots:
         VerifyIdle();
     }
 
-    void stopDuringTitleLookupIsForgotten()
+    // A watch page slow to answer: Stop is there and ends the job at once.
+    void stopDuringTitleLookup()
     {
-        ServeWatchPage(WatchPage(Title), 500);
-        During stop([this] { return true; }, [this] { windows->Main().StopClicked(); });
+        ServeWatchPage(WatchPage(Title), 60000);
+        During stop([this] { return ui->btnStop->isEnabled(); },
+                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        QElapsedTimer clock;
+        clock.start();
         Download();
         QVERIFY(stop.done);
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(MessageTexts(), QStringList());
-        QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
+        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
         VerifyIdle();
     }
 

@@ -127,7 +127,7 @@ QString HttpGetText(const QString &address, const std::function<bool()> &cancell
 
 QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled)
 {
-    return TitleFromFetchedPage(HttpGetText(link, cancelled), link);
+    return TitleFromFetchedPage(HttpGetText(link, cancelled), link).value_or(QString());
 }
 
 EncoderOutcome RunEncoder(const QString &program, const QStringList &arguments, const QString &logPath,

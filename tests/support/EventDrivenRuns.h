@@ -27,6 +27,7 @@ QString RunConsoleCapture(const QString &program, const QStringList &arguments, 
 QString ResolveStreamAddress(const QString &link, const JobControl &job);
 
 QString HttpGetText(const QString &address, const std::function<bool()> &cancelled = {});
+// The title a watch page gives the job; empty when nothing could be read.
 QString GetVideoTitle(const QString &link, const std::function<bool()> &cancelled = {});
 
 struct EncoderOutcome {

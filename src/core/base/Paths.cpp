@@ -77,3 +77,13 @@ bool UsableOutputFolder(const QString &path)
 {
     return DirectoryExists(path) && QDir::isAbsolutePath(path);
 }
+
+bool SameFilePath(const QString &one, const QString &other)
+{
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity names = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity names = Qt::CaseSensitive;
+#endif
+    return QDir::cleanPath(one).compare(QDir::cleanPath(other), names) == 0;
+}

@@ -24,6 +24,10 @@ QString PrepareJobTempFolder();
 // in bytes of the name's encoded form.
 qsizetype MaxFileNameBytes(const QString &folder);
 
+// Whether two paths name the same file as the system compares names
+// (Windows ignores case), after "." and ".." and doubled delimiters.
+bool SameFilePath(const QString &one, const QString &other);
+
 // Whether the path names an existing folder; an empty path does not.
 bool DirectoryExists(const QString &path);
 

@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <climits>
+
 namespace {
 
 void AppendBigEndian(QByteArray &bytes, quint32 value)
@@ -69,6 +71,38 @@ std::pair<int, int> JpegSize(const QByteArray &jpeg)
     return {0, 0};
 }
 
+std::pair<int, int> PictureSize(const QByteArray &picture)
+{
+    const auto byte = [&](qsizetype at) -> int { return at < picture.size() ? static_cast<unsigned char>(picture.at(at)) : 0; };
+    const auto bigEndian32 = [&](qsizetype at) {
+        return static_cast<qint64>(byte(at)) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    };
+    const auto fit = [](qint64 width, qint64 height) {
+        return width > 0 && height > 0 && width <= INT_MAX && height <= INT_MAX
+            ? std::pair<int, int>{static_cast<int>(width), static_cast<int>(height)}
+            : std::pair<int, int>{0, 0};
+    };
+    const QString kind = PictureExtensionFor(picture);
+    if (kind == QLatin1String("jpg"))
+        return JpegSize(picture);
+    if (kind == QLatin1String("png"))
+        return picture.mid(12, 4) == "IHDR" ? fit(bigEndian32(16), bigEndian32(20)) : std::pair<int, int>{0, 0};
+    if (kind != QLatin1String("webp") || picture.size() < 30)
+        return {0, 0};
+    // The first chunk: lossy (its key frame's size), lossless (14-bit sizes
+    // less one) or extended (the canvas, 24-bit sizes less one).
+    const QByteArray chunk = picture.mid(12, 4);
+    if (chunk == "VP8 ")
+        return fit((byte(26) | byte(27) << 8) & 0x3FFF, (byte(28) | byte(29) << 8) & 0x3FFF);
+    if (chunk == "VP8L") {
+        const quint32 bits = byte(21) | byte(22) << 8 | byte(23) << 16 | static_cast<quint32>(byte(24)) << 24;
+        return fit((bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (chunk == "VP8X")
+        return fit((byte(24) | byte(25) << 8 | byte(26) << 16) + 1, (byte(27) | byte(28) << 8 | byte(29) << 16) + 1);
+    return {0, 0};
+}
+
 QString PictureExtensionFor(const QByteArray &picture)
 {
     if (picture.startsWith("\xFF\xD8\xFF"))
@@ -82,8 +116,9 @@ QString PictureExtensionFor(const QByteArray &picture)
 
 QStringList PictureInputArguments(const QString &path)
 {
-    return {QStringLiteral("-f"),   QStringLiteral("image2"), QStringLiteral("-pattern_type"),
-            QStringLiteral("none"), QStringLiteral("-i"),     path};
+    return {QStringLiteral("-max_pixels"),  QString::number(CoverPixelLimit), QStringLiteral("-f"),
+            QStringLiteral("image2"),       QStringLiteral("-pattern_type"),   QStringLiteral("none"),
+            QStringLiteral("-i"),           path};
 }
 
 QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square)

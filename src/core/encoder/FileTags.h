@@ -42,13 +42,23 @@ struct FileTagging {
 // The width and height of a JPEG's frame; {0, 0} when it is no JPEG.
 std::pair<int, int> JpegSize(const QByteArray &jpeg);
 
+// The width and height a JPEG, PNG or WebP picture declares in its header;
+// {0, 0} when they cannot be read there.
+std::pair<int, int> PictureSize(const QByteArray &picture);
+
+// The most pixels a cover picture may have: a small file can declare a huge
+// picture, which would take gigabytes to decode. Larger ones are refused
+// from their header, and FFmpeg's decoder is held to it too.
+inline constexpr qint64 CoverPixelLimit = 40'000'000;
+
 // The file name extension of a picture's kind, "jpg", "png" or "webp", by
 // the bytes it starts with; empty for anything else, which is never handed
 // to FFmpeg.
 QString PictureExtensionFor(const QByteArray &picture);
 
 // FFmpeg's arguments for one picture file, read by its extension and never
-// as a pattern of file names or by probing its content.
+// as a pattern of file names or by probing its content, and never decoded
+// beyond CoverPixelLimit.
 QStringList PictureInputArguments(const QString &path);
 
 // FFmpeg's arguments that turn a fetched picture (named with its kind's

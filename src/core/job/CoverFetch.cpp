@@ -89,7 +89,9 @@ void CoverFetch::Fetched()
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString extension = PictureExtensionFor(body_);
-    if (reply_->error() != QNetworkReply::NoError || status != 200 || extension.isEmpty()) {
+    const auto [width, height] = PictureSize(body_);
+    const bool sane = width > 0 && height > 0 && qint64(width) * height <= CoverPixelLimit;
+    if (reply_->error() != QNetworkReply::NoError || status != 200 || extension.isEmpty() || !sane) {
         End({});
         return;
     }

@@ -70,6 +70,7 @@ void DownloadJob::Start(const QString &pastedLink)
         return;
     state_.running = true;
     result_.clear();
+    renamed_ = false;
     view_.SetDownloadEnabled(false);
     if (!UsableOutputFolder(choices_.OutputFolder())) {
         EndEarly(translator_.Text(Texts::FolderMissing));
@@ -83,15 +84,15 @@ void DownloadJob::Start(const QString &pastedLink)
     step_ = Step::Title;
     page_ = std::make_unique<PageFetch>();
     connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
+    // A page that is slow to answer can be given up.
+    view_.SetStopEnabled(true);
     page_->Start(link_);
 }
 
 void DownloadJob::Stop()
 {
     state_.stopRequested = true;
-    // During the title lookup a Stop is forgotten: the job goes on.
-    if (step_ != Step::Title)
-        EndCurrentStep();
+    EndCurrentStep();
 }
 
 void DownloadJob::RequestClose()
@@ -132,13 +133,16 @@ void DownloadJob::EndCurrentStep()
 
 void DownloadJob::TitleFetched(const QString &page)
 {
-    title_ = TitleThatFits(TitleFromFetchedPage(page, link_), MaxFileNameBytes(GetTempFolder()));
-    // A close request is not forgotten: the program is ending.
-    if (state_.closeRequested || state_.windowClosed) {
+    const std::optional<QString> title = TitleFromFetchedPage(page, link_);
+    title_ = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
+    // Stop or close during the lookup: the job ends without a word.
+    if (state_.stopRequested || state_.closeRequested || state_.windowClosed) {
+        view_.SetStopEnabled(false);
         EndEarly({});
         return;
     }
-    if (title_ == NoConnectionTitle) {
+    if (!title) {
+        view_.SetStopEnabled(false);
         EndEarly(translator_.Text(Texts::NoConnection));
         return;
     }
@@ -361,8 +365,11 @@ void DownloadJob::StartConversion()
         return;
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
-    const QString outputTitle = TitleThatFits(title_, MaxFileNameBytes(folder));
     const QString extension = profile_.extension;
+    const QString outputTitle =
+        FreeResultName(folder, title_, extension, MaxFileNameBytes(folder),
+                       [this](const QString &path) { return choices_.KeepsFile(path); });
+    renamed_ = outputTitle != TitleThatFits(title_, MaxFileNameBytes(folder));
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
     if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {

@@ -53,6 +53,8 @@ public:
     const JobControl &State() const { return state_; }
     // The file the last job made; empty when it made none.
     const QString &Result() const { return result_; }
+    // Whether it took a free name beside a file that had to stay.
+    bool ResultRenamed() const { return renamed_; }
     // The title the last job's files were named after; empty before it was read.
     const QString &Title() const { return title_; }
 
@@ -125,4 +127,5 @@ private:
     QString partial_;         // what FFmpeg writes
     QString output_;          // what the partial file becomes on success
     QString result_;          // output_, once it is there
+    bool renamed_ = false;
 };

@@ -1,31 +1,38 @@
 #include "core/job/DownloadQueue.h"
 
+#include "core/base/Paths.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadJob.h"
 #include "core/job/VideoLink.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
 
+#include <QDir>
 #include <QTimer>
 
 DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
-                             QObject *parent)
-    : QObject(parent), view_(view), choices_(choices), translator_(translator), filePath_(std::move(filePath))
+                             QObject *parent, qsizetype rowLimit)
+    : QObject(parent), view_(view), choices_(choices), translator_(translator), filePath_(std::move(filePath)),
+      rowLimit_(rowLimit)
 {
 }
 
 DownloadQueue::~DownloadQueue() = default;
 
-void DownloadQueue::Add(const QList<QueueEntry> &entries)
+qsizetype DownloadQueue::Add(const QList<QueueEntry> &entries)
 {
-    if (entries.isEmpty())
-        return;
-    entries_ << entries;
+    if (entries_.size() + entries.size() > rowLimit_)
+        Clear(false);
+    const qsizetype taken = std::min(entries.size(), rowLimit_ - entries_.size());
+    if (taken <= 0)
+        return entries.size();
+    entries_ << entries.first(taken);
     Keep();
     emit RowsChanged();
     paused_ = false;
     if (!job_)
         StartNext();
+    return entries.size() - taken;
 }
 
 bool DownloadQueue::Remove(qsizetype row)
@@ -107,6 +114,7 @@ void DownloadQueue::JobFinished()
     QueueEntry &entry = entries_[current_];
     if (!job_->Result().isEmpty()) {
         entry.result = job_->Result();
+        entry.renamed = job_->ResultRenamed();
         SetState(QueueState::Saved);
         ++runSaved_;
     } else if (closing_) {
@@ -143,14 +151,18 @@ void DownloadQueue::EndRun()
 
 void DownloadQueue::Keep()
 {
-    SaveQueue(entries_, filePath_);
+    const QString reason = SaveQueue(entries_, filePath_);
+    if (reason.isEmpty() || toldNotKept_)
+        return;
+    toldNotKept_ = true;
+    emit NotKept({Texts::QueueNotKept, {QDir::toNativeSeparators(filePath_), reason}});
 }
 
 // The row shows the video's title as soon as the job has read it.
 void DownloadQueue::NoteTitle()
 {
     const QString &title = job_ ? job_->Title() : QString();
-    if (current_ < 0 || title.isEmpty() || title == NoConnectionTitle || title == entries_[current_].title)
+    if (current_ < 0 || title.isEmpty() || title == entries_[current_].title)
         return;
     entries_[current_].title = title;
     Keep();
@@ -170,6 +182,14 @@ void DownloadQueue::ShowMessage(const QString &text, JobMessageKind kind)
         entries_[current_].reason = text;
     if (kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
         runKind_ = kind;
+}
+
+// Two videos of one queue never share a file, whatever their titles.
+bool DownloadQueue::KeepsFile(const QString &path) const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [&](const QueueEntry &entry) {
+        return entry.state == QueueState::Saved && SameFilePath(entry.result, path);
+    });
 }
 
 QString DownloadQueue::OutputFolder() const

@@ -4,6 +4,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobView.h"
 #include "core/job/QueueFile.h"
+#include "core/text/LanguagePack.h"
 
 #include <QList>
 #include <QObject>
@@ -24,13 +25,17 @@ class DownloadQueue : public QObject, private JobView, private JobChoices, priva
 
 public:
     // The window's view shows the video in hand; its choices give what is
-    // not chosen per video (sound, cookies, runtime, tags).
+    // not chosen per video (sound, cookies, runtime, tags). It holds at most
+    // rowLimit rows.
     DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
-                  QObject *parent = nullptr);
+                  QObject *parent = nullptr, qsizetype rowLimit = QueueEntryLimit);
     ~DownloadQueue() override;
 
-    // Appends the entries and starts the first waiting one unless a video is in hand.
-    void Add(const QList<QueueEntry> &entries);
+    // Appends the entries and starts the first waiting one unless a video is
+    // in hand. The queue holds at most its limit of rows: finished ones
+    // make room first, and what still does not fit is left out. Returns how
+    // many entries were left out.
+    qsizetype Add(const QList<QueueEntry> &entries);
     // Removes a waiting row; false for any other.
     bool Remove(qsizetype row);
     // Ends the video in hand (marked stopped). With the whole queue, the rest
@@ -62,6 +67,8 @@ signals:
     // is told: with the offer to update youtube-dl when a failure was one
     // that a newer youtube-dl or the JavaScript runtime most often mends.
     void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind);
+    // The queue's file could not be written: told once, at the first failure.
+    void NotKept(const Message &why);
 
 private:
     void StartNext();
@@ -88,6 +95,7 @@ private:
     QString CookiesBrowser() const override { return choices_.CookiesBrowser(); }
     QString JsRuntimeChoice() const override { return choices_.JsRuntimeChoice(); }
     bool WriteTags() const override { return choices_.WriteTags(); }
+    bool KeepsFile(const QString &path) const override;
 
     // The bar, with the row's percentage noted.
     int Maximum() const override { return view_.Progress().Maximum(); }
@@ -100,12 +108,14 @@ private:
     const JobChoices &choices_;
     const Translator &translator_;
     QString filePath_;
+    qsizetype rowLimit_;
     QList<QueueEntry> entries_;
     std::unique_ptr<DownloadJob> job_;
     qsizetype current_ = -1;
     int percent_ = 0;
     bool paused_ = false;
     bool closing_ = false;
+    bool toldNotKept_ = false;
     int runSaved_ = 0;
     int runTotal_ = 0;
     QStringList runFailures_;

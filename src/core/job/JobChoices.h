@@ -22,4 +22,7 @@ public:
     virtual QString JsRuntimeChoice() const { return {}; }
     // Whether the file gets the video's title, artist, date, page and cover.
     virtual bool WriteTags() const { return true; }
+    // Whether a file must stay as it is (a queue's own result of this run):
+    // the job then saves beside it under a free name.
+    virtual bool KeepsFile(const QString &) const { return false; }
 };

@@ -2,6 +2,7 @@
 
 #include "core/encoder/OutputProfiles.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTextBoundaryFinder>
 
@@ -63,6 +64,21 @@ QString TitleThatFits(const QString &title, qsizetype maxNameBytes)
     while (end > 0 && shortened[end - 1].isSpace())
         --end;
     return shortened.left(end);
+}
+
+QString FreeResultName(const QString &folder, const QString &title, const QString &extension,
+                       qsizetype maxNameBytes, const std::function<bool(const QString &path)> &taken)
+{
+    const QString fitted = TitleThatFits(title, maxNameBytes);
+    const auto path = [&](const QString &name) { return folder + name + QLatin1Char('.') + extension; };
+    if (!taken(path(fitted)))
+        return fitted;
+    for (int number = 2;; ++number) {
+        const QString suffix = QStringLiteral(" (%1)").arg(number);
+        const QString name = TitleThatFits(title, maxNameBytes - suffix.size()) + suffix;
+        if (!taken(path(name)) && !QFileInfo::exists(path(name)))
+            return name;
+    }
 }
 
 QString PartialOutputPath(const QString &folder, const QString &title, const QString &extension)

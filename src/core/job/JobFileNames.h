@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The names of the files a download job makes from the video's title.
 
 // The text cut at a character boundary so that its UTF-8 form takes at most
@@ -13,6 +15,13 @@ QString ShortenToEncodedBytes(const QString &text, qsizetype maxBytes);
 // system that accepts names of at most maxNameBytes: the download
 // "<title>.flv", the conversion's partial file and "<title>.<extension>".
 QString TitleThatFits(const QString &title, qsizetype maxNameBytes);
+
+// The name, without its extension, of the file the job saves in the folder:
+// the fitted title, or when taken(path) says that file must stay as it is,
+// "<title> (2)", "<title> (3)"... the first whose file neither must stay nor
+// exists, the title shortened further to leave room for the number.
+QString FreeResultName(const QString &folder, const QString &title, const QString &extension,
+                       qsizetype maxNameBytes, const std::function<bool(const QString &path)> &taken);
 
 // The file the conversion writes until it has succeeded, beside the result
 // and with the same extension, since FFmpeg picks the format from it.

@@ -16,6 +16,8 @@ struct PlaylistEntry {
 struct PlaylistDescription {
     QString title;
     QList<PlaylistEntry> entries;
+    // Videos the listing marks private or deleted, left out of the entries.
+    qsizetype unavailable = 0;
 };
 
 // At most this many videos are taken from one playlist.

@@ -65,7 +65,7 @@ QJsonObject EntryObject(const QueueEntry &entry)
 {
     return {{"link", entry.link},          {"title", entry.title},   {"profile", entry.profileIndex},
             {"volume", entry.volumeIndex}, {"folder", entry.folder}, {"state", StateName(entry.state)},
-            {"reason", entry.reason},      {"result", entry.result}};
+            {"reason", entry.reason},      {"result", entry.result}, {"renamed", entry.renamed}};
 }
 
 // An entry of the file; none when its link is no watch link of the service.
@@ -84,6 +84,7 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
         entry.state = QueueState::Waiting;
     entry.reason = TextOf(object, "reason");
     entry.result = TextOf(object, "result");
+    entry.renamed = object.value(QLatin1String("renamed")).toBool();
     return entry;
 }
 

@@ -3,6 +3,8 @@
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
 
+#include <QFileInfo>
+
 namespace {
 QString StateText(const QueueEntry &entry, int percent, const Translator &translator)
 {
@@ -11,7 +13,9 @@ QString StateText(const QueueEntry &entry, int percent, const Translator &transl
     case QueueState::Waiting: return translator.Text(Texts::QueueWaiting);
     case QueueState::Downloading: return FilledText(translator.Text(Texts::QueueDownloading), percentage);
     case QueueState::Converting: return FilledText(translator.Text(Texts::QueueConverting), percentage);
-    case QueueState::Saved: return translator.Text(Texts::QueueSaved);
+    case QueueState::Saved:
+        return entry.renamed ? FilledText(translator.Text(Texts::QueueSavedAs), {QFileInfo(entry.result).fileName()})
+                             : translator.Text(Texts::QueueSaved);
     case QueueState::Failed: return FilledText(translator.Text(Texts::QueueFailed), {entry.reason.simplified()});
     case QueueState::Stopped: break;
     }

@@ -14,7 +14,6 @@ const QString VideoServiceDomain = QStringLiteral("youtube");
 const QString WatchUrlPrefix = QStringLiteral("http://www.youtube.com/watch?v=");
 const QString ShortLinkHost = QStringLiteral("youtu.be");
 
-const QString NoConnectionTitle = QStringLiteral("NO_CONNECTION");
 const QString UnknownVideoTitle = QStringLiteral("Unknown Video Title");
 
 namespace {
@@ -36,10 +35,19 @@ QString NormaliseVideoLink(const QString &pasted)
     QString link = TrimControls(pasted);
     if (link.contains(ShortLinkHost + QLatin1Char('/'), Qt::CaseSensitive)) {
         const QString pattern = QRegularExpression::escape(ShortLinkHost) + QStringLiteral("\\/(.+?)(?:\\?|\\z)");
+        // The playlist a short link names stays; the rest of its query goes.
+        const QString list = RegexGroup(link, QStringLiteral("[?&]list=([A-Za-z0-9_-]+)"), 1);
         link = WatchUrlPrefix + TrimControls(RegexGroup(link, pattern, 1));
+        if (!list.isEmpty())
+            link += QStringLiteral("&list=") + list;
     }
     if (!RegexTest(link, QStringLiteral("^http")))
         link.prepend(QStringLiteral("http://"));
+    // The service's mobile and music pages are its watch and playlist pages.
+    static const QRegularExpression otherHost(QStringLiteral("^(https?://)(?:m|music)\\.(") + VideoServiceDomain
+                                                  + QStringLiteral("\\.)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    link.replace(otherHost, QStringLiteral("\\1www.\\2"));
     return link;
 }
 
@@ -133,9 +141,9 @@ QString TitleForFileName(const QString &title, const QString &link)
     return id.isEmpty() ? QStringLiteral("video") : id;
 }
 
-QString TitleFromFetchedPage(const QString &page, const QString &link)
+std::optional<QString> TitleFromFetchedPage(const QString &page, const QString &link)
 {
     if (page.isEmpty())
-        return NoConnectionTitle;
+        return std::nullopt;
     return TitleForFileName(TitleFromPage(page), link);
 }

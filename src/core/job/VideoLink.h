@@ -2,13 +2,14 @@
 
 #include <QString>
 
+#include <optional>
+
 // Fixed values of the video service.
 extern const QString VideoServiceDomain;
 extern const QString WatchUrlPrefix;
 extern const QString ShortLinkHost;
 
-// Sentinel titles.
-extern const QString NoConnectionTitle;
+// The title of a watch page that names none.
 extern const QString UnknownVideoTitle;
 
 // The pasted text trimmed, short links turned into watch-page addresses and
@@ -26,6 +27,6 @@ QString TitleFromPage(const QString &page);
 // no blank at either end; when nothing is left, the video's id from the link.
 QString TitleForFileName(const QString &title, const QString &link);
 
-// The title a fetched watch page gives the job's files: "NO_CONNECTION" when
-// nothing could be read, or "Unknown Video Title" when the page names none.
-QString TitleFromFetchedPage(const QString &page, const QString &link);
+// The title a fetched watch page gives the job's files, "Unknown Video Title"
+// when the page names none; none when nothing could be read (no connection).
+std::optional<QString> TitleFromFetchedPage(const QString &page, const QString &link);

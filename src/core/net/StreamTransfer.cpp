@@ -248,9 +248,7 @@ void StreamTransfer::Answered()
     } else if (status >= 200 && status < 300) {
         // The whole stream, also when a range was asked for and ignored.
         if (written_ > 0) {
-            file_.resize(0);
-            file_.seek(0);
-            written_ = 0;
+            EmptyFile();
             replyStart_ = 0;
         }
         length_ = replyLength_;
@@ -396,7 +394,7 @@ void StreamTransfer::ReplyFinished()
     // chunked body whose connection broke): a server that takes ranges is
     // asked for what follows, and says there is nothing (416). Once that
     // question brought nothing new, the body is taken as whole.
-    const bool unconfirmed = length_ < 0 && acceptsRanges_ && got > 0 && written_ > furthest_;
+    const bool unconfirmed = length_ < 0 && acceptsRanges_ && got > 0 && written_ > furthest_ && !emptiedThisTry_;
     if (more || unconfirmed) {
         // A request that brings nothing new counts as a try, paced and limited.
         TryAgain();
@@ -422,7 +420,11 @@ void StreamTransfer::TryAgain(int pauseSeconds)
     // one follows at once and the count starts again, so a long stream on a
     // flaky network arrives however often it drops. Tries that bring nothing
     // new are counted and paced.
-    const bool advanced = written_ > furthest_;
+    // A try that emptied the file brought a new version, never progress: a
+    // server that ignores ranges and cuts at the same place each time would
+    // otherwise be asked for ever.
+    const bool advanced = written_ > furthest_ && !emptiedThisTry_;
+    emptiedThisTry_ = false;
     furthest_ = std::max(furthest_, written_);
     if (advanced && pauseSeconds == 0) {
         tries_ = 0;
@@ -448,12 +450,20 @@ void StreamTransfer::Restart()
 {
     // A server that does not answer from where we are: from zero, the file emptied.
     DropReply();
-    file_.resize(0);
-    file_.seek(0);
-    written_ = 0;
+    EmptyFile();
     length_ = -1;
     validator_.clear();
     TryAgain();
+}
+
+void StreamTransfer::EmptyFile()
+{
+    // A new version of the stream: its pieces are progress again from the first.
+    file_.resize(0);
+    file_.seek(0);
+    written_ = 0;
+    furthest_ = 0;
+    emptiedThisTry_ = true;
 }
 
 void StreamTransfer::DropReply()

@@ -85,6 +85,7 @@ private:
     void ReplyFinished();
     void TryAgain(int pauseSeconds = 0);
     void Restart();
+    void EmptyFile();
     void DropReply();
     void ShowLabel(qint64 count);
     void TakeAnnouncedLength();
@@ -106,7 +107,8 @@ private:
     QString retryText_;
     qint64 pieceSize_ = 0;
     qint64 written_ = 0;      // bytes in the file: where the next request starts
-    qint64 furthest_ = 0;     // the most bytes the file has held: tries beyond it are progress
+    qint64 furthest_ = 0;     // the most bytes this version of the file has held: tries beyond it are progress
+    bool emptiedThisTry_ = false;
     qint64 length_ = -1;      // the stream's whole length, once a server has told it
     qint64 replyStart_ = 0;   // where the reply in hand started
     qint64 replyLength_ = -1; // what it announced

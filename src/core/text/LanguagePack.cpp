@@ -172,6 +172,9 @@ const LanguageText QueueWaiting{QStringLiteral("sQueue1"), QStringLiteral("waiti
 const LanguageText QueueDownloading{QStringLiteral("sQueue2"), QStringLiteral("downloading %1%")};
 const LanguageText QueueConverting{QStringLiteral("sQueue3"), QStringLiteral("converting %1%")};
 const LanguageText QueueSaved{QStringLiteral("sQueue4"), QStringLiteral("saved")};
+const LanguageText QueueSavedAs{QStringLiteral("sQueue18"), QStringLiteral("saved as %1")};
+const LanguageText QueueFull{QStringLiteral("sQueue20"), QStringLiteral("%1 videos were left out: the queue holds at most %2.")};
+const LanguageText QueueNotKept{QStringLiteral("sQueue19"), QStringLiteral("The queue cannot be kept in %1: %2. Its videos are saved as usual, but if Quarrivale ends before they are done, they will not be offered again.")};
 const LanguageText QueueFailed{QStringLiteral("sQueue5"), QStringLiteral("failed: %1")};
 const LanguageText QueueStopped{QStringLiteral("sQueue6"), QStringLiteral("stopped")};
 const LanguageText QueueRemove{QStringLiteral("sQueue7"), QStringLiteral("Remove from the queue")};
@@ -192,6 +195,8 @@ const LanguageText Cancel{QStringLiteral("sList4"), QStringLiteral("Cancel")};
 const LanguageText ReadingPlaylist{QStringLiteral("sList5"), QStringLiteral("Reading the playlist...")};
 const LanguageText PlaylistUnreadable{QStringLiteral("sList6"), QStringLiteral("The playlist could not be read: %1")};
 const LanguageText PlaylistEmpty{QStringLiteral("sList7"), QStringLiteral("The playlist holds no videos that can be saved.")};
+const LanguageText PlaylistUnavailable{QStringLiteral("sList9"), QStringLiteral("%1 private or deleted videos of it are left out.")};
+const LanguageText NoPlaylistDescription{QStringLiteral("sList8"), QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -284,6 +289,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::Continue,
         Texts::Discard,
         Texts::QueueSetAside,
+        Texts::QueueSavedAs,
+        Texts::QueueNotKept,
+        Texts::QueueFull,
         Texts::PlaylistQuestion,
         Texts::ThisVideo,
         Texts::WholePlaylist,
@@ -291,6 +299,8 @@ const QList<LanguageText> &MessageTexts()
         Texts::ReadingPlaylist,
         Texts::PlaylistUnreadable,
         Texts::PlaylistEmpty,
+        Texts::NoPlaylistDescription,
+        Texts::PlaylistUnavailable,
     };
     return texts;
 }

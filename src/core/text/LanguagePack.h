@@ -104,6 +104,9 @@ extern const LanguageText QueueWaiting;
 extern const LanguageText QueueDownloading; // %1 the percentage
 extern const LanguageText QueueConverting;
 extern const LanguageText QueueSaved;
+extern const LanguageText QueueSavedAs; // %1 the file's name
+extern const LanguageText QueueNotKept; // %1 the queue's file, %2 why
+extern const LanguageText QueueFull; // %1 how many were left out, %2 the limit
 extern const LanguageText QueueFailed; // %1 why
 extern const LanguageText QueueStopped;
 extern const LanguageText QueueRemove;
@@ -124,6 +127,8 @@ extern const LanguageText Cancel;
 extern const LanguageText ReadingPlaylist;
 extern const LanguageText PlaylistUnreadable; // %1 why
 extern const LanguageText PlaylistEmpty;
+extern const LanguageText NoPlaylistDescription;
+extern const LanguageText PlaylistUnavailable; // %1 how many
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts
