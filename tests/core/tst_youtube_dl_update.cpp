@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -51,7 +52,13 @@ QByteArray FakeYtDlp(const QString &version)
 // Another release's asset of the same sums file.
 QString OtherAssetName()
 {
-    return YoutubeDlAssetName() == QLatin1String("yt-dlp") ? QStringLiteral("yt-dlp.exe") : QStringLiteral("yt-dlp");
+    return YoutubeDlAssetName() == QLatin1String("yt-dlp.exe") ? QStringLiteral("yt-dlp_linux") : QStringLiteral("yt-dlp.exe");
+}
+
+// Our program's own name, whatever the release calls it.
+QString OurFileName()
+{
+    return QFileInfo(OwnYoutubeDlProgram()).fileName();
 }
 
 QByteArray Sha256(const QByteArray &bytes)
@@ -100,7 +107,7 @@ class YoutubeDlUpdateTest : public QObject {
     QByteArray SumsFor(const QByteArray &program) const
     {
         return Sha256("other") + "  " + OtherAssetName().toUtf8() + '\n' + Sha256(program) + "  " + YoutubeDlAssetName().toUtf8()
-            + '\n' + Sha256("x") + "  yt-dlp_linux\n";
+            + '\n' + Sha256("x") + "  yt-dlp\n";
     }
 
     FetchedProgramOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
@@ -171,6 +178,43 @@ private slots:
         QCOMPARE(SumForAsset("abc  yt-dlp\n", QStringLiteral("yt-dlp")), QByteArray());
     }
 
+    // The version recorded is the one the program tells, not the tag, which
+    // is not among what is signed.
+    void theProgramsOwnVersionIsRecorded()
+    {
+        InstallOurs(FakeYtDlp(QStringLiteral("2026.01.01")));
+        const QByteArray program = FakeYtDlp(QStringLiteral("2026.11.30"));
+        ServeRelease(Tag, SumsFor(program), TestHttpServer::Response{.body = program});
+        QString text;
+        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), FetchedProgramOutcome::Updated);
+        QCOMPARE(text, QStringLiteral("2026.11.30"));
+        QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), QStringLiteral("2026.11.30"));
+    }
+
+    // yt-dlp's own signed sums of a real release: the key the program
+    // carries accepts them and refuses any changed byte; they name the
+    // programs that run without Python on Linux.
+    void realReleaseSums()
+    {
+        const QString folder = qEnvironmentVariable("QUARRIVALE_SOURCE_DIR") + QStringLiteral("/tests/data/yt-dlp-2026.10.26/");
+        const QByteArray sums = testsupport::ReadWholeFile(folder + QStringLiteral("SHA2-256SUMS"));
+        const QByteArray signature = testsupport::ReadWholeFile(folder + QStringLiteral("SHA2-256SUMS.sig"));
+        QVERIFY(!sums.isEmpty() && !signature.isEmpty());
+        const std::optional<OpenPgpKey> key = ReadOpenPgpKey(YtDlpReleaseKey);
+        QVERIFY(key);
+        QCOMPARE(CheckDetachedSignature(sums, signature, *key), SignatureCheck::Valid);
+        for (const qsizetype at : {qsizetype(0), sums.size() / 2, sums.size() - 1}) {
+            QByteArray changed = sums;
+            changed[at] = char(changed[at] ^ 0x01);
+            QVERIFY2(CheckDetachedSignature(changed, signature, *key) != SignatureCheck::Valid, qPrintable(QString::number(at)));
+        }
+        QCOMPARE(SumForAsset(sums, QStringLiteral("yt-dlp_linux")),
+                 QByteArray("767ba9dce7052aa196f8b12652f433d76de128ba168966fa84b6394d5e6c6795"));
+        QCOMPARE(SumForAsset(sums, QStringLiteral("yt-dlp_linux_aarch64")),
+                 QByteArray("e87e9533e89fe5889abaa21f5114dfe7756d6aa6219b83551add04d48b18e483"));
+        QVERIFY(!SumForAsset(sums, YoutubeDlAssetName()).isEmpty());
+    }
+
     // A newer release replaces ours, runnable; its sum is checked first.
     void newerReleaseReplacesOurs()
     {
@@ -183,7 +227,7 @@ private slots:
         QCOMPARE(text, Tag);
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), released);
         QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
-        QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
+        QCOMPARE(FilesInOurFolder(), QStringList{OurFileName()});
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
         QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), Tag);
         QProcess run;
@@ -238,6 +282,12 @@ private slots:
         QTest::newRow("signature of other sums") << "other-sums" << unsigned_;
         QTest::newRow("signature damaged") << "damaged" << unsigned_;
         QTest::newRow("no signature") << "no-signature" << unsigned_;
+        QTest::newRow("says an older version than ours") << "older" << "The downloaded yt-dlp says it is version 2025.06.01, "
+                                                                     "older than the 2026.01.01 in use; the one in use stays.";
+        QTest::newRow("does not start") << "no-program" << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
+                                                           "the one in use stays.";
+        QTest::newRow("says nothing in time") << "silent" << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
+                                                             "the one in use stays.";
         QTest::newRow("plain http host") << "http" << "The release host http://example.invalid/releases is not an https "
                                                       "address; nothing is fetched from it.";
     }
@@ -249,11 +299,20 @@ private slots:
         InstallOurs(previous);
         TestHttpServer::Response program;
         program.body = released;
-        QByteArray sums = SumsFor(released);
+        // Signed and whole, but not what it should be.
+        if (failure == QLatin1String("older"))
+            program.body = FakeYtDlp(QStringLiteral("2025.06.01"));
+        if (failure == QLatin1String("no-program"))
+            program.body = QByteArray("#!/nonexistent/interpreter\nMZ not a program\n").repeated(20);
+        if (failure == QLatin1String("silent"))
+            program.body = testsupport::FakeProgram().Sleep(30).Out(Tag + u'\n').Bytes();
+        FetchedVersionLimitMs() = 1000;
+        const auto restoreLimit = qScopeGuard([] { FetchedVersionLimitMs() = 60000; });
+        QByteArray sums = SumsFor(program.body);
         if (failure == QLatin1String("wrong-sum"))
             sums = SumsFor(released + "tampered");
         if (failure == QLatin1String("cut"))
-            program.cutAfterBytes = released.size() / 2;
+            program.cutAfterBytes = program.body.size() / 2;
         if (failure == QLatin1String("404"))
             program.status = 404;
         if (failure == QLatin1String("no-sum"))
@@ -276,9 +335,10 @@ private slots:
         QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), FetchedProgramOutcome::Failed);
         QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
-        QCOMPARE(FilesInOurFolder(), QStringList{YoutubeDlAssetName()});
+        QCOMPARE(FilesInOurFolder(), QStringList{OurFileName()});
         // Nothing of an unchecked release is fetched.
-        if (failure != QLatin1String("wrong-sum") && failure != QLatin1String("cut") && failure != QLatin1String("404"))
+        static const QStringList fetched{"wrong-sum", "cut", "404", "older", "no-program", "silent"};
+        if (!fetched.contains(failure))
             QVERIFY(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).isEmpty());
     }
 

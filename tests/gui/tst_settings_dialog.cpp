@@ -417,9 +417,8 @@ private slots:
     void showsAndUpdatesTheYoutubeDlInUse()
     {
         testsupport::TestHttpServer host;
-        // The released program: a fake that tells its version, its steps put
-        // where ours will be.
-        const QByteArray released = testsupport::ReadWholeFile(QStringLiteral(QUARRIVALE_FAKE_PROGRAM));
+        // The released program: a fake that carries its steps, telling its version.
+        const QByteArray released = testsupport::FakeProgram().Out(QStringLiteral("2026.12.01\n")).Bytes();
         testsupport::TestHttpServer::Response latest;
         latest.status = 302;
         latest.extraHeaders = {"Location: /releases/tag/2026.12.01"};
@@ -449,9 +448,6 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
-        testsupport::FakeProgram().Out(QStringLiteral("2026.12.01\n")).InstallAs(OwnYoutubeDlProgram());
-        QFile ours(OwnYoutubeDlProgram());
-        QVERIFY2(ours.remove(), qPrintable(ours.errorString()));
 
         Start();
         auto *shown = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDl"));

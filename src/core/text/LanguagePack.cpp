@@ -148,6 +148,11 @@ const LanguageText ProgramSumMismatch{QStringLiteral("sYtdl20"),
 const LanguageText ReleaseHostNotHttps{
     QStringLiteral("sYtdl21"),
     QStringLiteral("The release host %1 is not an https address; nothing is fetched from it.")};
+const LanguageText FetchedProgramDoesNotStart{
+    QStringLiteral("sYtdl22"), QStringLiteral("The downloaded yt-dlp %1 does not start on this computer; the one in use stays.")};
+const LanguageText FetchedProgramOlder{
+    QStringLiteral("sYtdl23"),
+    QStringLiteral("The downloaded yt-dlp says it is version %1, older than the %2 in use; the one in use stays.")};
 const LanguageText JsRuntimeNeeded{
     QStringLiteral("sJs1"),
     QStringLiteral("youtube-dl needs a JavaScript runtime for this video, and this computer has none "
@@ -260,6 +265,8 @@ const QList<LanguageText> &MessageTexts()
         Texts::ProgramNotFetched,
         Texts::ProgramSumMismatch,
         Texts::ReleaseHostNotHttps,
+        Texts::FetchedProgramDoesNotStart,
+        Texts::FetchedProgramOlder,
         Texts::JsRuntimeNeeded,
         Texts::JsRuntimeInUse,
         Texts::NoJsRuntime,

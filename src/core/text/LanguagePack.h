@@ -83,6 +83,8 @@ extern const LanguageText ProgramRefused;
 extern const LanguageText ProgramNotFetched;
 extern const LanguageText ProgramSumMismatch;
 extern const LanguageText ReleaseHostNotHttps;
+extern const LanguageText FetchedProgramDoesNotStart; // %1 the release
+extern const LanguageText FetchedProgramOlder; // %1 its version, %2 the one in use
 // A job's youtube-dl that needs the JavaScript runtime the system lacks.
 extern const LanguageText JsRuntimeNeeded;
 // The runtime youtube-dl is given: %1 its name, %2 its version, %3 its path.

@@ -81,9 +81,11 @@ void ProgramUpdate::FetchSmall(const QString &file, qint64 limit,
 
 QString ProgramUpdate::NewPartial(const QString &folder, const QString &name)
 {
-    // Beside ours, so that putting it in place is one rename on the same disk.
+    // Beside ours, so that putting it in place is one rename on the same disk;
+    // ending in the file's own name, so that Windows runs a checked program
+    // by its extension.
     const QString partial = folder
-        + QStringLiteral(".%1-%2.part").arg(name).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        + QStringLiteral(".part-%1-%2").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')).arg(name);
     partials_ << partial;
     return partial;
 }

@@ -64,6 +64,7 @@ protected:
 
     void End(FetchedProgramOutcome outcome, const Message &text);
     const QString &Releases() const { return releases_; }
+    bool Ended() const { return ended_; }
 
 private:
     QNetworkReply *Get(const QString &address, bool followRedirects);

@@ -34,7 +34,7 @@ QString OwnYoutubeDlFolder()
 
 QString OwnYoutubeDlProgram()
 {
-    return OwnYoutubeDlFolder() + YoutubeDlAssetName();
+    return OwnYoutubeDlFolder() + ProgramFileName(QStringLiteral("yt-dlp"));
 }
 
 QString YoutubeDlToRun()
@@ -53,7 +53,7 @@ QString YoutubeDlInUse()
     if (const QString toRun = YoutubeDlToRun(); toRun != YoutubeDlProgram())
         return toRun;
     const QString launcher = QFileInfo(YoutubeDlProgram()).canonicalFilePath();
-    const QString found = QStandardPaths::findExecutable(YoutubeDlAssetName().section(QLatin1Char('.'), 0, 0));
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
     if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() != launcher)
         return found;
     return YoutubeDlProgram();

@@ -3,6 +3,7 @@
 #include "core/base/Processes.h"
 
 #include <QRegularExpression>
+#include <QSysInfo>
 
 QList<int> DateVersion(const QString &text)
 {
@@ -53,5 +54,10 @@ QByteArray SumForAsset(const QByteArray &sums, const QString &asset)
 
 QString YoutubeDlAssetName()
 {
+#ifdef Q_OS_LINUX
+    return QSysInfo::currentCpuArchitecture() == QLatin1String("arm64") ? QStringLiteral("yt-dlp_linux_aarch64")
+                                                                        : QStringLiteral("yt-dlp_linux");
+#else
     return ProgramFileName(QStringLiteral("yt-dlp"));
+#endif
 }

@@ -22,5 +22,7 @@ QString TagFromLatestLocation(const QString &location);
 // the file of that exact name; empty when it gives none or a malformed one.
 QByteArray SumForAsset(const QByteArray &sums, const QString &asset);
 
-// The release's file that runs on this system: the single-file program.
+// The release's file that runs on this system: the single-file program that
+// needs nothing installed (yt-dlp.exe; on Linux yt-dlp_linux, or
+// yt-dlp_linux_aarch64 on ARM, not the zipped program that needs Python).
 QString YoutubeDlAssetName();

@@ -1,5 +1,6 @@
 #include "core/youtubedl/YoutubeDlUpdate.h"
 
+#include "core/base/ConsoleRun.h"
 #include "core/base/Files.h"
 #include "core/base/OpenPgp.h"
 #include "core/net/StreamTransfer.h"
@@ -21,9 +22,18 @@ constexpr qint64 SignatureSizeLimit = 64 * 1024;
 
 } // namespace
 
+int &FetchedVersionLimitMs()
+{
+    static int limit = 60000;
+    return limit;
+}
+
 YoutubeDlUpdate::YoutubeDlUpdate(ProgressSink &progress, QObject *parent) : ProgramUpdate(progress, parent)
 {
+    versionLimit_.setSingleShot(true);
 }
+
+YoutubeDlUpdate::~YoutubeDlUpdate() = default;
 
 void YoutubeDlUpdate::Start(const QString &releases, const QString &versionInUse)
 {
@@ -101,8 +111,33 @@ void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome, const QString &par
         End(FetchedProgramOutcome::Failed, {Texts::ProgramSumMismatch, {tag_}});
         return;
     }
+    // Signed and whole: now it may run, once, to say what it is.
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    versionRun_ = std::make_unique<ConsoleRun>();
+    versionRun_->SeparateErrors();
+    connect(versionRun_.get(), &ConsoleRun::Finished, this,
+            [this, partial](const QString &output) { VersionTold(partial, output); });
+    connect(&versionLimit_, &QTimer::timeout, versionRun_.get(), &ConsoleRun::Stop);
+    versionLimit_.start(FetchedVersionLimitMs());
+    versionRun_->Start(partial, {QStringLiteral("--version")}, OwnYoutubeDlFolder());
+}
+
+void YoutubeDlUpdate::VersionTold(const QString &partial, const QString &output)
+{
+    versionLimit_.stop();
+    if (Ended())
+        return;
+    const QString version = output.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (DateVersion(version).isEmpty()) {
+        End(FetchedProgramOutcome::Failed, {Texts::FetchedProgramDoesNotStart, {tag_}});
+        return;
+    }
+    if (IsOlderVersion(version, versionInUse_)) {
+        End(FetchedProgramOutcome::Failed, {Texts::FetchedProgramOlder, {version, versionInUse_}});
+        return;
+    }
     if (!PutInPlace(partial, OwnYoutubeDlProgram()))
         return;
-    RememberYoutubeDlVersion(OwnYoutubeDlProgram(), tag_);
-    End(FetchedProgramOutcome::Updated, OutsideMessage(tag_));
+    RememberYoutubeDlVersion(OwnYoutubeDlProgram(), version);
+    End(FetchedProgramOutcome::Updated, OutsideMessage(version));
 }
