@@ -24,7 +24,7 @@
 #include "gui/QueueList.h"
 #include "gui/WindowQueue.h"
 #include "core/job/DownloadQueue.h"
-#include "core/job/QueueFile.h"
+#include "core/job/KeptQueues.h"
 #include "ui_MainWindow.h"
 
 #include <QClipboard>
@@ -64,7 +64,7 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     // The link stays in the box after its job: a new link may take its place.
     connect(job_.get(), &DownloadJob::Finished, this, [this] { lastJobLink_ = ui_->edURL->text(); });
     desktop_ = DesktopStatus::Create(this);
-    queue_ = std::make_unique<WindowQueue>(this, ui_.get(), *jobView_, translator_, *desktop_, QueueFilePath());
+    queue_ = std::make_unique<WindowQueue>(this, ui_.get(), *jobView_, translator_, *desktop_, QueueFolder());
     queue_->StartSingleWith([this](const QString &link) { job_->Start(link); });
     PlaceQueueList();
     connect(&queue_->Queue(), &DownloadQueue::RowsChanged, this, [this] {
@@ -105,6 +105,11 @@ bool MainWindow::Busy() const
 const DownloadQueue &MainWindow::Queue() const
 {
     return queue_->Queue();
+}
+
+const QString &MainWindow::QueueFile() const
+{
+    return queue_->FilePath();
 }
 
 void MainWindow::OfferKeptQueue()

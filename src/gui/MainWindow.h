@@ -43,6 +43,8 @@ public:
     bool Busy() const;
     // The videos queued, one at a time.
     const DownloadQueue &Queue() const;
+    // Where this copy keeps its queue.
+    const QString &QueueFile() const;
     // Offers to go on with the queue that the last run left.
     void OfferKeptQueue();
     // The choices the job reads from the window when it needs them.

@@ -32,9 +32,10 @@ QString FailureLines(const QStringList &failures)
 } // namespace
 
 WindowQueue::WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &view, const Translator &translator,
-                         DesktopStatus &desktop, const QString &filePath)
+                         DesktopStatus &desktop, const QString &queueFolder)
     : QObject(window), window_(window), ui_(ui), view_(view), translator_(translator), desktop_(desktop),
-      filePath_(filePath), queue_(std::make_unique<DownloadQueue>(view, view, translator, filePath)),
+      queueFolder_(queueFolder), ownFile_(std::make_unique<OwnQueueFile>(queueFolder)),
+      queue_(std::make_unique<DownloadQueue>(view, view, translator, ownFile_->Path())),
       lookup_(std::make_unique<PlaylistLookup>())
 {
     list_ = new QueueList(*queue_, translator_, window);
@@ -70,11 +71,17 @@ bool WindowQueue::Take(const QString &text)
         LookUpPlaylist(words[0]);
         return true;
     }
-    const QStringList links = LinksIn(text);
+    QStringList links = LinksIn(text);
+    // A playlist's page names no video: among other links it is asked about alone.
+    const qsizetype pages = links.size() > 1 ? links.removeIf(IsPlaylistPage) : 0;
+    if (pages > 0)
+        ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistPagesLeftOut), {QString::number(pages)}),
+                       QCoreApplication::applicationName(), MessageIcon::Warning);
     if (links.isEmpty()) {
-        if (!queue_->Paused())
+        if (pages == 0 && !queue_->Paused())
             return false;
-        queue_->Resume();
+        if (pages == 0)
+            queue_->Resume();
         return true;
     }
     if (links.size() == 1 && queue_->Entries().isEmpty())
@@ -265,27 +272,28 @@ void WindowQueue::RowsChanged()
 
 void WindowQueue::OfferKeptQueue()
 {
-    const LoadedQueue kept = LoadQueue(filePath_);
+    LeftQueues kept(queueFolder_, ownFile_->Path());
     const QString caption = QCoreApplication::applicationName();
-    if (!kept.setAsidePath.isEmpty())
-        ShowMessageBox(FilledText(translator_.Text(Texts::QueueSetAside),
-                                  {QDir::toNativeSeparators(kept.setAsidePath)}),
+    for (const QString &setAside : kept.SetAside())
+        ShowMessageBox(FilledText(translator_.Text(Texts::QueueSetAside), {QDir::toNativeSeparators(setAside)}),
                        caption, MessageIcon::Warning);
     QList<QueueEntry> waiting;
-    for (const QueueEntry &entry : kept.entries) {
+    for (const QueueEntry &entry : kept.Entries()) {
         if (entry.state == QueueState::Waiting)
             waiting << entry;
     }
-    if (waiting.isEmpty() || !queue_->Entries().isEmpty()) {
-        if (!kept.entries.isEmpty() && queue_->Entries().isEmpty())
-            SaveQueue({}, filePath_);
+    // Rows already in hand: the left ones stay for the next start.
+    if (!queue_->Entries().isEmpty())
+        return;
+    if (waiting.isEmpty()) {
+        kept.RemoveFiles();
         return;
     }
     const QString question = waiting.size() == 1
                                  ? translator_.Text(Texts::QueueLeftOne)
                                  : FilledText(translator_.Text(Texts::QueueLeft), {QString::number(waiting.size())});
+    // Ours hold them before theirs go: a crash in between never loses a row.
     if (AskQuestion(question, caption, {translator_.Text(Texts::Continue), translator_.Text(Texts::Discard)}) == 0)
         Enqueue(waiting);
-    else
-        SaveQueue({}, filePath_);
+    kept.RemoveFiles();
 }

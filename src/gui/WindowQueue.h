@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job/JobView.h"
+#include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
 
 #include <QObject>
@@ -32,7 +33,7 @@ class WindowQueue : public QObject {
 
 public:
     WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &view, const Translator &translator,
-                DesktopStatus &desktop, const QString &filePath);
+                DesktopStatus &desktop, const QString &queueFolder);
     ~WindowQueue() override;
 
     // How one video starts when no queue is there: the window's own job.
@@ -55,9 +56,12 @@ public:
     // Whether a video of the queue or a playlist lookup is under way.
     bool Busy() const;
 
-    // At start: the queue a closed or killed run left, offered to go on;
-    // a file that could not be read is told of.
+    // At start: the queues that closed or killed runs left (never one of a
+    // copy still running), offered to go on; a file that could not be read
+    // is told of.
     void OfferKeptQueue();
+    // Where this copy keeps its queue.
+    const QString &FilePath() const { return ownFile_->Path(); }
 
 signals:
     // The list has appeared or gone.
@@ -80,7 +84,8 @@ private:
     WindowJobView &view_;
     const Translator &translator_;
     DesktopStatus &desktop_;
-    QString filePath_;
+    QString queueFolder_;
+    std::unique_ptr<OwnQueueFile> ownFile_;
     std::unique_ptr<DownloadQueue> queue_;
     std::unique_ptr<PlaylistLookup> lookup_;
     QueueList *list_ = nullptr;

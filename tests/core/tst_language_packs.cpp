@@ -225,11 +225,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 29);
-        QCOMPARE(MessageTexts().size(), 100);
+        QCOMPARE(MessageTexts().size(), 101);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 129);
+        QCOMPARE(keys.size(), 130);
     }
 
     // A file error in German, filled with the file and the system's reason.

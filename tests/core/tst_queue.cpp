@@ -5,10 +5,13 @@
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
+#include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
+#include "FakeProgram.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -36,7 +39,59 @@ class QueueTest : public QObject {
 
     QString NewPath() { return work.filePath(QStringLiteral("queue%1/queue.json").arg(++files)); }
 
+    static QStringList LinksOf(const QList<QueueEntry> &entries)
+    {
+        QStringList links;
+        for (const QueueEntry &entry : entries)
+            links << entry.link.section(QLatin1Char('='), -1);
+        return links;
+    }
+
 private slots:
+    // Each running copy owns its rows: no other copy offers them while it
+    // runs. Once it has ended, closed or killed, its rows and those of the
+    // file of earlier versions are offered to one copy only, and go once
+    // they are taken or given up.
+    void queuesOfRunningCopies_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("the other copy killed") << true;
+        QTest::newRow("the other copy closed") << false;
+    }
+    void queuesOfRunningCopies()
+    {
+        QFETCH(bool, killed);
+        const QString folder = work.filePath(QStringLiteral("copies%1/queues/").arg(++files));
+        const QString older = work.filePath(QStringLiteral("copies%1/Quarrivale-queue.json").arg(files));
+        const OwnQueueFile ours(folder);
+        QCOMPARE(SaveQueue({Entry("o1", QueueState::Waiting)}, ours.Path()), QString());
+        QCOMPARE(SaveQueue({Entry("x9", QueueState::Waiting)}, older), QString());
+        QProcess other;
+        other.start(testsupport::FakeProgram::ProgramPath(QCoreApplication::applicationDirPath()
+                                                          + QStringLiteral("/queue_owner")),
+                    {folder, QStringLiteral("a1"), QStringLiteral("b2")});
+        QVERIFY2(other.waitForReadyRead(30000), qPrintable(other.errorString()));
+        const QString otherFile = QString::fromLocal8Bit(other.readLine()).trimmed();
+        QVERIFY(QFileInfo::exists(otherFile));
+        QCOMPARE(LinksOf(LeftQueues(folder, ours.Path(), older).Entries()), QStringList{"x9"});
+
+        if (killed) {
+            other.kill();
+        } else {
+            other.closeWriteChannel();
+        }
+        QVERIFY(other.waitForFinished(30000));
+        LeftQueues left(folder, ours.Path(), older);
+        QCOMPARE(LinksOf(left.Entries()), (QStringList{"x9", "a1", "b2"}));
+        // A copy that starts meanwhile finds nothing to offer, ours neither.
+        QCOMPARE(LeftQueues(folder, QString(), older).Entries().size(), 0);
+        left.RemoveFiles();
+        QVERIFY(!QFileInfo::exists(otherFile));
+        QVERIFY(!QFileInfo::exists(older));
+        QCOMPARE(LeftQueues(folder, QString(), older).Entries().size(), 0);
+        QCOMPARE(LinksOf(LoadQueue(ours.Path()).entries), QStringList{"o1"});
+    }
+
     void linksInText_data()
     {
         QTest::addColumn<QString>("text");

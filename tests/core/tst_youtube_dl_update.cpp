@@ -452,7 +452,7 @@ private slots:
     {
         const QByteArray path = qgetenv("PATH");
         QTemporaryDir bin;
-        const QString onPath = bin.filePath(YoutubeDlAssetName());
+        const QString onPath = bin.filePath(OurFileName());
         testsupport::WriteWholeFile(onPath, FakeYtDlp(QStringLiteral("2025.01.01")));
         QFile::setPermissions(onPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));

@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip c3.mp3"}));
         QTRY_VERIFY(list->isHidden());
         QCOMPARE(windows->Main().height(), BareHeight());
-        QCOMPARE(LoadQueue(QueueFilePath()).entries, QList<QueueEntry>());
+        QCOMPARE(LoadQueue(windows->Main().QueueFile()).entries, QList<QueueEntry>());
         QCOMPARE(JobFoldersLeft(), QString());
 #ifndef Q_OS_WIN
         // The window was not in front: the desktop says the same.
@@ -324,6 +324,18 @@ private slots:
         QVERIFY(WaitForSummary());
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3"}));
+    }
+
+    // A playlist's page among other links names no video of its own: it is
+    // left out with a word, the videos go into the queue.
+    void playlistPageAmongLinks()
+    {
+        Download(Link("a1") + QStringLiteral(" www.youtube.com/playlist?list=PL9x ") + Link("b2"));
+        QCOMPARE(MessageTexts(), QStringList{QStringLiteral(
+                                     "1 playlist pages were left out: paste a playlist's page alone to save its videos.")});
+        QCOMPARE(list->count(), 2);
+        QVERIFY(WaitForSummary(2));
+        QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
     }
 
     // A link into a playlist asks what to take; a playlist's own page takes
@@ -462,7 +474,9 @@ private slots:
         QCOMPARE(recorder->questions, question.isEmpty() ? QStringList() : QStringList{question});
         QVERIFY(!windows->Main().Busy());
         QVERIFY(list->isHidden());
-        QCOMPARE(LoadQueue(QueueFilePath()).entries, QList<QueueEntry>());
+        // The file of earlier versions is taken once and gone.
+        QVERIFY(!QFileInfo::exists(QueueFilePath()));
+        QCOMPARE(LoadQueue(windows->Main().QueueFile()).entries, QList<QueueEntry>());
         if (message.isEmpty()) {
             QCOMPARE(MessageTexts(), QStringList());
             return;

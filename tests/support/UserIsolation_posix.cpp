@@ -1,4 +1,4 @@
-#include "core/job/QueueFile.h"
+#include "core/job/KeptQueues.h"
 #include "CoreTestSupport.h"
 
 #include <QDir>
@@ -102,6 +102,7 @@ void RemoveSettings()
 {
     QFile::remove(SettingsFilePath());
     QFile::remove(QueueFilePath());
+    QDir(QueueFolder()).removeRecursively();
 }
 
 void WriteSettingsFile(const QByteArray &content)

@@ -1,9 +1,10 @@
-#include "core/job/QueueFile.h"
+#include "core/job/KeptQueues.h"
 #include "CoreTestSupport.h"
 #include "platform/RegistryBackend.h"
 #include "platform/RegistryStoreFormat.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -122,6 +123,7 @@ void RemoveSettings()
     ::RegDeleteTreeW(HKEY_CURRENT_USER, ProgramKey);
     ::RegDeleteKeyW(HKEY_CURRENT_USER, ProgramKey);
     QFile::remove(QueueFilePath());
+    QDir(QueueFolder()).removeRecursively();
 }
 
 // The same text as the settings file of other systems ("<name>=<type>:<data>"),

@@ -201,6 +201,7 @@ const LanguageText ReadingPlaylist{QStringLiteral("sList5"), QStringLiteral("Rea
 const LanguageText PlaylistUnreadable{QStringLiteral("sList6"), QStringLiteral("The playlist could not be read: %1")};
 const LanguageText PlaylistEmpty{QStringLiteral("sList7"), QStringLiteral("The playlist holds no videos that can be saved.")};
 const LanguageText PlaylistUnavailable{QStringLiteral("sList9"), QStringLiteral("%1 private or deleted videos of it are left out.")};
+const LanguageText PlaylistPagesLeftOut{QStringLiteral("sList10"), QStringLiteral("%1 playlist pages were left out: paste a playlist's page alone to save its videos.")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"), QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
@@ -308,6 +309,7 @@ const QList<LanguageText> &MessageTexts()
         Texts::PlaylistEmpty,
         Texts::NoPlaylistDescription,
         Texts::PlaylistUnavailable,
+        Texts::PlaylistPagesLeftOut,
     };
     return texts;
 }

@@ -131,6 +131,7 @@ extern const LanguageText PlaylistUnreadable; // %1 why
 extern const LanguageText PlaylistEmpty;
 extern const LanguageText NoPlaylistDescription;
 extern const LanguageText PlaylistUnavailable; // %1 how many
+extern const LanguageText PlaylistPagesLeftOut; // %1 how many
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts
