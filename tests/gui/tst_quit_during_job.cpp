@@ -231,12 +231,13 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             QVERIFY(QDir().mkpath(folders[i]));
             if (i == 1) {
+                // The first copy's start may take long on a busy machine (under Wine most).
                 if (secondStartsDuring == QLatin1String("transfer")) {
-                    QTRY_VERIFY_WITH_TIMEOUT(streamRequests() == 1, 10000);
+                    QTRY_VERIFY_WITH_TIMEOUT(streamRequests() == 1, 60000);
                     // Halfway: the first ends its transfer while the second is in the middle of its own.
                     QTest::qWait(1500);
                 } else {
-                    QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 10000);
+                    QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 60000);
                 }
             }
             copies[i].setProcessEnvironment(DriverEnvironment());
