@@ -3,7 +3,7 @@
 #include "gui/SoundInterceptor.h"
 
 namespace {
-SoundInterceptor &Interceptor()
+SoundInterceptor &SoundPlayInterceptor()
 {
     static SoundInterceptor interceptor;
     return interceptor;
@@ -12,13 +12,13 @@ SoundInterceptor &Interceptor()
 
 void SetSoundInterceptor(SoundInterceptor interceptor)
 {
-    Interceptor() = std::move(interceptor);
+    SoundPlayInterceptor() = std::move(interceptor);
 }
 
 bool HeardByTest(const QString &wavPath)
 {
-    if (!Interceptor())
+    if (!SoundPlayInterceptor())
         return false;
-    Interceptor()(wavPath);
+    SoundPlayInterceptor()(wavPath);
     return true;
 }

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 namespace {
-MessageBoxInterceptor &Interceptor()
+MessageBoxInterceptor &MessageInterceptor()
 {
     static MessageBoxInterceptor interceptor;
     return interceptor;
@@ -76,7 +76,7 @@ void ShowPlainText(QMessageBox &box, const QString &text)
 
 void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor)
 {
-    Interceptor() = std::move(interceptor);
+    MessageInterceptor() = std::move(interceptor);
 }
 
 namespace {
@@ -90,8 +90,8 @@ bool &OfferTaken()
 // that button was pressed.
 bool ShowBox(const QString &text, const QString &caption, MessageIcon icon, const QString &offer)
 {
-    if (Interceptor()) {
-        Interceptor()(text, caption, icon);
+    if (MessageInterceptor()) {
+        MessageInterceptor()(text, caption, icon);
         return !offer.isEmpty() && OfferTaken();
     }
     QMessageBox box(ToQtIcon(icon), caption, text, QMessageBox::Ok);

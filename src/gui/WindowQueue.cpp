@@ -181,6 +181,11 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
             titles << entry.title;
         }
         AddLinks(links, titles);
+        // A page taken whole asked nothing: what it left out is told here.
+        if (IsPlaylistPage(link) && playlist.unavailable > 0)
+            ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistUnavailable),
+                                      {QString::number(playlist.unavailable)}),
+                           caption, MessageIcon::Information);
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include "core/net/StreamTransfer.h"
 #include "core/net/HttpRequest.h"
+#include "core/net/PlaylistHostCheck.h"
 #include "core/job/JobControl.h"
 #include "core/base/ProgressPercent.h"
 #include "core/job/VideoLink.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -432,6 +434,59 @@ private slots:
         QCOMPARE(HeaderValue(final, "Authorization"), signedIn ? QByteArray("Bearer token") : QByteArray());
         QCOMPARE(HeaderValue(final, "X-Client"), QByteArray("kept"));
         QCOMPARE(Saved().size(), 1000);
+    }
+
+    // Whether an HLS playlist names only its own host: segments, keys and
+    // init sections, variants and their segments; whatever cannot be read
+    // whole counts as elsewhere.
+    void playlistHostCheck_data()
+    {
+        QTest::addColumn<QString>("playlist");
+        QTest::addColumn<QString>("variant"); // served at /variant.m3u8; empty: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("onlyItsHost");
+        const QString segments = QStringLiteral("#EXTM3U\n#EXTINF:1,\nseg0.ts\n#EXTINF:1,\n/hls/seg1.ts\n#EXT-X-ENDLIST\n");
+        QTest::newRow("relative segments") << segments << "" << 200 << true;
+        QTest::newRow("a segment on another host") << segments + "http://localhost:%1/seg2.ts\n" << "" << 200 << false;
+        QTest::newRow("the same host on another port") << segments + "http://127.0.0.1:1/seg2.ts\n" << "" << 200 << false;
+        QTest::newRow("a key elsewhere") << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://localhost:%1/key\"\n" + segments
+                                        << "" << 200 << false;
+        QTest::newRow("an init section on its host") << "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + segments << "" << 200 << true;
+        QTest::newRow("variants on its host") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n" << segments << 200 << true;
+        QTest::newRow("a variant's segments elsewhere")
+            << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n" << "#EXTM3U\nhttp://localhost:%1/s.ts\n" << 200 << false;
+        QTest::newRow("a rendition elsewhere") << "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"http://localhost:%1/a.m3u8\"\n"
+                                              << "" << 200 << false;
+        QTest::newRow("a variant that cannot be read") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmissing.m3u8\n" << "" << 200 << false;
+        QTest::newRow("a redirect") << segments << "" << 302 << false;
+        QTest::newRow("not found") << segments << "" << 404 << false;
+    }
+    void playlistHostCheck()
+    {
+        QFETCH(QString, playlist);
+        QFETCH(QString, variant);
+        QFETCH(int, status);
+        QFETCH(bool, onlyItsHost);
+        TestHttpServer::Response answer;
+        answer.status = status;
+        answer.body = QString(playlist).replace(QStringLiteral("%1"), QString::number(server->Port())).toUtf8();
+        if (status == 302)
+            answer.extraHeaders = {server->Url(QStringLiteral("/hls/elsewhere.m3u8")).prepend("Location: ").toUtf8()};
+        server->Route(QStringLiteral("/hls/index.m3u8"), answer);
+        if (!variant.isEmpty()) {
+            TestHttpServer::Response second;
+            second.body = QString(variant).replace(QStringLiteral("%1"), QString::number(server->Port())).toUtf8();
+            server->Route(QStringLiteral("/hls/variant.m3u8"), second);
+        }
+        PlaylistHostCheck check;
+        QSignalSpy finished(&check, &PlaylistHostCheck::Finished);
+        check.Start(server->Url(QStringLiteral("/hls/index.m3u8")), {{"Cookie", "SID=secret"}});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), onlyItsHost);
+        // The playlist's own host was asked with its cookies, nothing else was.
+        QCOMPARE(HeaderValue(server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0), "Cookie"), QByteArray("SID=secret"));
+        for (const QByteArray &request : server->Requests())
+            QVERIFY2(!request.contains("Host: localhost") && !request.contains("/elsewhere"), request.constData());
     }
 
     // A piece size: the stream is asked for in ranges of 95 to 100% of it.

@@ -615,20 +615,24 @@ private slots:
     }
 
     // The streams youtube-dl chose, converted by the FFmpeg we ship: two
-    // downloaded streams joined, and an HLS playlist that FFmpeg reads itself
-    // (its segments on another host get no cookie of the description's).
-    // The youtube-dl here only prints its choice, so this runs on every system.
+    // downloaded streams joined, and an HLS playlist that FFmpeg reads itself.
+    // FFmpeg would send a cookie to any host whose name ends in the
+    // playlist's, so it has the description's cookies only when the playlist
+    // names nothing elsewhere. The youtube-dl here only prints its choice, so
+    // this runs on every system.
     void chosenStreamsConvert_data()
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<int>("height");
         QTest::addColumn<double>("estimated");   // youtube-dl's size as a share of the real one; 0: none
-        QTest::newRow("picture and sound, sizes unknown") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.0;
-        QTest::newRow("picture and sound, sizes estimated low") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.5;
-        QTest::newRow("picture and sound, sizes estimated high") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 1.04;
-        QTest::newRow("an HLS playlist to MP3") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0;
-        QTest::newRow("an HLS playlist to MP4") << WebHdProfile().label << QStringList{"hls"} << 720 << 0.0;
+        QTest::addColumn<QString>("segmentHost"); // where an HLS playlist's segments are; empty: its own host
+        QTest::newRow("picture and sound, sizes unknown") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.0 << "";
+        QTest::newRow("picture and sound, sizes estimated low") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.5 << "";
+        QTest::newRow("picture and sound, sizes estimated high") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 1.04 << "";
+        QTest::newRow("an HLS playlist to MP3, segments elsewhere") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "localhost";
+        QTest::newRow("an HLS playlist to MP4, segments on its host") << WebHdProfile().label << QStringList{"hls"} << 720 << 0.0 << "";
+        QTest::newRow("an HLS variant playlist elsewhere") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "variant";
     }
     void chosenStreamsConvert()
     {
@@ -636,11 +640,20 @@ private slots:
         QFETCH(QStringList, chosen);
         QFETCH(int, height);
         QFETCH(double, estimated);
+        QFETCH(QString, segmentHost);
         ServeStreamMedia();
-        // The playlist names its segments on another host.
         TestHttpServer::Response playlist;
-        playlist.body = media.value(QStringLiteral("/hls/index.m3u8"))
-                            .replace("seg", QStringLiteral("http://localhost:%1/hls/seg").arg(server->Port()).toUtf8());
+        playlist.body = media.value(QStringLiteral("/hls/index.m3u8"));
+        if (segmentHost == QLatin1String("localhost")) {
+            playlist.body.replace("seg", QStringLiteral("http://localhost:%1/hls/seg").arg(server->Port()).toUtf8());
+        } else if (segmentHost == QLatin1String("variant")) {
+            // A multivariant playlist on its host, its one variant elsewhere.
+            TestHttpServer::Response variant = playlist;
+            server->Route(QStringLiteral("/hls/variant.m3u8"), variant);
+            playlist.body = QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000\nhttp://localhost:%1/hls/variant.m3u8\n")
+                                .arg(server->Port())
+                                .toUtf8();
+        }
         server->Route(QStringLiteral("/hls/index.m3u8"), playlist);
         // The sound in pieces, so that the bar is seen on its way.
         TestHttpServer::Response sound;
@@ -686,14 +699,22 @@ private slots:
                 QVERIFY2(transfers[i] >= transfers[i - 1], qPrintable(QString::number(i)));
             return;
         }
-        const QByteArray playlistRequest = server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0);
-        QVERIFY2(playlistRequest.contains("SID=secret") && playlistRequest.contains("HSID=also"), playlistRequest.constData());
+        // The job reads the playlist first, with the cookies given for its
+        // host; FFmpeg then reads it again, and its segments.
+        const QList<QByteArray> playlistRequests = server->RequestsFor(QStringLiteral("/hls/index.m3u8"));
+        QCOMPARE(playlistRequests.size(), 2);
+        const bool cookiesAllowed = segmentHost.isEmpty();
+        for (const QByteArray &request : playlistRequests)
+            QVERIFY2(request.contains("User-Agent: Described-Agent"), request.constData());
+        QVERIFY2(playlistRequests[0].contains("SID=secret; HSID=also"), playlistRequests[0].constData());
+        QVERIFY2(playlistRequests[1].contains("SID=secret") == cookiesAllowed, playlistRequests[1].constData());
         int segments = 0;
         for (const QByteArray &request : server->Requests()) {
-            if (!request.contains("/hls/seg"))
+            if (!request.contains("/hls/seg") && !request.contains("/hls/variant"))
                 continue;
             ++segments;
-            QVERIFY2(request.contains("Host: localhost:") && !request.contains("SID="), request.constData());
+            QVERIFY2(request.contains("Host: localhost:") != cookiesAllowed, request.constData());
+            QVERIFY2(request.contains("SID=secret") == cookiesAllowed, request.constData());
             QVERIFY(request.contains("User-Agent: Described-Agent"));
         }
         QVERIFY(segments >= 1);

@@ -42,7 +42,7 @@ QString Link(const QString &id)
 }
 
 // What youtube-dl lists of the playlist "PL1": four videos of the service,
-// and a channel, which is no video.
+// a private one, and a channel, which is no video.
 QString PlaylistAnswer()
 {
     QString entries;
@@ -50,6 +50,7 @@ QString PlaylistAnswer()
         entries += QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p%1\", \"title\": \"Song %1\"}, ")
                        .arg(i);
     return QStringLiteral("{\"_type\": \"playlist\", \"id\": \"PL1\", \"title\": \"Songs\", \"entries\": [") + entries
+           + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p5\", \"title\": \"[Private video]\"}, ")
            + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
                             "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
 }
@@ -347,7 +348,8 @@ private slots:
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<QStringList>("files");
         const QString watch = QStringLiteral("https://www.youtube.com/watch?v=p2&list=PL1&index=2");
-        const QStringList question{QStringLiteral("This video is part of a playlist of 4 videos.")};
+        const QStringList question{
+            QStringLiteral("This video is part of a playlist of 4 videos. 1 private or deleted videos of it are left out.")};
         const QStringList all{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"};
         QTest::newRow("whole playlist") << watch << "Whole playlist" << question << all;
         QTest::newRow("this video") << Link("p2") + "&list=PL1" << "This video" << question
@@ -365,13 +367,18 @@ private slots:
         Download(link);
         QVERIFY(QTest::qWaitFor([this] { return !recorder->questions.isEmpty() || windows->Main().Busy(); }, 30000));
         QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 120000));
+        // A page asks nothing, so it tells what it left out.
+        const bool pageTells = questions.isEmpty();
         if (files.size() > 1)
-            QVERIFY(WaitForSummary());
+            QVERIFY(WaitForSummary(pageTells ? 2 : 1));
         QTest::qWait(200);
         QCOMPARE(recorder->questions, questions);
         QCOMPARE(FilesIn(outputFolder), files);
         if (files.size() > 1) {
-            QCOMPARE(MessageTexts(), QStringList{QStringLiteral("4 of 4 videos saved.")});
+            QStringList told{QStringLiteral("4 of 4 videos saved.")};
+            if (pageTells)
+                told.prepend(QStringLiteral("1 private or deleted videos of it are left out."));
+            QCOMPARE(MessageTexts(), told);
         } else {
             // The one video as today: no queue, no summary.
             QCOMPARE(MessageTexts(), QStringList());

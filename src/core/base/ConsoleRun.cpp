@@ -9,7 +9,7 @@
 #include <QStringDecoder>
 
 namespace {
-constexpr qint64 ChunkSize = 255;
+constexpr qint64 ReadChunkSize = 255;
 } // namespace
 
 // What is kept of a program that prints without end: its head (where an
@@ -49,7 +49,7 @@ namespace {
 void AppendChunks(QProcess &process, QStringDecoder &decoder, BoundedCapture &captured)
 {
     for (;;) {
-        const QByteArray chunk = process.read(ChunkSize);
+        const QByteArray chunk = process.read(ReadChunkSize);
         if (chunk.isEmpty())
             return;
         const qsizetype zero = chunk.indexOf('\0');

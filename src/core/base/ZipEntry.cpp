@@ -15,7 +15,7 @@ constexpr qint64 EndOfDirectorySize = 22;
 constexpr qint64 LongestComment = 0xffff;
 // A release archive lists a few files; a directory beyond this is no such archive.
 constexpr qint64 LargestDirectory = 16 * 1024 * 1024;
-constexpr qint64 ChunkSize = 256 * 1024;
+constexpr qint64 InflateChunkSize = 256 * 1024;
 
 quint32 Little(const QByteArray &bytes, qsizetype at, int size)
 {
@@ -126,7 +126,7 @@ private:
 bool CopyStored(QIODevice &zip, const Entry &entry, Copy &copy)
 {
     for (qint64 left = entry.compressedSize; left > 0;) {
-        const QByteArray chunk = zip.read(std::min(left, ChunkSize));
+        const QByteArray chunk = zip.read(std::min(left, InflateChunkSize));
         if (chunk.isEmpty() || !copy.Write(chunk.constData(), chunk.size()))
             return false;
         left -= chunk.size();
@@ -139,10 +139,10 @@ bool Inflate(QIODevice &zip, const Entry &entry, Copy &copy)
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         return false;
-    QByteArray output(ChunkSize, Qt::Uninitialized);
+    QByteArray output(InflateChunkSize, Qt::Uninitialized);
     int status = Z_OK;
     for (qint64 left = entry.compressedSize; status == Z_OK;) {
-        QByteArray input = zip.read(std::min(left, ChunkSize));
+        QByteArray input = zip.read(std::min(left, InflateChunkSize));
         if (input.isEmpty())
             break;
         left -= input.size();

@@ -14,6 +14,7 @@
 #include "core/job/JobView.h"
 #include "core/job/VideoLink.h"
 #include "core/net/PageFetch.h"
+#include "core/net/PlaylistHostCheck.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
 #include "core/youtubedl/FormatSelector.h"
@@ -118,6 +119,9 @@ void DownloadJob::EndCurrentStep()
         break;
     case Step::Transfer:
         transfer_->Stop();
+        break;
+    case Step::PlaylistHosts:
+        hostCheck_->Stop();
         break;
     case Step::Cover:
         cover_->Stop();
@@ -386,6 +390,54 @@ void DownloadJob::StartConversion()
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
                                         : EncoderInput{downloads_[i], false, {}});
     }
+    if (PlaylistCarriesCookies()) {
+        CheckPlaylistHosts();
+        return;
+    }
+    StartTagging();
+}
+
+bool DownloadJob::PlaylistCarriesCookies() const
+{
+    for (const EncoderInput &input : inputs_) {
+        for (const auto &[name, value] : input.headers) {
+            if (input.playlist && name.compare("Cookie", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+void DownloadJob::CheckPlaylistHosts()
+{
+    step_ = Step::PlaylistHosts;
+    const qsizetype playlist = std::find_if(inputs_.cbegin(), inputs_.cend(),
+                                            [](const EncoderInput &input) { return input.playlist; })
+        - inputs_.cbegin();
+    hostCheck_ = std::make_unique<PlaylistHostCheck>();
+    connect(hostCheck_.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
+    hostCheck_->Start(inputs_[playlist].source, inputs_[playlist].headers);
+}
+
+void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
+{
+    if (step_ != Step::PlaylistHosts)
+        return;
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
+    // Anything elsewhere, and FFmpeg is given no cookie at all: it would
+    // send them to every host whose name ends in the playlist's.
+    if (!onlyItsHost) {
+        for (EncoderInput &input : inputs_)
+            input.headers.removeIf([](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+    }
+    StartTagging();
+}
+
+void DownloadJob::StartTagging()
+{
     tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}};
     if (tagging_.write && profile_.cover != CoverStyle::None && !description_.coverUrl.isEmpty()) {
         FetchCover();

@@ -21,6 +21,7 @@ class JobChoices;
 class JobFolder;
 class JobView;
 class PageFetch;
+class PlaylistHostCheck;
 class Translator;
 
 // The sound played when a job or a queue has ended well.
@@ -63,7 +64,7 @@ signals:
     void Finished();
 
 private:
-    enum class Step { Idle, Title, StreamAddress, Transfer, Cover, Conversion, Finishing };
+    enum class Step { Idle, Title, StreamAddress, Transfer, PlaylistHosts, Cover, Conversion, Finishing };
 
     void TitleFetched(const QString &page);
     void AskForStreams();
@@ -74,6 +75,10 @@ private:
     // Why the transfer ended, in the chosen language.
     QString TransferFailure() const;
     void StartConversion();
+    bool PlaylistCarriesCookies() const;
+    void CheckPlaylistHosts();
+    void PlaylistHostsChecked(bool onlyItsHost);
+    void StartTagging();
     void FetchCover();
     void CoverFetched(const CoverPicture &cover);
     void StartConversionRuns();
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<ProgressSink> secondPass_;
     // The bar's halves for two streams of unknown size, one each.
     std::unique_ptr<ProgressSink> streamHalves_[2];
+    std::unique_ptr<PlaylistHostCheck> hostCheck_;
     std::unique_ptr<CoverFetch> cover_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;

@@ -1,0 +1,124 @@
+#include "core/net/PlaylistHostCheck.h"
+
+#include "core/net/HlsPlaylist.h"
+#include "core/net/HttpRequest.h"
+
+#include <QNetworkAccessManager>
+
+int &PlaylistHostCheckLimitMs()
+{
+    static int limit = 20000;
+    return limit;
+}
+
+PlaylistHostCheck::PlaylistHostCheck(QObject *parent) : QObject(parent)
+{
+    limit_.setSingleShot(true);
+    connect(&limit_, &QTimer::timeout, this, &PlaylistHostCheck::Stop);
+}
+
+PlaylistHostCheck::~PlaylistHostCheck()
+{
+    ended_ = true;
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+    }
+}
+
+void PlaylistHostCheck::Start(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    playlist_ = QUrl(address, QUrl::StrictMode);
+    headers_ = headers;
+    if (!playlist_.isValid() || playlist_.host().isEmpty()
+        || (playlist_.scheme() != QLatin1String("http") && playlist_.scheme() != QLatin1String("https"))) {
+        End(false);
+        return;
+    }
+    limit_.start(PlaylistHostCheckLimitMs());
+    UseSystemProxy();
+    manager_ = std::make_unique<QNetworkAccessManager>();
+    Request(playlist_);
+}
+
+void PlaylistHostCheck::Stop()
+{
+    End(false);
+}
+
+void PlaylistHostCheck::Request(const QUrl &url)
+{
+    asked_.insert(url);
+    body_.clear();
+    QNetworkRequest request = MakeOriginRequest(url);
+    // A redirect could lead anywhere: it counts as elsewhere.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto &[name, value] : headers_)
+        request.setRawHeader(name, value);
+    reply_ = manager_->get(request);
+    connect(reply_, &QNetworkReply::readyRead, this, &PlaylistHostCheck::Take);
+    connect(reply_, &QNetworkReply::finished, this, &PlaylistHostCheck::Answered);
+}
+
+void PlaylistHostCheck::Take()
+{
+    body_ += reply_->read(HlsPlaylistSizeLimit + 1 - body_.size());
+    if (body_.size() > HlsPlaylistSizeLimit)
+        End(false);
+}
+
+void PlaylistHostCheck::Answered()
+{
+    Take();
+    if (ended_)
+        return;
+    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl read = reply_->url();
+    reply_->deleteLater();
+    reply_ = nullptr;
+    if (status != 200) {
+        End(false);
+        return;
+    }
+    const bool variants = IsHlsMultivariant(body_);
+    for (const QUrl &named : HlsAddresses(body_, read)) {
+        if (!OnItsHost(named)) {
+            End(false);
+            return;
+        }
+        // FFmpeg opens every variant: each is read too.
+        if (variants && !asked_.contains(named) && !toRead_.contains(named))
+            toRead_ << named;
+    }
+    if (asked_.size() + toRead_.size() > HlsVariantLimit + 1) {
+        End(false);
+        return;
+    }
+    if (toRead_.isEmpty()) {
+        End(true);
+        return;
+    }
+    Request(toRead_.takeFirst());
+}
+
+bool PlaylistHostCheck::OnItsHost(const QUrl &url) const
+{
+    return url.scheme().compare(playlist_.scheme(), Qt::CaseInsensitive) == 0
+        && url.host().compare(playlist_.host(), Qt::CaseInsensitive) == 0
+        && url.port(-1) == playlist_.port(-1);
+}
+
+void PlaylistHostCheck::End(bool onlyItsHost)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    limit_.stop();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+        reply_ = nullptr;
+    }
+    QTimer::singleShot(0, this, [this, onlyItsHost] { emit Finished(onlyItsHost); });
+}
