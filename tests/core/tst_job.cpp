@@ -5,6 +5,7 @@
 #include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "ProcessList.h"
+#include "RecordingView.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 
@@ -56,49 +57,11 @@ namespace {
 
 const QString Title = QStringLiteral("My Clip");
 
-// The window as the job sees it: what it was shown and the choices it reads.
-class RecordingView : public JobView, public JobChoices {
-public:
-    testsupport::RecordedProgress progress;
-    QStringList messages;
-    QList<JobMessageKind> kinds;
-    bool downloadEnabled = true, stopEnabled = false, labelShown = false;
-    QStringList sounds;
-    QString folder;
-    OutputProfile profile = Mp3Profile();
-    bool sound = true;
-
-    void SetDownloadEnabled(bool enabled) override { downloadEnabled = enabled; }
-    void SetStopEnabled(bool enabled) override { stopEnabled = enabled; }
-    ProgressSink &Progress() override { return progress; }
-    void ShowProgressLabel() override { labelShown = true; }
-    void HideProgressLabel() override { labelShown = false; }
-    void ShowMessage(const QString &text, JobMessageKind kind) override
-    {
-        messages << text;
-        kinds << kind;
-    }
-    void PlaySound(const QString &wavPath, std::function<void()> done) override
-    {
-        sounds << wavPath;
-        QTimer::singleShot(50, std::move(done));
-    }
-    QString OutputFolder() const override { return folder; }
-    const OutputProfile &Profile() const override { return profile; }
-    int VolumeIndex() const override { return volume; }
-    int volume = 0;
-    bool PlaySoundWhenDone() const override { return sound; }
-    QString CookiesBrowser() const override { return cookies; }
-    QString cookies;
-    QString JsRuntimeChoice() const override { return jsRuntime; }
-    QString jsRuntime;
-    bool WriteTags() const override { return tags; }
-    bool tags = true;
-};
+using testsupport::RecordingView;
 
 QString PidFile()
 {
-    return GetTempFolder() + QStringLiteral("youtube-dl.pid");
+    return testsupport::YoutubeDlPidFile();
 }
 
 #ifndef Q_OS_WIN
@@ -142,13 +105,7 @@ class JobTest : public QObject {
     Translator translator;
     int testNumber = 0;
 
-    // A youtube-dl in the application folder that notes its id, then does the steps.
-    void InstallYoutubeDl(const testsupport::FakeProgram &steps)
-    {
-        testsupport::FakeProgram noted;
-        noted.Write(PidFile(), QStringLiteral("${pid}\n"));
-        noted.Then(steps).InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
-    }
+    static void InstallYoutubeDl(const testsupport::FakeProgram &steps) { testsupport::InstallYoutubeDl(steps); }
     // One that describes the stream at the address.
     void InstallYoutubeDlDescribing(const QString &address)
     {

@@ -126,10 +126,6 @@ class JsRuntimeTest : public QObject {
         return finished.at(0).at(0).value<FetchedProgramOutcome>();
     }
 
-    static QStringList FilesInOurFolder()
-    {
-        return QDir(OwnDenoFolder()).entryList(QDir::Files | QDir::Hidden);
-    }
 
 private slots:
     void initTestCase() { RetryPauseUnitMs() = 20; }
@@ -239,7 +235,7 @@ private slots:
         QCOMPARE(runtime.size(), 1);
         QCOMPARE(runtime.at(0).at(0).value<FetchedProgramOutcome>(), FetchedProgramOutcome::Updated);
         QCOMPARE(runtime.at(0).at(1).value<Message>().InEnglish(), QStringLiteral("2.9.6"));
-        QCOMPARE(FilesInOurFolder(), QStringList{QFileInfo(OwnDenoProgram()).fileName()});
+        QCOMPARE(testsupport::FilesIn(OwnDenoFolder()), QStringList{QFileInfo(OwnDenoProgram()).fileName()});
 
         QProcess deno;
         deno.start(OwnDenoProgram(), {QStringLiteral("--version")});
@@ -304,7 +300,7 @@ private slots:
                  upToDate ? FetchedProgramOutcome::UpToDate : FetchedProgramOutcome::Failed);
         QCOMPARE(text, reason);
         QCOMPARE(testsupport::ReadWholeFile(OwnDenoProgram()), ours);
-        QCOMPARE(FilesInOurFolder(), QStringList{QFileInfo(OwnDenoProgram()).fileName()});
+        QCOMPARE(testsupport::FilesIn(OwnDenoFolder()), QStringList{QFileInfo(OwnDenoProgram()).fileName()});
         if (upToDate)
             QCOMPARE(server->Requests().size(), 1);
     }

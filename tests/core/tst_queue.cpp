@@ -1,17 +1,22 @@
 #include <QtTest>
 
 #include "CoreTestSupport.h"
+#include "RecordingView.h"
 
 #include "core/encoder/OutputProfiles.h"
+#include "core/job/DownloadQueue.h"
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
+#include "core/job/VideoJob.h"
+#include "core/text/Translator.h"
 #include "FakeProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -27,6 +32,88 @@ QueueEntry Entry(const QString &id, QueueState state)
     return entry;
 }
 
+// What a stand-in job does with the video of a link: its title, and how it
+// ends. A title "fails: <reason>" fails with that reason; "waits" goes on
+// until it is stopped.
+struct JobScript {
+    QString title;
+    QString failure;
+    JobMessageKind kind = JobMessageKind::Warning;
+    bool waits = false;
+};
+
+// A job that saves nothing: it goes through the steps on the event loop,
+// shows itself as a DownloadJob does, and names its result after the
+// queue's rule (a free name beside a file the queue keeps).
+class StubJob : public VideoJob {
+public:
+    StubJob(JobView &view, const JobChoices &choices, const QMap<QString, JobScript> &scripts, QStringList &started)
+        : view_(view), choices_(choices), scripts_(scripts), started_(started)
+    {
+    }
+
+    void Start(const QString &link) override
+    {
+        script_ = scripts_.value(link.section(QLatin1Char('='), -1));
+        started_ << link.section(QLatin1Char('='), -1) + QLatin1Char(' ') + choices_.Profile().extension
+                + QLatin1Char(' ') + choices_.OutputFolder();
+        view_.SetStopEnabled(true);
+        QTimer::singleShot(0, this, [this] {
+            emit StepChanged(JobStep::Title);
+            title_ = script_.title;
+            emit StepChanged(JobStep::Transfer);
+            view_.Progress().SetMaximum(100);
+            view_.Progress().SetPosition(40);
+            emit StepChanged(JobStep::Conversion);
+            if (!script_.waits)
+                End(false);
+        });
+    }
+    void Stop() override { QTimer::singleShot(0, this, [this] { End(true); }); }
+    void WindowClosed() override { Stop(); }
+    const QString &Result() const override { return result_; }
+    bool ResultRenamed() const override { return renamed_; }
+    const QString &Title() const override { return title_; }
+
+private:
+    void End(bool stopped)
+    {
+        if (ended_)
+            return;
+        ended_ = true;
+        const QString name = choices_.OutputFolder() + title_;
+        const QString extension = QLatin1Char('.') + choices_.Profile().extension;
+        if (!stopped && !script_.failure.isEmpty()) {
+            view_.ShowMessage(script_.failure, script_.kind);
+        } else if (!stopped) {
+            result_ = name + extension;
+            for (int number = 2; choices_.KeepsFile(result_); ++number)
+                result_ = name + QStringLiteral(" (%1)").arg(number) + extension;
+            renamed_ = result_ != name + extension;
+        }
+        view_.SetStopEnabled(false);
+        emit StepChanged(JobStep::Idle);
+        emit Finished();
+    }
+
+    JobView &view_;
+    const JobChoices &choices_;
+    const QMap<QString, JobScript> &scripts_;
+    QStringList &started_;
+    JobScript script_;
+    QString title_, result_;
+    bool renamed_ = false;
+    bool ended_ = false;
+};
+
+QList<QueueState> StatesOf(const QList<QueueEntry> &entries)
+{
+    QList<QueueState> states;
+    for (const QueueEntry &entry : entries)
+        states << entry.state;
+    return states;
+}
+
 } // namespace
 
 // Several videos at once: the links in a text, a playlist as youtube-dl
@@ -39,6 +126,31 @@ class QueueTest : public QObject {
 
     QString NewPath() { return work.filePath(QStringLiteral("queue%1/queue.json").arg(++files)); }
 
+    // The queue's rules with stand-in jobs: what they did, in order.
+    testsupport::RecordingView view;
+    Translator translator;
+    QMap<QString, JobScript> scripts;
+    QStringList started;
+
+    std::unique_ptr<DownloadQueue> StubbedQueue(const QString &path)
+    {
+        started.clear();
+        view = testsupport::RecordingView();
+        return std::make_unique<DownloadQueue>(
+            view, view, translator, path, nullptr, QueueEntryLimit,
+            [this](JobView &jobView, const JobChoices &choices, const Translator &) {
+                return std::make_unique<StubJob>(jobView, choices, scripts, started);
+            });
+    }
+
+    static QueueEntry Row(const QString &id, int profileIndex, const QString &folder)
+    {
+        QueueEntry entry = Entry(id, QueueState::Waiting);
+        entry.profileIndex = profileIndex;
+        entry.folder = folder;
+        return entry;
+    }
+
     static QStringList LinksOf(const QList<QueueEntry> &entries)
     {
         QStringList links;
@@ -48,6 +160,8 @@ class QueueTest : public QObject {
     }
 
 private slots:
+    void init() { scripts.clear(); }
+
     // Each running copy owns its rows: no other copy offers them while it
     // runs. Once it has ended, closed or killed, its rows and those of the
     // file of earlier versions are offered to one copy only, and go once
@@ -211,6 +325,156 @@ private slots:
         PlaylistDescription playlist;
         QVERIFY(ReadPlaylistDescription(json, playlist).IsEmpty());
         QCOMPARE(playlist.entries.size(), PlaylistEntryLimit);
+    }
+
+    // One video at a time, in the order queued, each with its own profile
+    // and folder; a failure is marked with its reason and the queue goes on;
+    // the summary counts the run and offers the update when a failure was
+    // one that a newer youtube-dl mends.
+    void queueRunsInOrder_data()
+    {
+        QTest::addColumn<QStringList>("failures"); // per video a1, b2, c3: empty, or its reason
+        QTest::addColumn<int>("outdated");          // the video whose failure a newer youtube-dl mends; -1: none
+        QTest::addColumn<QList<QueueState>>("states");
+        QTest::addColumn<QStringList>("told");
+        using S = QueueState;
+        QTest::newRow("all saved") << QStringList{"", "", ""} << -1 << QList<S>{S::Saved, S::Saved, S::Saved}
+                                   << QStringList();
+        QTest::newRow("the second refused") << QStringList{"", "Private video", ""} << -1
+                                            << QList<S>{S::Saved, S::Failed, S::Saved}
+                                            << QStringList{"Song b2: Private video"};
+        QTest::newRow("all refused, one for an old youtube-dl")
+            << QStringList{"No formats", "Private video", "Gone"} << 0 << QList<S>{S::Failed, S::Failed, S::Failed}
+            << QStringList{"Song a1: No formats", "Song b2: Private video", "Song c3: Gone"};
+    }
+    void queueRunsInOrder()
+    {
+        QFETCH(QStringList, failures);
+        QFETCH(int, outdated);
+        QFETCH(QList<QueueState>, states);
+        QFETCH(QStringList, told);
+        const QStringList ids{"a1", "b2", "c3"};
+        for (int i = 0; i < ids.size(); ++i) {
+            scripts[ids[i]] = {QStringLiteral("Song ") + ids[i], failures[i],
+                               i == outdated ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning};
+        }
+        const QString path = NewPath();
+        auto queue = StubbedQueue(path);
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        QCOMPARE(queue->Add({Row("a1", 0, "/one/"), Row("b2", 40, "/two/"), Row("c3", 0, "/one/")}), 0);
+        QVERIFY(queue->Running());
+        QVERIFY(finished.wait(5000));
+        const QString mp3 = ProfileAt(0).extension, mp4 = ProfileAt(40).extension;
+        QCOMPARE(started, (QStringList{"a1 " + mp3 + " /one/", "b2 " + mp4 + " /two/", "c3 " + mp3 + " /one/"}));
+        QCOMPARE(StatesOf(queue->Entries()), states);
+        const int saved = int(states.count(QueueState::Saved));
+        QCOMPARE(finished[0][0].toInt(), saved);
+        QCOMPARE(finished[0][1].toInt(), 3);
+        QCOMPARE(finished[0][2].toStringList(), told);
+        QCOMPARE(finished[0][3].value<JobMessageKind>(),
+                 outdated >= 0 ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning);
+        QCOMPARE(queue->Entries()[0].title, QStringLiteral("Song a1"));
+        if (states[0] == QueueState::Saved)
+            QCOMPARE(queue->Entries()[0].result, QStringLiteral("/one/Song a1.") + mp3);
+        // No message per video, no sound; the bar is left empty, Stop off.
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(view.sounds, QStringList());
+        QCOMPARE(view.progress.position, 0);
+        QVERIFY(!view.stopEnabled);
+        QVERIFY(!queue->Running());
+        QCOMPARE(LoadQueue(path).entries, queue->Entries());
+        // A second run counts only its own videos.
+        queue->Add({Row("a1", 0, "/three/")});
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished[1][1].toInt(), 1);
+    }
+
+    // The row in hand is marked converting when its job enters the
+    // conversion, and kept so: a kill then leaves it waiting.
+    void rowInHandFollowsTheJob()
+    {
+        scripts[QStringLiteral("a1")] = {QStringLiteral("Song a1"), {}, JobMessageKind::Warning, true};
+        const QString path = NewPath();
+        auto queue = StubbedQueue(path);
+        queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/")});
+        QCOMPARE(queue->Entries()[0].state, QueueState::Downloading);
+        QTRY_COMPARE(queue->Entries()[0].state, QueueState::Converting);
+        QCOMPARE(queue->Percent(), 0);
+        QCOMPARE(queue->Current(), 0);
+        QCOMPARE(queue->Entries()[0].title, QStringLiteral("Song a1"));
+        QCOMPARE(LoadQueue(path).entries.value(0).title, QStringLiteral("Song a1"));
+        QCOMPARE(StatesOf(LoadQueue(path).entries), (QList<QueueState>{QueueState::Waiting, QueueState::Waiting}));
+    }
+
+    // Stop ends the video in hand: for the whole queue the rest wait for a
+    // Resume, for one video the next starts; a closed window keeps the one
+    // in hand waiting. Only a waiting row can be taken out.
+    void stopAndRemove_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<QueueState>>("states");
+        QTest::addColumn<int>("summaries");
+        using S = QueueState;
+        QTest::newRow("the whole queue") << "whole" << QList<S>{S::Stopped, S::Waiting} << 0;
+        QTest::newRow("this video") << "one" << QList<S>{S::Stopped, S::Saved} << 1;
+        QTest::newRow("the window closed") << "closed" << QList<S>{S::Waiting, S::Waiting} << 0;
+    }
+    void stopAndRemove()
+    {
+        QFETCH(QString, how);
+        QFETCH(QList<QueueState>, states);
+        QFETCH(int, summaries);
+        scripts[QStringLiteral("a1")] = {QStringLiteral("Song a1"), {}, JobMessageKind::Warning, true};
+        scripts[QStringLiteral("b2")] = {QStringLiteral("Song b2")};
+        auto queue = StubbedQueue(NewPath());
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/"), Row("c3", 0, "/one/")});
+        QTRY_COMPARE(queue->Entries()[0].state, QueueState::Converting);
+        QVERIFY(!queue->Remove(0));
+        QVERIFY(!queue->Remove(3));
+        QVERIFY(queue->Remove(2));
+        if (how == QLatin1String("closed"))
+            queue->WindowClosed();
+        else
+            queue->Stop(how == QLatin1String("whole"));
+        QTRY_VERIFY(!queue->Running());
+        QTest::qWait(50);
+        QCOMPARE(StatesOf(queue->Entries()), states);
+        QCOMPARE(finished.count(), summaries);
+        QCOMPARE(queue->Entries()[0].reason, QString());
+        QCOMPARE(queue->Paused(), how != QLatin1String("one"));
+        if (how == QLatin1String("whole")) {
+            // Finished rows stay until cleared; the waiting one goes on.
+            QVERIFY(!queue->Remove(0));
+            queue->Resume();
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(finished[0][0].toInt(), 1);
+            QCOMPARE(finished[0][1].toInt(), 2);
+            queue->Clear(false);
+            QCOMPARE(queue->Entries().size(), 0);
+        }
+    }
+
+    // Videos of one queue never share a file, whatever their titles: the
+    // queue tells its job which files it keeps.
+    void sameTitlesTakeFreeNames()
+    {
+        for (const QString &id : {QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3")})
+            scripts[id] = {QStringLiteral("Intro")};
+        scripts[QStringLiteral("o4")] = {QStringLiteral("Outro")};
+        auto queue = StubbedQueue(NewPath());
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        queue->Add({Row("i1", 0, "/one/"), Row("i2", 0, "/one/"), Row("i3", 0, "/two/"), Row("o4", 0, "/one/")});
+        QVERIFY(finished.wait(5000));
+        QStringList results;
+        QList<bool> renamed;
+        for (const QueueEntry &entry : queue->Entries()) {
+            results << entry.result;
+            renamed << entry.renamed;
+        }
+        const QString mp3 = QLatin1Char('.') + ProfileAt(0).extension;
+        QCOMPARE(results, (QStringList{"/one/Intro" + mp3, "/one/Intro (2)" + mp3, "/two/Intro" + mp3, "/one/Outro" + mp3}));
+        QCOMPARE(renamed, (QList<bool>{false, true, false, false}));
     }
 
     // Kept and read back as it was; a video in hand comes back waiting.

@@ -122,11 +122,6 @@ class YoutubeDlUpdateTest : public QObject {
         return finished.at(0).at(0).value<FetchedProgramOutcome>();
     }
 
-    // Nothing but ours is in our folder: no file of a try is left.
-    static QStringList FilesInOurFolder()
-    {
-        return QDir(OwnYoutubeDlFolder()).entryList(QDir::Files | QDir::Hidden);
-    }
 
 private slots:
     void initTestCase()
@@ -227,7 +222,7 @@ private slots:
         QCOMPARE(text, Tag);
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), released);
         QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
-        QCOMPARE(FilesInOurFolder(), QStringList{OurFileName()});
+        QCOMPARE(testsupport::FilesIn(OwnYoutubeDlFolder()), QStringList{OurFileName()});
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
         QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), Tag);
         QProcess run;
@@ -335,7 +330,7 @@ private slots:
         QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), FetchedProgramOutcome::Failed);
         QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
-        QCOMPARE(FilesInOurFolder(), QStringList{OurFileName()});
+        QCOMPARE(testsupport::FilesIn(OwnYoutubeDlFolder()), QStringList{OurFileName()});
         // Nothing of an unchecked release is fetched.
         static const QStringList fetched{"wrong-sum", "cut", "404", "older", "no-program", "silent"};
         if (!fetched.contains(failure))

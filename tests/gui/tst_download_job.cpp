@@ -71,20 +71,8 @@ QByteArray WatchPage(const QString &title)
     return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
 }
 
-QString YoutubeDlArgumentsFile()
-{
-    return GetTempFolder() + QStringLiteral("youtube-dl-arguments");
-}
-
-// A youtube-dl in the application folder that notes its arguments, one a
-// line, and then does the steps.
-void InstallYoutubeDl(const testsupport::FakeProgram &steps)
-{
-    testsupport::FakeProgram()
-        .Write(YoutubeDlArgumentsFile(), QStringLiteral("${args}"))
-        .Then(steps)
-        .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
-}
+using testsupport::InstallYoutubeDl;
+using testsupport::YoutubeDlArgumentsFile;
 
 // A youtube-dl that describes a stream at this address.
 testsupport::FakeProgram Describing(const QString &address)

@@ -109,8 +109,8 @@ class DownloadQueueTest : public QObject {
     // "bad", the clip for any other.
     void InstallYoutubeDl()
     {
-        testsupport::FakeProgram()
-            .WhenAnyArgument(QStringLiteral("--flat-playlist"))
+        testsupport::FakeProgram steps;
+        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"))
             .Out(PlaylistAnswer())
             .Exit(0)
             .End()
@@ -118,8 +118,8 @@ class DownloadQueueTest : public QObject {
             .Err(QStringLiteral("ERROR: [youtube] bad: Private video\n"))
             .Exit(1)
             .End()
-            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
-            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        testsupport::InstallYoutubeDl(steps);
     }
 
     void StartWindows()

@@ -30,7 +30,7 @@ const int ExitLimitMs = 15000;
 
 QString PidFile()
 {
-    return GetTempFolder() + QStringLiteral("youtube-dl.pid");
+    return testsupport::YoutubeDlPidFile();
 }
 
 QString DriverProgram()
@@ -113,11 +113,10 @@ private slots:
         }
         server.Route(QStringLiteral("/clip.mp4"), stream);
         testsupport::FakeProgram youtubeDl;
-        youtubeDl.Write(PidFile(), QStringLiteral("${pid}\n"));
         if (phase == QLatin1String("youtube-dl"))
             youtubeDl.Sleep(30);
-        youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4"))))
-            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        testsupport::InstallYoutubeDl(
+            youtubeDl.Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server.Url(QStringLiteral("/clip.mp4")))));
         testsupport::RouteWebThrough(server.ProxyAddress());
         qunsetenv("no_proxy");
 

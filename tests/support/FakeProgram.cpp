@@ -2,6 +2,8 @@
 
 #include "CoreTestSupport.h"
 
+#include "core/base/Paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -74,6 +76,25 @@ QString FakeProgram::InstallAs(const QString &path) const
         || !QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         throw std::runtime_error("cannot put a fake program in place");
     return program;
+}
+
+QString YoutubeDlPidFile()
+{
+    return GetTempFolder() + QStringLiteral("youtube-dl.pid");
+}
+
+QString YoutubeDlArgumentsFile()
+{
+    return GetTempFolder() + QStringLiteral("youtube-dl-arguments");
+}
+
+QString InstallYoutubeDl(const FakeProgram &steps)
+{
+    return FakeProgram()
+        .Write(YoutubeDlPidFile(), QStringLiteral("${pid}\n"))
+        .Write(YoutubeDlArgumentsFile(), QStringLiteral("${args}"))
+        .Then(steps)
+        .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
 }
 
 } // namespace testsupport

@@ -55,4 +55,11 @@ private:
     QStringList lines_;
 };
 
+// youtube-dl's stand-in in the application folder: it notes its id in
+// YoutubeDlPidFile() and its arguments, one a line, in
+// YoutubeDlArgumentsFile(), then does the steps. Returns its path.
+QString InstallYoutubeDl(const FakeProgram &steps);
+QString YoutubeDlPidFile();
+QString YoutubeDlArgumentsFile();
+
 } // namespace testsupport

@@ -41,13 +41,21 @@ FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
 } // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
-    : QObject(parent), view_(view), choices_(choices), translator_(translator)
+    : VideoJob(parent), view_(view), choices_(choices), translator_(translator)
 {
+}
+
+void DownloadJob::SetStep(JobStep step)
+{
+    if (step == step_)
+        return;
+    step_ = step;
+    emit StepChanged(step);
 }
 
 DownloadJob::~DownloadJob()
 {
-    if (step_ == Step::Idle)
+    if (step_ == JobStep::Idle)
         return;
     // The program is ending: its programs go with the objects that run them,
     // the files it made with them; a conversion's log stays for a look.
@@ -82,7 +90,7 @@ void DownloadJob::Start(const QString &pastedLink)
         EndEarly(translator_.Text(Texts::InvalidLink));
         return;
     }
-    step_ = Step::Title;
+    SetStep(JobStep::Title);
     page_ = std::make_unique<PageFetch>();
     connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
     // A page that is slow to answer can be given up.
@@ -111,26 +119,26 @@ void DownloadJob::WindowClosed()
 void DownloadJob::EndCurrentStep()
 {
     switch (step_) {
-    case Step::Title:
+    case JobStep::Title:
         page_->Cancel();
         break;
-    case Step::StreamAddress:
+    case JobStep::StreamAddress:
         youtubeDl_->Stop();
         break;
-    case Step::Transfer:
+    case JobStep::Transfer:
         transfer_->Stop();
         break;
-    case Step::PlaylistHosts:
+    case JobStep::PlaylistHosts:
         hostCheck_->Stop();
         break;
-    case Step::Cover:
+    case JobStep::Cover:
         cover_->Stop();
         break;
-    case Step::Conversion:
+    case JobStep::Conversion:
         encoder_->Stop();
         break;
-    case Step::Idle:
-    case Step::Finishing:
+    case JobStep::Idle:
+    case JobStep::Finishing:
         break;
     }
 }
@@ -168,7 +176,7 @@ void DownloadJob::TitleFetched(const QString &page)
 // youtube-dl is asked for the streams of the profile chosen now.
 void DownloadJob::AskForStreams()
 {
-    step_ = Step::StreamAddress;
+    SetStep(JobStep::StreamAddress);
     if (youtubeDl_)
         youtubeDl_.release()->deleteLater();
     youtubeDl_ = std::make_unique<ConsoleRun>();
@@ -185,7 +193,7 @@ void DownloadJob::AskForStreams()
     // JavaScript runtime.
     ReadYoutubeDlVersion(YoutubeDlToRun(), this, [this](const QString &version) {
         FindJsRuntime(choices_.JsRuntimeChoice(), this, [this, version](const JsRuntime &runtime) {
-            if (step_ != Step::StreamAddress)
+            if (step_ != JobStep::StreamAddress)
                 return;
             if (state_.StopOrCloseRequested()) {
                 CleanUp();
@@ -203,7 +211,7 @@ void DownloadJob::AskForStreams()
 
 void DownloadJob::YoutubeDlCannotRun(const Message &why)
 {
-    if (step_ != Step::StreamAddress)
+    if (step_ != JobStep::StreamAddress)
         return;
     if (state_.StopOrCloseRequested())
         CleanUp();
@@ -213,7 +221,7 @@ void DownloadJob::YoutubeDlCannotRun(const Message &why)
 
 void DownloadJob::DescriptionGiven(const QString &output)
 {
-    if (step_ != Step::StreamAddress)
+    if (step_ != JobStep::StreamAddress)
         return;
     if (state_.StopOrCloseRequested()) {
         CleanUp();
@@ -278,7 +286,7 @@ void DownloadJob::StartNextTransfer()
         : next == 0                                       ? QStringLiteral(".video")
                                                           : QStringLiteral(".audio");
     downloads_ << folder_->Path() + title_ + kind + QStringLiteral(".flv");
-    step_ = Step::Transfer;
+    SetStep(JobStep::Transfer);
     if (transfer_) {
         fetchedBytes_ += transfer_->Received();
         transfer_.release()->deleteLater();
@@ -410,7 +418,7 @@ bool DownloadJob::PlaylistCarriesCookies() const
 
 void DownloadJob::CheckPlaylistHosts()
 {
-    step_ = Step::PlaylistHosts;
+    SetStep(JobStep::PlaylistHosts);
     const qsizetype playlist = std::find_if(inputs_.cbegin(), inputs_.cend(),
                                             [](const EncoderInput &input) { return input.playlist; })
         - inputs_.cbegin();
@@ -421,7 +429,7 @@ void DownloadJob::CheckPlaylistHosts()
 
 void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
 {
-    if (step_ != Step::PlaylistHosts)
+    if (step_ != JobStep::PlaylistHosts)
         return;
     if (state_.StopOrCloseRequested()) {
         CleanUp();
@@ -448,7 +456,7 @@ void DownloadJob::StartTagging()
 
 void DownloadJob::FetchCover()
 {
-    step_ = Step::Cover;
+    SetStep(JobStep::Cover);
     cover_ = std::make_unique<CoverFetch>();
     connect(cover_.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
     // The service's headers, as its first stream is sent them.
@@ -457,7 +465,7 @@ void DownloadJob::FetchCover()
 
 void DownloadJob::CoverFetched(const CoverPicture &cover)
 {
-    if (step_ != Step::Cover)
+    if (step_ != JobStep::Cover)
         return;
     if (state_.StopOrCloseRequested()) {
         CleanUp();
@@ -469,7 +477,7 @@ void DownloadJob::CoverFetched(const CoverPicture &cover)
 
 void DownloadJob::StartConversionRuns()
 {
-    step_ = Step::Conversion;
+    SetStep(JobStep::Conversion);
     if (volume_ != NormaliseLoudnessIndex) {
         StartEncoding({});
         return;
@@ -593,7 +601,7 @@ QString CompletionSoundPath()
 
 void DownloadJob::SucceedAndFinish()
 {
-    step_ = Step::Finishing;
+    SetStep(JobStep::Finishing);
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
@@ -614,7 +622,7 @@ void DownloadJob::SucceedAndFinish()
 
 void DownloadJob::Done(const QString &message, JobMessageKind kind)
 {
-    step_ = Step::Idle;
+    SetStep(JobStep::Idle);
     state_.running = false;
     askedAgain_ = false;
     downloads_.clear();

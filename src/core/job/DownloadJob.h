@@ -4,6 +4,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
+#include "core/job/VideoJob.h"
 #include "core/net/StreamTransfer.h"
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
@@ -32,7 +33,7 @@ QString CompletionSoundPath();
 // clean-up. Each step is started by the previous one's end (network replies,
 // process signals, timers): nothing waits, so the window and its dialogs
 // never hold it, and Stop or the close command take effect at once.
-class DownloadJob : public QObject {
+class DownloadJob : public VideoJob {
     Q_OBJECT
 
 public:
@@ -41,30 +42,25 @@ public:
     ~DownloadJob() override;
 
     // Starts a job for the pasted link, unless one runs.
-    void Start(const QString &pastedLink);
-    // The Stop button: ends the stream address, transfer or conversion step.
-    // A Stop during the title lookup is forgotten when the title arrives.
-    void Stop();
+    void Start(const QString &pastedLink) override;
+    // The Stop button: ends the step in hand.
+    void Stop() override;
     // The window system's close command: like Stop, and during the title
     // lookup too; the program is ending.
     void RequestClose();
     // The main window has closed (close box or Exit): the job ends at once.
-    void WindowClosed();
+    void WindowClosed() override;
 
     const JobControl &State() const { return state_; }
     // The file the last job made; empty when it made none.
-    const QString &Result() const { return result_; }
-    // Whether it took a free name beside a file that had to stay.
-    bool ResultRenamed() const { return renamed_; }
+    const QString &Result() const override { return result_; }
+    bool ResultRenamed() const override { return renamed_; }
     // The title the last job's files were named after; empty before it was read.
-    const QString &Title() const { return title_; }
-
-signals:
-    // The job has ended and the window is ready for the next.
-    void Finished();
+    const QString &Title() const override { return title_; }
 
 private:
-    enum class Step { Idle, Title, StreamAddress, Transfer, PlaylistHosts, Cover, Conversion, Finishing };
+    // Enters the step and tells it.
+    void SetStep(JobStep step);
 
     void TitleFetched(const QString &page);
     void AskForStreams();
@@ -104,7 +100,7 @@ private:
     const Translator &translator_;
     JobControl state_;
     JsRuntime runtime_; // what youtube-dl was given
-    Step step_ = Step::Idle;
+    JobStep step_ = JobStep::Idle;
     QString link_;
     QString title_;
     std::unique_ptr<PageFetch> page_;

@@ -11,10 +11,15 @@
 #include <QTimer>
 
 DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
-                             QObject *parent, qsizetype rowLimit)
+                             QObject *parent, qsizetype rowLimit, VideoJobFactory makeJob)
     : QObject(parent), view_(view), choices_(choices), translator_(translator), filePath_(std::move(filePath)),
-      rowLimit_(rowLimit)
+      rowLimit_(rowLimit), makeJob_(std::move(makeJob))
 {
+    if (!makeJob_) {
+        makeJob_ = [](JobView &jobView, const JobChoices &jobChoices, const Translator &jobTranslator) {
+            return std::make_unique<DownloadJob>(jobView, jobChoices, jobTranslator);
+        };
+    }
 }
 
 DownloadQueue::~DownloadQueue() = default;
@@ -103,9 +108,18 @@ void DownloadQueue::StartNext()
     SetState(QueueState::Downloading);
     JobView &view = *this;
     const JobChoices &choices = *this;
-    job_ = std::make_unique<DownloadJob>(view, choices, translator_);
-    connect(job_.get(), &DownloadJob::Finished, this, &DownloadQueue::JobFinished);
+    job_ = makeJob_(view, choices, translator_);
+    connect(job_.get(), &VideoJob::StepChanged, this, &DownloadQueue::StepEntered);
+    connect(job_.get(), &VideoJob::Finished, this, &DownloadQueue::JobFinished);
     job_->Start(entries_[current_].link);
+}
+
+void DownloadQueue::StepEntered(JobStep step)
+{
+    if (current_ >= 0 && IsConversionStep(step) && entries_[current_].state == QueueState::Downloading) {
+        percent_ = 0;
+        SetState(QueueState::Converting);
+    }
 }
 
 void DownloadQueue::JobFinished()
@@ -227,9 +241,4 @@ void DownloadQueue::SetPosition(int position)
 void DownloadQueue::ShowText(const QString &text)
 {
     view_.Progress().ShowText(text);
-    if (current_ >= 0 && text == translator_.Text(Texts::Converting)
-        && entries_[current_].state == QueueState::Downloading) {
-        percent_ = 0;
-        SetState(QueueState::Converting);
-    }
 }

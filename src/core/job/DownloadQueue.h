@@ -4,6 +4,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobView.h"
 #include "core/job/QueueFile.h"
+#include "core/job/VideoJob.h"
 #include "core/text/LanguagePack.h"
 
 #include <QList>
@@ -13,7 +14,6 @@
 
 #include <memory>
 
-class DownloadJob;
 class Translator;
 
 // Saves queued videos one at a time, each with the profile, volume and
@@ -26,9 +26,10 @@ class DownloadQueue : public QObject, private JobView, private JobChoices, priva
 public:
     // The window's view shows the video in hand; its choices give what is
     // not chosen per video (sound, cookies, runtime, tags). It holds at most
-    // rowLimit rows.
+    // rowLimit rows. Each video is saved by a job that makeJob makes (a
+    // DownloadJob unless given).
     DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
-                  QObject *parent = nullptr, qsizetype rowLimit = QueueEntryLimit);
+                  QObject *parent = nullptr, qsizetype rowLimit = QueueEntryLimit, VideoJobFactory makeJob = {});
     ~DownloadQueue() override;
 
     // Appends the entries and starts the first waiting one unless a video is
@@ -72,6 +73,7 @@ signals:
 
 private:
     void StartNext();
+    void StepEntered(JobStep step);
     void JobFinished();
     void Keep();
     void SetState(QueueState state);
@@ -109,8 +111,9 @@ private:
     const Translator &translator_;
     QString filePath_;
     qsizetype rowLimit_;
+    VideoJobFactory makeJob_;
     QList<QueueEntry> entries_;
-    std::unique_ptr<DownloadJob> job_;
+    std::unique_ptr<VideoJob> job_;
     qsizetype current_ = -1;
     int percent_ = 0;
     bool paused_ = false;

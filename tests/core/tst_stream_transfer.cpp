@@ -806,4 +806,4 @@ private slots:
 };
 
 QUARRIVALE_CORE_TEST_MAIN(StreamTransferTest)
-#include "tst_http_download.moc"
+#include "tst_stream_transfer.moc"

@@ -21,7 +21,7 @@ using testsupport::RunConsoleCapture;
 using testsupport::FakeProgram;
 Q_DECLARE_METATYPE(FakeProgram)
 
-class StreamAddressTest : public QObject {
+class ConsoleRunTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir scripts;
@@ -211,5 +211,5 @@ private slots:
     }
 };
 
-QUARRIVALE_CORE_TEST_MAIN(StreamAddressTest)
-#include "tst_stream_address.moc"
+QUARRIVALE_CORE_TEST_MAIN(ConsoleRunTest)
+#include "tst_console_run.moc"
