@@ -1,6 +1,5 @@
-#include "gui/DesktopStatus.h"
-
 #include "gui/DesktopShell.h"
+#include "gui/DesktopStatus.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -23,8 +22,8 @@ class FreedesktopStatus : public DesktopStatus {
 public:
     void ShowProgress(double done) override
     {
-        SendLauncherEntry({{QStringLiteral("progress"), std::clamp(done, 0.0, 1.0)},
-                           {QStringLiteral("progress-visible"), true}});
+        SendLauncherEntry(
+            {{QStringLiteral("progress"), std::clamp(done, 0.0, 1.0)}, {QStringLiteral("progress-visible"), true}});
     }
 
     void ClearProgress() override
@@ -45,11 +44,10 @@ public:
         QDBusMessage call = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
             QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-        const QStringList actions = folder.isEmpty() ? QStringList()
-                                                     : QStringList{OpenFolderAction, openFolderLabel};
+        const QStringList actions = folder.isEmpty() ? QStringList() : QStringList{OpenFolderAction, openFolderLabel};
         call << QCoreApplication::applicationName() << 0u << QStringLiteral("example.quarrivale.Quarrivale") << summary
-             << body << actions << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("example.quarrivale.Quarrivale")}}
-             << -1;
+             << body << actions
+             << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("example.quarrivale.Quarrivale")}} << -1;
         auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, folder] {
             const QDBusPendingReply<uint> reply = *watcher;
@@ -72,9 +70,9 @@ private slots:
 private:
     void SendLauncherEntry(const QVariantMap &properties)
     {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/quarrivale"),
-                                                         QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                         QStringLiteral("Update"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/quarrivale"),
+                                       QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
         signal << DesktopEntryUri << properties;
         QDBusConnection::sessionBus().send(signal);
     }

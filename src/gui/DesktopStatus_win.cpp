@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <windows.h>
-
 #include <shobjidl.h>
 
 namespace {

@@ -22,9 +22,12 @@ MessageBoxInterceptor &MessageInterceptor()
 QMessageBox::Icon ToQtIcon(MessageIcon icon)
 {
     switch (icon) {
-    case MessageIcon::Information: return QMessageBox::Information;
-    case MessageIcon::Error: return QMessageBox::Critical;
-    case MessageIcon::Warning: break;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Error:
+        return QMessageBox::Critical;
+    case MessageIcon::Warning:
+        break;
     }
     return QMessageBox::Warning;
 }
@@ -32,7 +35,10 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon)
 // buttons around it), so that a path in it can be pasted where it is needed.
 class CopyMessageOnly : public QObject {
 public:
-    CopyMessageOnly(QMessageBox *box, QString text) : QObject(box), text_(std::move(text)) { box->installEventFilter(this); }
+    CopyMessageOnly(QMessageBox *box, QString text) : QObject(box), text_(std::move(text))
+    {
+        box->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override

@@ -18,8 +18,7 @@ QueueList::QueueList(const DownloadQueue &queue, const Translator &translator, Q
     setAccessibleName(QStringLiteral("Queue"));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem *item) { OpenFolderOf(row(item)); });
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { OpenFolderOf(row(item)); });
 }
 
 void QueueList::ShowRows()
@@ -69,13 +68,13 @@ void QueueList::Render(qsizetype row)
 bool QueueList::Removable(qsizetype row) const
 {
     return row >= 0 && row < queue_.Entries().size() && row != queue_.Current()
-           && queue_.Entries()[row].state == QueueState::Waiting;
+        && queue_.Entries()[row].state == QueueState::Waiting;
 }
 
 bool QueueList::Saved(qsizetype row) const
 {
     return row >= 0 && row < queue_.Entries().size() && queue_.Entries()[row].state == QueueState::Saved
-           && !queue_.Entries()[row].result.isEmpty();
+        && !queue_.Entries()[row].result.isEmpty();
 }
 
 void QueueList::OpenFolderOf(qsizetype row) const

@@ -66,8 +66,7 @@ bool WindowQueue::Take(const QString &text)
     if (lookup_->Running())
         return true;
     const QStringList words = WordsIn(text);
-    if (words.size() == 1 && !PlaylistIdOf(words[0]).isEmpty()
-        && IsAcceptedVideoLink(NormaliseVideoLink(words[0]))) {
+    if (words.size() == 1 && !PlaylistIdOf(words[0]).isEmpty() && IsAcceptedVideoLink(NormaliseVideoLink(words[0]))) {
         LookUpPlaylist(words[0]);
         return true;
     }
@@ -163,8 +162,8 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
     }
     int answer = 1;
     if (!IsPlaylistPage(link)) {
-        QString question = FilledText(translator_.Text(Texts::PlaylistQuestion),
-                                      {QString::number(playlist.entries.size())});
+        QString question =
+            FilledText(translator_.Text(Texts::PlaylistQuestion), {QString::number(playlist.entries.size())});
         if (playlist.unavailable > 0)
             question += QLatin1Char(' ')
                 + FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)});
@@ -183,9 +182,9 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
         AddLinks(links, titles);
         // A page taken whole asked nothing: what it left out is told here.
         if (IsPlaylistPage(link) && playlist.unavailable > 0)
-            ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistUnavailable),
-                                      {QString::number(playlist.unavailable)}),
-                           caption, MessageIcon::Information);
+            ShowMessageBox(
+                FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)}),
+                caption, MessageIcon::Information);
     }
 }
 
@@ -295,8 +294,8 @@ void WindowQueue::OfferKeptQueue()
         return;
     }
     const QString question = waiting.size() == 1
-                                 ? translator_.Text(Texts::QueueLeftOne)
-                                 : FilledText(translator_.Text(Texts::QueueLeft), {QString::number(waiting.size())});
+        ? translator_.Text(Texts::QueueLeftOne)
+        : FilledText(translator_.Text(Texts::QueueLeft), {QString::number(waiting.size())});
     // Ours hold them before theirs go: a crash in between never loses a row.
     if (AskQuestion(question, caption, {translator_.Text(Texts::Continue), translator_.Text(Texts::Discard)}) == 0)
         Enqueue(waiting);

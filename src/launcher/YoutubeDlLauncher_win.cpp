@@ -5,7 +5,6 @@
 #include "platform/YoutubeDlLaunch.h"
 
 #include <windows.h>
-
 #include <cstdio>
 #include <string>
 

@@ -1,6 +1,5 @@
-#include "platform/PlatformFiles.h"
-
 #include "BuildConfig.h"
+#include "platform/PlatformFiles.h"
 
 #include <fstream>
 #include <iterator>

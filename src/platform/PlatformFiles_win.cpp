@@ -29,9 +29,9 @@ std::int64_t FileSize(const std::string &path)
 std::string ReadWhileShared(const std::string &path)
 {
     // Another process (FFmpeg) may hold the file open for writing.
-    const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes;
@@ -95,8 +95,8 @@ bool NamesDevice(const std::string &name)
         return false;
     // A digit, or one of the superscripts Windows also reads as one: the name is UTF-8.
     const std::string number = upper.substr(3);
-    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9"
-        || number == "\xC2\xB2" || number == "\xC2\xB3";
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" || number == "\xC2\xB2"
+        || number == "\xC2\xB3";
 }
 
 } // namespace platform

@@ -1,5 +1,4 @@
 #include "platform/PlatformSound.h"
-
 #include "platform/WideText_win.h"
 
 #include <windows.h>

@@ -17,9 +17,9 @@ enum class ValueType { String, ExpandString, DWord, Other };
 
 struct Value {
     ValueType type = ValueType::String;
-    std::string text;          // String, ExpandString
-    std::int32_t number = 0;   // DWord
-    std::string otherType;     // Other: the type as found, kept so it can be written back
+    std::string text;        // String, ExpandString
+    std::int32_t number = 0; // DWord
+    std::string otherType;   // Other: the type as found, kept so it can be written back
 };
 
 // A setting that cannot be used: a value of the wrong type (the message names

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,10 +105,7 @@ class FileKey final : public Key {
 public:
     explicit FileKey(std::string path) : path_(std::move(path)) {}
 
-    bool Exists(const std::string &name) override
-    {
-        return Load().count(name) != 0;
-    }
+    bool Exists(const std::string &name) override { return Load().count(name) != 0; }
 
     std::optional<Value> Read(const std::string &name) override
     {

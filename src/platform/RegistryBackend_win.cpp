@@ -34,7 +34,8 @@ public:
 
     bool Exists(const std::string &name) override
     {
-        const LSTATUS status = ::RegQueryValueExW(key_, platform::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status =
+            ::RegQueryValueExW(key_, platform::Wide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
         if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
             throw StoreError(StoreError::Operation::Read, where_, platform::ErrorText(status));
         return status == ERROR_SUCCESS;
@@ -78,9 +79,9 @@ public:
         LSTATUS status = ERROR_INVALID_PARAMETER;
         if (value.type == ValueType::String || value.type == ValueType::ExpandString) {
             const std::wstring text = platform::Wide(value.text);
-            status = ::RegSetValueExW(key_, wideName.c_str(), 0, value.type == ValueType::String ? REG_SZ : REG_EXPAND_SZ,
-                                      reinterpret_cast<const BYTE *>(text.c_str()),
-                                      static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+            status = ::RegSetValueExW(
+                key_, wideName.c_str(), 0, value.type == ValueType::String ? REG_SZ : REG_EXPAND_SZ,
+                reinterpret_cast<const BYTE *>(text.c_str()), static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
         } else if (value.type == ValueType::DWord) {
             const DWORD number = static_cast<DWORD>(value.number);
             status = ::RegSetValueExW(key_, wideName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&number),
@@ -103,9 +104,9 @@ std::unique_ptr<Key> OpenKey(Root root, const std::string &keyPath, const std::s
     if (root != Root::CurrentUser)
         throw StoreError(StoreError::Operation::Open, where, "not a key of the current user");
     HKEY key = nullptr;
-    const LSTATUS status = ::RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath(keyPath).c_str(), 0, nullptr,
-                                             REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                                             &key, nullptr);
+    const LSTATUS status =
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, KeyPath(keyPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                          KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (status != ERROR_SUCCESS)
         throw StoreError(StoreError::Operation::Open, where, platform::ErrorText(status));
     return std::make_unique<RegistryKey>(key, where);

@@ -15,11 +15,21 @@ std::string Escape(const std::string &raw)
     std::string out;
     for (unsigned char c : raw) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '=': out += "\\="; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '=':
+            out += "\\=";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 out += "\\x";
@@ -35,9 +45,12 @@ std::string Escape(const std::string &raw)
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -58,11 +71,21 @@ bool Unescape(const std::string &text, std::size_t &pos, char stop, std::string 
             return false;
         const char e = text[pos++];
         switch (e) {
-        case '\\': out += '\\'; break;
-        case '=': out += '='; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '\\':
+            out += '\\';
+            break;
+        case '=':
+            out += '=';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'x': {
             if (pos + 2 > text.size())
                 return false;
@@ -83,10 +106,14 @@ bool Unescape(const std::string &text, std::size_t &pos, char stop, std::string 
 const char *TypeName(ValueType type)
 {
     switch (type) {
-    case ValueType::String: return "sz";
-    case ValueType::ExpandString: return "expand_sz";
-    case ValueType::DWord: return "dword";
-    case ValueType::Other: break;
+    case ValueType::String:
+        return "sz";
+    case ValueType::ExpandString:
+        return "expand_sz";
+    case ValueType::DWord:
+        return "dword";
+    case ValueType::Other:
+        break;
     }
     return "other";
 }

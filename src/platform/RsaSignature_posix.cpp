@@ -1,12 +1,11 @@
 #include "platform/RsaSignature.h"
 
+#include <memory>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/rsa.h>
-
-#include <memory>
 
 namespace platform {
 
@@ -24,7 +23,8 @@ using KeyContext = std::unique_ptr<EVP_PKEY_CTX, Freed<EVP_PKEY_CTX, EVP_PKEY_CT
 
 Number ToNumber(const std::string &bytes)
 {
-    return Number(BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()), nullptr));
+    return Number(
+        BN_bin2bn(reinterpret_cast<const unsigned char *>(bytes.data()), static_cast<int>(bytes.size()), nullptr));
 }
 
 const EVP_MD *DigestOf(DigestKind kind)

@@ -1,9 +1,7 @@
 #include "platform/RsaSignature.h"
 
 #include <windows.h>
-
 #include <bcrypt.h>
-
 #include <vector>
 
 namespace platform {
@@ -61,8 +59,8 @@ bool VerifyRsaSignature(const std::string &modulusBytes, const std::string &expo
     std::vector<unsigned char> blob = PublicKeyBlob(modulus, exponent);
     BCRYPT_KEY_HANDLE key = nullptr;
     bool valid = false;
-    if (BCryptImportKeyPair(algorithm, nullptr, BCRYPT_RSAPUBLIC_BLOB, &key, blob.data(), static_cast<ULONG>(blob.size()),
-                            0)
+    if (BCryptImportKeyPair(algorithm, nullptr, BCRYPT_RSAPUBLIC_BLOB, &key, blob.data(),
+                            static_cast<ULONG>(blob.size()), 0)
         == 0) {
         BCRYPT_PKCS1_PADDING_INFO padding{DigestName(kind)};
         valid = BCryptVerifySignature(key, &padding, reinterpret_cast<PUCHAR>(const_cast<char *>(digest.data())),

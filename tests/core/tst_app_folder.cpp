@@ -1,12 +1,10 @@
-#include "CoreTestSupport.h"
-
-#include <QRegularExpression>
-
 #include "core/base/Files.h"
+#include "CoreTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -76,7 +74,8 @@ private slots:
         const QDir prefix(installed.path());
         const QFileInfo command(prefix.filePath("bin/quarrivale"));
         QVERIFY(command.isSymLink());
-        QCOMPARE(command.canonicalFilePath(), QFileInfo(prefix.filePath("lib/quarrivale/quarrivale")).canonicalFilePath());
+        QCOMPARE(command.canonicalFilePath(),
+                 QFileInfo(prefix.filePath("lib/quarrivale/quarrivale")).canonicalFilePath());
         QVERIFY(QFileInfo(prefix.filePath("share/applications/example.quarrivale.Quarrivale.desktop")).isFile());
         QVERIFY(QFileInfo(prefix.filePath("share/metainfo/example.quarrivale.Quarrivale.metainfo.xml")).isFile());
         QVERIFY(QFileInfo(prefix.filePath("share/man/man1/quarrivale.1.gz")).isFile());
@@ -107,12 +106,14 @@ private slots:
     {
         QFETCH(bool, userHasOne);
         QTemporaryDir userBin;
-        testsupport::WriteWholeFile(userBin.filePath(QStringLiteral("yt-dlp")), "#!/bin/sh\necho \"user's yt-dlp $*\"\n");
+        testsupport::WriteWholeFile(userBin.filePath(QStringLiteral("yt-dlp")),
+                                    "#!/bin/sh\necho \"user's yt-dlp $*\"\n");
         QFile::setPermissions(userBin.filePath(QStringLiteral("yt-dlp")), QFile::ReadOwner | QFile::ExeOwner);
         const QString launcher = qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ytdl/youtube-dl");
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("PATH"), (userHasOne ? userBin.path() + u':' : QString()) + QStringLiteral("/usr/bin:/bin"));
+        environment.insert(QStringLiteral("PATH"),
+                           (userHasOne ? userBin.path() + u':' : QString()) + QStringLiteral("/usr/bin:/bin"));
         run.setProcessEnvironment(environment);
         run.start(launcher, {QStringLiteral("--version")});
         QVERIFY(run.waitForFinished(60000));
@@ -120,7 +121,8 @@ private slots:
         if (userHasOne)
             QCOMPARE(output, QStringLiteral("user's yt-dlp --version"));
         else
-            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(output).hasMatch(), qPrintable(output));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}\\.\\d{2}\\.\\d{2}")).match(output).hasMatch(),
+                     qPrintable(output));
     }
 
     void programCarriesItsVersion()

@@ -1,16 +1,15 @@
+#include "core/base/ConsoleRun.h"
+#include "core/base/Paths.h"
+#include "core/job/JobControl.h"
+#include "core/youtubedl/YoutubeDlRun.h"
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
 #include "FakeProgram.h"
 #include "ProcessList.h"
 
-#include "core/job/JobControl.h"
-#include "core/base/ConsoleRun.h"
-#include "core/youtubedl/YoutubeDlRun.h"
-#include "core/base/Paths.h"
-
 #include <QDir>
-#include <QSignalSpy>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -54,11 +53,14 @@ private slots:
         QTest::newRow("both streams in order, over 255 bytes")
             << FakeProgram().Out(a).Sleep(0.2).Err(QStringLiteral(" error ")).Sleep(0.2).Out(b) << a + " error " + b;
         QTest::newRow("a zero byte cuts its chunk")
-            << FakeProgram().Out(QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def")).Sleep(0.3).Out(QStringLiteral("ghi"))
+            << FakeProgram()
+                   .Out(QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def"))
+                   .Sleep(0.3)
+                   .Out(QStringLiteral("ghi"))
             << "abcghi";
         // UTF-8 here; on Windows the ANSI code page, as Python there prints.
-        QTest::newRow("text in the system's encoding") << FakeProgram().OutBytes(QStringLiteral("Café").toLocal8Bit())
-                                                       << QStringLiteral("Café");
+        QTest::newRow("text in the system's encoding")
+            << FakeProgram().OutBytes(QStringLiteral("Café").toLocal8Bit()) << QStringLiteral("Café");
     }
     void capture()
     {
@@ -99,8 +101,8 @@ private slots:
     void stopEndsTheRunAndWhatItStarted()
     {
         const QString pidFile = scripts.filePath(QStringLiteral("child.pid"));
-        const QString program =
-            Install(FakeProgram().Out(QStringLiteral("started\n")).Child(60, pidFile).Sleep(60), QStringLiteral("hang"));
+        const QString program = Install(FakeProgram().Out(QStringLiteral("started\n")).Child(60, pidFile).Sleep(60),
+                                        QStringLiteral("hang"));
         // Stopped once its child runs (starting one takes a while under Wine).
         QTimer poll;
         connect(&poll, &QTimer::timeout, [this, &pidFile] {
@@ -135,13 +137,14 @@ private slots:
     void linkReachesYoutubeDlLiterally()
     {
         const QString marker = scripts.filePath(QStringLiteral("ran"));
-        const QString link = QStringLiteral("http://www.youtube.com/watch?v=a&b|c<d>e^f%PATH%$(touch %1)`touch %1`\"q'")
-                                 .arg(marker);
+        const QString link =
+            QStringLiteral("http://www.youtube.com/watch?v=a&b|c<d>e^f%PATH%$(touch %1)`touch %1`\"q'").arg(marker);
         InstallFakeYoutubeDl(FakeProgram().Out(QStringLiteral("${argc}|${last}\n${cwd}\n")));
         const QString output = ResolveStreamAddress(link, job);
-        QCOMPARE(output, QStringLiteral("%1|%2\n%3\n")
-                             .arg(DescriptionArguments(link, QStringLiteral("bestaudio/best")).size())
-                             .arg(link, QDir::toNativeSeparators(QFileInfo(ytdlFolder).canonicalFilePath())));
+        QCOMPARE(output,
+                 QStringLiteral("%1|%2\n%3\n")
+                     .arg(DescriptionArguments(link, QStringLiteral("bestaudio/best")).size())
+                     .arg(link, QDir::toNativeSeparators(QFileInfo(ytdlFolder).canonicalFilePath())));
         QVERIFY(!QFile::exists(marker));
     }
 
@@ -154,7 +157,8 @@ private slots:
     void argumentsAskForTheDescription()
     {
         QFETCH(QString, browser);
-        const QStringList arguments = DescriptionArguments(QStringLiteral("-v"), QStringLiteral("bestaudio/best"), browser);
+        const QStringList arguments =
+            DescriptionArguments(QStringLiteral("-v"), QStringLiteral("bestaudio/best"), browser);
         QCOMPARE(arguments.last(), QStringLiteral("-v"));
         QCOMPARE(arguments.at(arguments.size() - 2), QStringLiteral("--"));
         for (const char *option : {"--dump-single-json", "--no-playlist", "--no-warnings"})
@@ -170,10 +174,10 @@ private slots:
         // yt-dlp accepts every option; with nothing to reach it reports an
         // error (or, without that browser here, fails to read its cookies),
         // never a usage message.
-        const QString output = RunConsoleCapture(
-            QStringLiteral("yt-dlp"),
-            DescriptionArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x"), QStringLiteral("bestaudio/best"), browser),
-            scripts.path(), job);
+        const QString output = RunConsoleCapture(QStringLiteral("yt-dlp"),
+                                                 DescriptionArguments(QStringLiteral("http://127.0.0.1:1/watch?v=x"),
+                                                                      QStringLiteral("bestaudio/best"), browser),
+                                                 scripts.path(), job);
         if (browser.isEmpty())
             QVERIFY2(output.contains(QStringLiteral("ERROR")), qPrintable(output));
         QVERIFY2(!output.contains(QStringLiteral("no such option")) && !output.contains(QStringLiteral("usage:")),

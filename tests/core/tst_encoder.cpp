@@ -1,15 +1,14 @@
-#include "MediaSupport.h"
-#include "CoreTestSupport.h"
-#include "EventDrivenRuns.h"
-#include "FakeProgram.h"
-#include "TestProfiles.h"
-
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
 #include "core/encoder/EncoderCommandLine.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/Loudness.h"
 #include "core/encoder/OutputProfiles.h"
-#include "core/base/Paths.h"
-#include "core/base/Files.h"
+#include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
+#include "FakeProgram.h"
+#include "MediaSupport.h"
+#include "TestProfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +35,6 @@ QString LogPath()
 {
     return GetTempFolder() + QStringLiteral("conversion_output1.txt");
 }
-
 
 } // namespace
 
@@ -80,8 +78,10 @@ class EncoderTest : public QObject {
     // An FFmpeg that says who it is and then nothing for half a minute.
     QString SilentEncoder()
     {
-        return testsupport::FakeProgram().Out(QStringLiteral("ffmpeg version 5.1\n")).Sleep(30).InstallAs(
-            work.filePath(QStringLiteral("silent-ffmpeg")));
+        return testsupport::FakeProgram()
+            .Out(QStringLiteral("ffmpeg version 5.1\n"))
+            .Sleep(30)
+            .InstallAs(work.filePath(QStringLiteral("silent-ffmpeg")));
     }
 
     // Converts the source to MP3 through the whole run.
@@ -108,20 +108,34 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("arguments");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("MP3, no boost") << Mp3Profile().label << 0 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame  -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
+        QTest::newRow("MP3, no boost")
+            << Mp3Profile().label << 0 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame  -ab 128k -ar 48000 -vn \"/o/x\""
+            << "mp3";
         QTest::newRow("MP3, 5 dB") << Mp3Profile().label << 5 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame -af \"volume=5dB\" -ab 128k -ar 48000 -vn \"/o/x\"" << "mp3";
-        QTest::newRow("MKV, 20 dB") << "Matroska Video (MKV)" << 20 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/x\"" << "mkv";
-        QTest::newRow("no volume selection") << WavProfile().label << -1 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\"" << "wav";
-        QTest::newRow("AAC uses the built-in encoder") << "Advanced Audio Coding (AAC)" << 0 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\"" << "aac";
-        QTest::newRow("%dest% inside the source") << "Vorbis Audio (OGG)" << 0 << "/t/%dest%.flv"
-            << "-y -strict experimental -i \"/t/%dest%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
-        QTest::newRow("%SOURCE% inside the source") << "Vorbis Audio (OGG)" << 0 << "/t/%SOURCE%.flv"
-            << "-y -strict experimental -i \"/t/%SOURCE%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\"" << "ogg";
+                                   << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame -af \"volume=5dB\" "
+                                      "-ab 128k -ar 48000 -vn \"/o/x\""
+                                   << "mp3";
+        QTest::newRow("MKV, 20 dB")
+            << "Matroska Video (MKV)" << 20 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/x\""
+            << "mkv";
+        QTest::newRow("no volume selection")
+            << WavProfile().label << -1 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\""
+            << "wav";
+        QTest::newRow("AAC uses the built-in encoder")
+            << "Advanced Audio Coding (AAC)" << 0 << "/t/a.flv"
+            << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\""
+            << "aac";
+        QTest::newRow("%dest% inside the source")
+            << "Vorbis Audio (OGG)" << 0 << "/t/%dest%.flv"
+            << "-y -strict experimental -i \"/t/%dest%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\""
+            << "ogg";
+        QTest::newRow("%SOURCE% inside the source")
+            << "Vorbis Audio (OGG)" << 0 << "/t/%SOURCE%.flv"
+            << "-y -strict experimental -i \"/t/%SOURCE%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\""
+            << "ogg";
     }
     void argumentLine()
     {
@@ -175,17 +189,21 @@ private slots:
 
         const LoudnessMeasurement measured{-27.61, -4.47, 18.06, -39.2, 0.37};
         const QString filter = LoudnessFilter(measured);
-        QCOMPARE(filter, QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-27.61:measured_TP=-4.47:"
-                                        "measured_LRA=18.06:measured_thresh=-39.2:offset=0.37:linear=true,"
-                                        "aresample=48000"));
-        const QStringList mp3 = EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x"), filter);
+        QCOMPARE(filter,
+                 QStringLiteral("loudnorm=I=-16:TP=-1.5:LRA=11:measured_I=-27.61:measured_TP=-4.47:"
+                                "measured_LRA=18.06:measured_thresh=-39.2:offset=0.37:linear=true,"
+                                "aresample=48000"));
+        const QStringList mp3 =
+            EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x"), filter);
         QCOMPARE(mp3.mid(mp3.indexOf(QStringLiteral("-af")), 2), (QStringList{"-af", filter}));
         QCOMPARE(mp3.count(QStringLiteral("-af")), 1);
         // Two inputs: the picture of one, the sound of the other, normalised.
-        const QStringList mp4 = EncoderArgumentsFor(NamedProfile(u"Apple iPhone 4+ (MPEG4 H.264)"), NormaliseLoudnessIndex, two, QStringLiteral("/o/x"), filter);
+        const QStringList mp4 = EncoderArgumentsFor(NamedProfile(u"Apple iPhone 4+ (MPEG4 H.264)"),
+                                                    NormaliseLoudnessIndex, two, QStringLiteral("/o/x"), filter);
         QVERIFY(mp4.contains(filter) && mp4.contains(QStringLiteral("1:a:0")));
         // Silence measured: nothing to bring up, no filter at all.
-        QVERIFY(!EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x")).contains(QStringLiteral("-af")));
+        QVERIFY(!EncoderArgumentsFor(Mp3Profile(), NormaliseLoudnessIndex, one, QStringLiteral("/o/x"))
+                     .contains(QStringLiteral("-af")));
     }
 
     void loudnessFromTheLog_data()
@@ -222,19 +240,32 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("filled");
-        QTest::newRow("plain") << "a" << "b" << "-i \"a\" -x \"b\" a %";
-        QTest::newRow("%DEST% in the source") << "%DEST%" << "b" << "-i \"%DEST%\" -x \"b\" %DEST% %";
-        QTest::newRow("%source% in the source") << "%source%" << "b" << "-i \"%source%\" -x \"b\" %source% %";
-        QTest::newRow("%Source% in the destination") << "a" << "%Source%" << "-i \"a\" -x \"%Source%\" a %";
-        QTest::newRow("%dest% in the destination") << "a" << "%dest%" << "-i \"a\" -x \"%dest%\" a %";
-        QTest::newRow("both halves of a placeholder") << "x%SOU" << "RCE%y" << "-i \"x%SOU\" -x \"RCE%y\" x%SOU %";
+        QTest::newRow("plain") << "a"
+                               << "b"
+                               << "-i \"a\" -x \"b\" a %";
+        QTest::newRow("%DEST% in the source") << "%DEST%"
+                                              << "b"
+                                              << "-i \"%DEST%\" -x \"b\" %DEST% %";
+        QTest::newRow("%source% in the source") << "%source%"
+                                                << "b"
+                                                << "-i \"%source%\" -x \"b\" %source% %";
+        QTest::newRow("%Source% in the destination") << "a"
+                                                     << "%Source%"
+                                                     << "-i \"a\" -x \"%Source%\" a %";
+        QTest::newRow("%dest% in the destination") << "a"
+                                                   << "%dest%"
+                                                   << "-i \"a\" -x \"%dest%\" a %";
+        QTest::newRow("both halves of a placeholder") << "x%SOU"
+                                                      << "RCE%y"
+                                                      << "-i \"x%SOU\" -x \"RCE%y\" x%SOU %";
     }
     void placeholdersInPathsStayLiteral()
     {
         QFETCH(QString, source);
         QFETCH(QString, destination);
         QFETCH(QString, filled);
-        QCOMPARE(FillPathPlaceholders(QStringLiteral("-i \"%SOURCE%\" -x \"%dest%\" %source% %"), source, destination), filled);
+        QCOMPARE(FillPathPlaceholders(QStringLiteral("-i \"%SOURCE%\" -x \"%dest%\" %source% %"), source, destination),
+                 filled);
     }
 
     void tableHasNoRetiredEncoder()
@@ -261,9 +292,11 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("blanks") << "-y  -i a" << QStringList{"-y", "-i", "a"};
-        QTest::newRow("quotes group") << "-i \"/my files/a b.flv\" -vn" << QStringList{"-i", "/my files/a b.flv", "-vn"};
+        QTest::newRow("quotes group") << "-i \"/my files/a b.flv\" -vn"
+                                      << QStringList{"-i", "/my files/a b.flv", "-vn"};
         QTest::newRow("filter in quotes") << "-af \"volume=5dB\"" << QStringList{"-af", "volume=5dB"};
-        QTest::newRow("shell characters stay") << "\"%PATH% & ^ ! $(id) `x` 100%\"" << QStringList{"%PATH% & ^ ! $(id) `x` 100%"};
+        QTest::newRow("shell characters stay")
+            << "\"%PATH% & ^ ! $(id) `x` 100%\"" << QStringList{"%PATH% & ^ ! $(id) `x` 100%"};
         QTest::newRow("escaped quote") << "a\\\"b" << QStringList{"a\"b"};
         QTest::newRow("backslashes before quote") << "\"c:\\\\\" d" << QStringList{"c:\\", "d"};
         QTest::newRow("empty quotes") << "a \"\" b" << QStringList{"a", "", "b"};
@@ -279,19 +312,29 @@ private slots:
     {
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("message");
-        QTest::newRow("none") << "Duration: 00:00:03.00, start" << "";
+        QTest::newRow("none") << "Duration: 00:00:03.00, start"
+                              << "";
         QTest::newRow("entry 13 then entry 6: 6 wins")
-            << "Unknown encoder 'libvo_aacenc'\nError while opening encoder for output stream #0:0" << "Error while opening encoder for output stream";
-        QTest::newRow("a path then entry 1") << "/tmp/My Video.flv: No such file or directory\n" << "No such file or directory";
-        QTest::newRow("lower-case first letter raised") << "x: audio conversion failed" << "Audio conversion failed";
-        QTest::newRow("invalid data") << "/t/a.flv: Invalid data found when processing input" << "Invalid data found when processing input";
-        QTest::newRow("case-sensitive") << "unknown ENCODER" << "";
-        QTest::newRow("403") << "HTTP error 403 Forbidden" << "HTTP error 403 Forbidden";
+            << "Unknown encoder 'libvo_aacenc'\nError while opening encoder for output stream #0:0"
+            << "Error while opening encoder for output stream";
+        QTest::newRow("a path then entry 1") << "/tmp/My Video.flv: No such file or directory\n"
+                                             << "No such file or directory";
+        QTest::newRow("lower-case first letter raised") << "x: audio conversion failed"
+                                                        << "Audio conversion failed";
+        QTest::newRow("invalid data") << "/t/a.flv: Invalid data found when processing input"
+                                      << "Invalid data found when processing input";
+        QTest::newRow("case-sensitive") << "unknown ENCODER"
+                                        << "";
+        QTest::newRow("403") << "HTTP error 403 Forbidden"
+                             << "HTTP error 403 Forbidden";
         QTest::newRow("a failure's words in the stream's tags")
-            << "  Metadata:\n    title           : Unknown encoder\n    comment         : x: No such file or directory\n"
-               "                    : Invalid argument\n  Duration: 00:00:03.00, start" << "";
+            << "  Metadata:\n    title           : Unknown encoder\n    comment         : x: No such file or "
+               "directory\n"
+               "                    : Invalid argument\n  Duration: 00:00:03.00, start"
+            << "";
         QTest::newRow("FFmpeg's own failure after such tags")
-            << "    title           : harmless\n[aac @ 0x1] Unknown encoder 'x'" << "Unknown encoder";
+            << "    title           : harmless\n[aac @ 0x1] Unknown encoder 'x'"
+            << "Unknown encoder";
     }
     void findEncoderError()
     {
@@ -317,22 +360,26 @@ private slots:
         QTest::addColumn<QString>("duration");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<QString>("error");
-        QTest::newRow("length read") << QByteArray("  Duration: 00:03:12.45, start: 0.0, bitrate: 1 kb/s\n") << "00:03:12" << 192 << "";
-        QTest::newRow("length unknown: no percentage") << QByteArray("  Duration: N/A, start: 0.0\n") << "N/A" << 0 << "";
+        QTest::newRow("length read") << QByteArray("  Duration: 00:03:12.45, start: 0.0, bitrate: 1 kb/s\n")
+                                     << "00:03:12" << 192 << "";
+        QTest::newRow("length unknown: no percentage")
+            << QByteArray("  Duration: N/A, start: 0.0\n") << "N/A" << 0 << "";
         QTest::newRow("no comma after the length") << QByteArray("  Duration: 00:00:05.00\n") << "" << 0 << "";
         QTest::newRow("a damaged packet is no failure")
             << QByteArray("  Duration: 00:00:05.00, start: 0.0\n"
                           "Error while decoding stream #0:1: Invalid data found when processing input\n"
                           "[aac @ 0x55d0] Number of bands (19) exceeds limit (14).\n")
             << "00:00:05" << 5 << "";
-        QTest::newRow("known error before any length") << QByteArray("a.flv: Invalid data found when processing input\n")
-                                                       << "" << 0 << "Invalid data found when processing input";
-        QTest::newRow("two inputs: the longer counts")
-            << QByteArray("Input #0, mov,mp4, from 'a.video.flv':\n  Duration: 00:00:03.00, start: 0.0, bitrate: 1 kb/s\n"
-                          "Input #1, mov,mp4, from 'a.audio.flv':\n  Duration: 00:00:08.00, start: 0.0, bitrate: 1 kb/s\n")
-            << "00:00:08" << 8 << "";
+        QTest::newRow("known error before any length")
+            << QByteArray("a.flv: Invalid data found when processing input\n") << "" << 0
+            << "Invalid data found when processing input";
+        QTest::newRow("two inputs: the longer counts") << QByteArray(
+            "Input #0, mov,mp4, from 'a.video.flv':\n  Duration: 00:00:03.00, start: 0.0, bitrate: 1 kb/s\n"
+            "Input #1, mov,mp4, from 'a.audio.flv':\n  Duration: 00:00:08.00, start: 0.0, bitrate: 1 kb/s\n")
+                                                       << "00:00:08" << 8 << "";
         QTest::newRow("a live input beside one of known length")
-            << QByteArray("  Duration: N/A, start: 0.0\n  Duration: 00:01:00.00, start: 0.0\n") << "00:01:00" << 60 << "";
+            << QByteArray("  Duration: N/A, start: 0.0\n  Duration: 00:01:00.00, start: 0.0\n") << "00:01:00" << 60
+            << "";
         QTest::newRow("a title holding a length and a failure")
             << QByteArray("  Metadata:\n    title           : Duration: N/A, Unknown encoder\n"
                           "    compatible_brands: Duration: 99999999:00:00, x\n"
@@ -385,7 +432,9 @@ private slots:
         QTest::addColumn<QByteArray>("log");
         QTest::addColumn<int>("position");
         QTest::newRow("progress line ending in CR")
-            << QByteArray("Duration: 00:03:12.45, x\nframe=1 time=00:00:30.00 bitrate=1\rframe=2 time=00:01:02.50 bitrate=1.0kbits/s\r") << 62;
+            << QByteArray("Duration: 00:03:12.45, x\nframe=1 time=00:00:30.00 bitrate=1\rframe=2 time=00:01:02.50 "
+                          "bitrate=1.0kbits/s\r")
+            << 62;
         QTest::newRow("closing summary is newest")
             << QByteArray("frame=9 time=00:03:12.43 bitrate=1\r\nvideo:1kB audio:2kB subtitle:0kB\n") << 192;
         QTest::newRow("nothing yet") << QByteArray("") << 0;
@@ -435,7 +484,8 @@ private slots:
 
     void missingEncoderProgram()
     {
-        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"), EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")));
+        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"),
+            EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")));
         QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
     }
 
@@ -447,7 +497,8 @@ private slots:
         QTimer::singleShot(2500, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        Run(GetEncoderProgram(), EncoderArgumentsFor(NamedProfile(u"Android (MP4) (1920x1080)"), 0, longClip, work.filePath("long.mp4")));
+        Run(GetEncoderProgram(),
+            EncoderArgumentsFor(NamedProfile(u"Android (MP4) (1920x1080)"), 0, longClip, work.filePath("long.mp4")));
         const qint64 elapsed = clock.elapsed();
         EncoderTimings().progressPollMs = 50;
         QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
@@ -462,9 +513,10 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("failure");
-        const QString damaged = QStringLiteral("  Duration: 00:00:10.03, start: 0\n"
-                                               "Error while decoding stream #0:1: Invalid data found when processing input\n"
-                                               "[aac @ 0x5] Reserved bit set.\nsize=  160kB time=00:00:10.03 bitrate=1\n");
+        const QString damaged =
+            QStringLiteral("  Duration: 00:00:10.03, start: 0\n"
+                           "Error while decoding stream #0:1: Invalid data found when processing input\n"
+                           "[aac @ 0x5] Reserved bit set.\nsize=  160kB time=00:00:10.03 bitrate=1\n");
         QTest::newRow("damaged packets, run completed") << false << 0 << damaged << "";
         QTest::newRow("damaged packets, then a failure") << false << 1 << damaged + "Conversion failed!\n"
                                                          << "Invalid data found when processing input";
@@ -476,22 +528,28 @@ private slots:
                "video:0kB audio:48kB subtitle:0kB\nConversion failed!\n"
             << "No space left on device";
         QTest::newRow("full disk, exit code 0")
-            << false << 0 << "size= 0kB time=00:00:00.00 bitrate=N/A    Error writing trailer of /o/x.mp3: Read-only file system\r"
-                             "size= 48kB time=00:00:06.06 bitrate=1\nvideo:0kB audio:48kB\n"
+            << false << 0
+            << "size= 0kB time=00:00:00.00 bitrate=N/A    Error writing trailer of /o/x.mp3: Read-only file system\r"
+               "size= 48kB time=00:00:06.06 bitrate=1\nvideo:0kB audio:48kB\n"
             << "Read-only file system";
-        QTest::newRow("last error line as the reason")
-            << false << 1 << "  Duration: 00:00:10.03, start: 0\n[mp3 @ 0x55] Invalid audio stream. Exactly one MP3 audio stream is required.\n"
-                             "Could not initialize output stream\nConversion failed!\n"
-            << "Could not initialize output stream";
-        QTest::newRow("no line to tell") << false << 1 << "" << "FFMPEG failed with exit code 1";
-        QTest::newRow("ended from outside") << true << 0 << damaged << "FFMPEG was ended before the conversion was done";
+        QTest::newRow("last error line as the reason") << false << 1
+                                                       << "  Duration: 00:00:10.03, start: 0\n[mp3 @ 0x55] Invalid "
+                                                          "audio stream. Exactly one MP3 audio stream is required.\n"
+                                                          "Could not initialize output stream\nConversion failed!\n"
+                                                       << "Could not initialize output stream";
+        QTest::newRow("no line to tell") << false << 1 << ""
+                                         << "FFMPEG failed with exit code 1";
+        QTest::newRow("ended from outside")
+            << true << 0 << damaged << "FFMPEG was ended before the conversion was done";
         // Windows: ended from outside with the exit code FFmpeg's own failures have.
-        const QString header = QStringLiteral("  Duration: 00:00:10.03, start: 0\nOutput #0, webm, to '/o/.a.x1.webm':\n"
-                                              "  Stream #0:0: Video: vp8\nPress [q] to stop, [?] for help\n");
-        QTest::newRow("log cut off during the progress") << false << 1 << header + "frame= 9 size= 0kB time=00:00:00.36 bitrate=N/A\r"
-                                                          << "FFMPEG was ended before the conversion was done";
-        QTest::newRow("log cut off before the progress") << false << 1 << header
-                                                          << "FFMPEG was ended before the conversion was done";
+        const QString header =
+            QStringLiteral("  Duration: 00:00:10.03, start: 0\nOutput #0, webm, to '/o/.a.x1.webm':\n"
+                           "  Stream #0:0: Video: vp8\nPress [q] to stop, [?] for help\n");
+        QTest::newRow("log cut off during the progress")
+            << false << 1 << header + "frame= 9 size= 0kB time=00:00:00.36 bitrate=N/A\r"
+            << "FFMPEG was ended before the conversion was done";
+        QTest::newRow("log cut off before the progress")
+            << false << 1 << header << "FFMPEG was ended before the conversion was done";
     }
     void howARunEnded()
     {
@@ -507,9 +565,28 @@ private slots:
     void damagedPacketsStillConvert()
     {
         const QString ts = work.filePath(QStringLiteral("whole.ts"));
-        QVERIFY(QProcess::execute(GetEncoderProgram(), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                                                        "-f", "lavfi", "-i", "sine=frequency=440", "-t", "6", "-c:v", "libx264",
-                                                        "-c:a", "aac", "-f", "mpegts", ts}) == 0);
+        QVERIFY(QProcess::execute(GetEncoderProgram(),
+                                  {"-v",
+                                   "error",
+                                   "-y",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "testsrc=size=160x120:rate=25",
+                                   "-f",
+                                   "lavfi",
+                                   "-i",
+                                   "sine=frequency=440",
+                                   "-t",
+                                   "6",
+                                   "-c:v",
+                                   "libx264",
+                                   "-c:a",
+                                   "aac",
+                                   "-f",
+                                   "mpegts",
+                                   ts})
+                == 0);
         QFile file(ts);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -547,8 +624,10 @@ private slots:
         QProcess maker;
         const QString live = work.filePath(QStringLiteral("live.flv"));
         maker.setStandardOutputFile(live);
-        maker.start(GetEncoderProgram(), {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-f", "lavfi",
-                                          "-i", "sine", "-t", "4", "-c:v", "libx264", "-c:a", "aac", "-f", "matroska", "-live", "1", "-"});
+        maker.start(GetEncoderProgram(), {"-v",    "error",   "-f",   "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                          "-f",    "lavfi",   "-i",   "sine",  "-t", "4",
+                                          "-c:v",  "libx264", "-c:a", "aac",   "-f", "matroska",
+                                          "-live", "1",       "-"});
         QVERIFY(maker.waitForFinished() && maker.exitCode() == 0);
         const QString output = work.filePath(QStringLiteral("live.mp3"));
         ConvertToMp3(live, output);
@@ -563,11 +642,14 @@ private slots:
     void downloadedPlaylistIsNotFollowed()
     {
         const QString privateFile = work.filePath(QStringLiteral("private.ts"));
-        QVERIFY(QProcess::execute(GetEncoderProgram(), {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3",
-                                                        "-c:a", "aac", "-f", "mpegts", privateFile}) == 0);
+        QVERIFY(QProcess::execute(GetEncoderProgram(),
+                                  {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3", "-c:a", "aac", "-f",
+                                   "mpegts", privateFile})
+                == 0);
         const QString playlist = work.filePath(QStringLiteral("playlist.flv"));
-        testsupport::WriteWholeFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nfile://" + privateFile.toUtf8()
-                                                  + "\n#EXT-X-ENDLIST\n");
+        testsupport::WriteWholeFile(playlist,
+                                    "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nfile://" + privateFile.toUtf8()
+                                        + "\n#EXT-X-ENDLIST\n");
         const QString output = work.filePath(QStringLiteral("playlist.mp3"));
         ConvertToMp3(playlist, output);
         QVERIFY(!job.encoderError.isEmpty());
@@ -607,9 +689,11 @@ private slots:
             QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
         const QString output =
             Convert(NamedProfile(profile), volume, QStringLiteral("profile %1").arg(ProfileLabels().indexOf(profile)));
-        QVERIFY2(job.encoderError.isEmpty(), qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
+        QVERIFY2(job.encoderError.isEmpty(),
+                 qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
         QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog(LogPath()).right(800)));
-        const QStringList expected = DropsThePicture(NamedProfile(profile)) ? QStringList{"audio"} : QStringList{"audio", "video"};
+        const QStringList expected =
+            DropsThePicture(NamedProfile(profile)) ? QStringList{"audio"} : QStringList{"audio", "video"};
         QCOMPARE(StreamKinds(output), expected);
         QFile::remove(output);
     }

@@ -1,20 +1,18 @@
-#include <QtTest>
-
-#include "CoreTestSupport.h"
-#include "MediaSupport.h"
-#include "TestHttpServer.h"
-#include "TestProfiles.h"
-
 #include "core/base/Files.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/FileTags.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/CoverFetch.h"
+#include "CoreTestSupport.h"
+#include "MediaSupport.h"
+#include "TestHttpServer.h"
+#include "TestProfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtTest>
 
 using testsupport::Mp3Profile;
 using testsupport::NamedProfile;
@@ -84,7 +82,8 @@ class FileTagsTest : public QObject {
     // A WebP file of one chunk, as its header goes, and little else.
     static QByteArray WebpWith(const QByteArray &chunkName, const QByteArray &chunkStart)
     {
-        const QByteArray chunk = chunkName + LittleEndian(2000, 4) + chunkStart + QByteArray(2000 - chunkStart.size(), '\0');
+        const QByteArray chunk =
+            chunkName + LittleEndian(2000, 4) + chunkStart + QByteArray(2000 - chunkStart.size(), '\0');
         return "RIFF" + LittleEndian(quint32(chunk.size() + 4), 4) + "WEBP" + chunk;
     }
 
@@ -133,12 +132,17 @@ private slots:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("plain") << "My Clip" << "My Clip";
-        QTest::newRow("marks stay") << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'" << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'";
-        QTest::newRow("line breaks and tabs become blanks") << "one\r\ntwo\tthree" << "one  two three";
+        QTest::newRow("plain") << "My Clip"
+                               << "My Clip";
+        QTest::newRow("marks stay") << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'"
+                                    << "Say \"hi\" 100% $(id) ; #1 =x\\ 'y'";
+        QTest::newRow("line breaks and tabs become blanks") << "one\r\ntwo\tthree"
+                                                            << "one  two three";
         QTest::newRow("other control characters go") << QStringLiteral("a\u0007b\u001Bc\u007Fd") << "abcd";
-        QTest::newRow("blanks around go") << "  spaced  " << "spaced";
-        QTest::newRow("cut at the limit") << QString(10000, QLatin1Char('w')) << QString(TagLengthLimit, QLatin1Char('w'));
+        QTest::newRow("blanks around go") << "  spaced  "
+                                          << "spaced";
+        QTest::newRow("cut at the limit")
+            << QString(10000, QLatin1Char('w')) << QString(TagLengthLimit, QLatin1Char('w'));
         // An emoji across the limit is left out whole, never halved.
         QTest::newRow("never half a character")
             << QString(TagLengthLimit - 1, QLatin1Char('a')) + QStringLiteral("\U0001F600 more")
@@ -218,13 +222,15 @@ private slots:
         QFETCH(QString, size);
         Serve(QStringLiteral("/vi/clip01/maxresdefault.jpg"), body, status);
         QString folder;
-        const CoverPicture cover = FetchCover(server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg")), square, &folder);
+        const CoverPicture cover =
+            FetchCover(server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg")), square, &folder);
         if (size.isEmpty()) {
             QVERIFY(cover.IsEmpty());
             QCOMPARE(testsupport::FilesIn(folder).filter(QStringLiteral("cover.jpg")), QStringList());
         } else {
             QCOMPARE(QStringLiteral("%1x%2").arg(cover.width).arg(cover.height), size);
-            QCOMPARE(JpegSize(testsupport::ReadWholeFile(cover.path)), (std::pair<int, int>{cover.width, cover.height}));
+            QCOMPARE(JpegSize(testsupport::ReadWholeFile(cover.path)),
+                     (std::pair<int, int>{cover.width, cover.height}));
             QCOMPARE(testsupport::FilesIn(folder), (QStringList{"cover.ffmetadata", "cover.jpg"}));
         }
         // The description's headers, but never its sign-in.
@@ -258,16 +264,26 @@ private slots:
         QTest::newRow("MP3, JPEG cover") << Mp3Profile().label << "jpeg" << true << "720x720";
         QTest::newRow("MP3, WebP cover") << Mp3Profile().label << "webp" << true << "360x360";
         QTest::newRow("MP3 without a cover") << Mp3Profile().label << "" << true << "";
-        QTest::newRow("Ogg Vorbis, JPEG cover") << "Vorbis Audio (OGG)" << "jpeg" << true << "720x720";
-        QTest::newRow("MP4, JPEG cover") << "H.264 Web HD Video (MP4)" << "jpeg" << true << "1280x720";
-        QTest::newRow("MKV, WebP cover") << "Matroska Video (MKV)" << "webp" << true << "640x360";
-        QTest::newRow("WMA: tags alone") << "Windows Media Audio (WMA)" << "jpeg" << true << "";
-        QTest::newRow("MP4 whose options refuse a picture: tags alone") << "Android (MP4) (240x320)" << "jpeg" << true << "";
-        QTest::newRow("WAV: tags alone") << "Wave Audio (WAV)" << "jpeg" << true << "";
-        QTest::newRow("AAC: ID3 tags alone") << "Advanced Audio Coding (AAC)" << "jpeg" << true << "";
-        QTest::newRow("WebM: tags alone") << "WebM SD Video (WEBM)" << "jpeg" << true << "";
-        QTest::newRow("DVD: no tags") << "DVD Video MPEG (PAL)" << "jpeg" << false << "";
-        QTest::newRow("3GP: no tags") << "Cell Phone (H.264 3GP)" << "jpeg" << false << "";
+        QTest::newRow("Ogg Vorbis, JPEG cover") << "Vorbis Audio (OGG)"
+                                                << "jpeg" << true << "720x720";
+        QTest::newRow("MP4, JPEG cover") << "H.264 Web HD Video (MP4)"
+                                         << "jpeg" << true << "1280x720";
+        QTest::newRow("MKV, WebP cover") << "Matroska Video (MKV)"
+                                         << "webp" << true << "640x360";
+        QTest::newRow("WMA: tags alone") << "Windows Media Audio (WMA)"
+                                         << "jpeg" << true << "";
+        QTest::newRow("MP4 whose options refuse a picture: tags alone") << "Android (MP4) (240x320)"
+                                                                        << "jpeg" << true << "";
+        QTest::newRow("WAV: tags alone") << "Wave Audio (WAV)"
+                                         << "jpeg" << true << "";
+        QTest::newRow("AAC: ID3 tags alone") << "Advanced Audio Coding (AAC)"
+                                             << "jpeg" << true << "";
+        QTest::newRow("WebM: tags alone") << "WebM SD Video (WEBM)"
+                                          << "jpeg" << true << "";
+        QTest::newRow("DVD: no tags") << "DVD Video MPEG (PAL)"
+                                      << "jpeg" << false << "";
+        QTest::newRow("3GP: no tags") << "Cell Phone (H.264 3GP)"
+                                      << "jpeg" << false << "";
         // Every profile that takes a cover makes its file with one.
         for (const OutputProfile &profile : OutputProfiles()) {
             if (profile.cover != CoverStyle::None)
@@ -290,8 +306,8 @@ private slots:
             QVERIFY(!tagging.cover.IsEmpty());
         }
         const QString output = work.filePath(QStringLiteral("tagged%1.").arg(folders) + chosen.extension);
-        const QStringList arguments = EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output,
-                                                          {}, &tagging);
+        const QStringList arguments =
+            EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output, {}, &tagging);
         QProcess ffmpeg;
         ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
         ffmpeg.start(GetEncoderProgram(), arguments);

@@ -1,6 +1,22 @@
 // The download job on its own, driven by events with QCoreApplication only
 // (no widget linked): a recording view stands in for the window, the local
 // server for the video service, a script for youtube-dl, and the real FFmpeg.
+#include "core/base/Paths.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/DownloadJob.h"
+#include "core/job/DownloadQueue.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobFolder.h"
+#include "core/job/JobView.h"
+#include "core/job/QueueFile.h"
+#include "core/job/QueueRowText.h"
+#include "core/net/StreamTransfer.h"
+#include "core/text/LanguagePack.h"
+#include "core/text/Translator.h"
+#include "core/youtubedl/FormatSelector.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/youtubedl/YoutubeDlChoice.h"
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 #include "MediaSupport.h"
@@ -8,23 +24,6 @@
 #include "RecordingView.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
-
-#include "core/youtubedl/JsRuntime.h"
-#include "core/job/DownloadJob.h"
-#include "core/job/DownloadQueue.h"
-#include "core/job/QueueFile.h"
-#include "core/job/QueueRowText.h"
-#include "core/youtubedl/YoutubeDlChoice.h"
-#include "core/net/StreamTransfer.h"
-#include "core/encoder/EncoderRun.h"
-#include "core/youtubedl/FormatSelector.h"
-#include "core/encoder/OutputProfiles.h"
-#include "core/job/JobFolder.h"
-#include "core/job/JobChoices.h"
-#include "core/job/JobView.h"
-#include "core/text/LanguagePack.h"
-#include "core/base/Paths.h"
-#include "core/text/Translator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,9 +48,9 @@ using testsupport::JobFoldersLeft;
 using testsupport::Mp3Profile;
 using testsupport::NamedProfile;
 using testsupport::SlowWebmProfile;
+using testsupport::TestHttpServer;
 using testsupport::WavProfile;
 using testsupport::WebHdProfile;
-using testsupport::TestHttpServer;
 
 namespace {
 
@@ -144,17 +143,29 @@ class JobTest : public QObject {
         const QString folder = work.filePath(QStringLiteral("media/"));
         QVERIFY(QDir().mkpath(folder + QStringLiteral("hls")));
         const auto make = [&](const QString &name, const QStringList &arguments) {
-            const QStringList common{"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=rate=25:duration=3:size=1920x1080",
-                                     "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-pix_fmt", "yuv420p"};
-            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), common + arguments + QStringList{folder + name}), 0);
+            const QStringList common{"-v",
+                                     "error",
+                                     "-y",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "testsrc=rate=25:duration=3:size=1920x1080",
+                                     "-f",
+                                     "lavfi",
+                                     "-i",
+                                     "sine=frequency=440:duration=3",
+                                     "-pix_fmt",
+                                     "yuv420p"};
+            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), common + arguments + QStringList{folder + name}),
+                     0);
         };
         make(QStringLiteral("m360.mp4"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
         make(QStringLiteral("v720.mp4"), {"-s", "1280x720", "-c:v", "libx264", "-preset", "ultrafast", "-an"});
         make(QStringLiteral("v1080.mp4"), {"-c:v", "libx264", "-preset", "ultrafast", "-an"});
         make(QStringLiteral("a.m4a"), {"-vn", "-c:a", "aac"});
-        make(QStringLiteral("hls/index.m3u8"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac",
-                                                "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
-                                                "-hls_segment_filename", folder + QStringLiteral("hls/seg%d.ts")});
+        make(QStringLiteral("hls/index.m3u8"),
+             {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
+              "-hls_list_size", "0", "-hls_segment_filename", folder + QStringLiteral("hls/seg%d.ts")});
         for (const QString &name : {QStringLiteral("m360.mp4"), QStringLiteral("v720.mp4"), QStringLiteral("v1080.mp4"),
                                     QStringLiteral("a.m4a")})
             media[u'/' + name] = testsupport::ReadWholeFile(folder + name);
@@ -196,8 +207,9 @@ class JobTest : public QObject {
         const QJsonObject headers{{"User-Agent", "Described-Agent"}, {"X-Described", "yes"}};
         const auto format = [&](const QString &id, const QString &path, const QString &ext, const QString &vcodec,
                                 const QString &acodec, int height, const QString &protocol) {
-            QJsonObject object{{"format_id", id}, {"url", server->Url(path)}, {"ext", ext}, {"protocol", protocol},
-                               {"vcodec", vcodec}, {"acodec", acodec}, {"http_headers", headers}};
+            QJsonObject object{{"format_id", id},        {"url", server->Url(path)}, {"ext", ext},
+                               {"protocol", protocol},   {"vcodec", vcodec},         {"acodec", acodec},
+                               {"http_headers", headers}};
             if (height > 0) {
                 object["height"] = height;
                 object["width"] = height * 16 / 9;
@@ -216,25 +228,32 @@ class JobTest : public QObject {
             list.append(format("140", "/a.m4a", "m4a", "none", "mp4a.40.2", 0, "https"));
         if (formats.contains(QLatin1String("hls")))
             list.append(format("95", "/hls/index.m3u8", "mp4", "avc1", "mp4a.40.2", 360, "m3u8_native"));
-        const QJsonObject video{{"id", "clip01"}, {"title", title}, {"duration", 3}, {"extractor", "youtube"},
-                                {"extractor_key", "Youtube"}, {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
-                                {"_type", "video"}, {"formats", list}};
+        const QJsonObject video{{"id", "clip01"},
+                                {"title", title},
+                                {"duration", 3},
+                                {"extractor", "youtube"},
+                                {"extractor_key", "Youtube"},
+                                {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
+                                {"_type", "video"},
+                                {"formats", list}};
         const QString description = work.filePath(QStringLiteral("description.json"));
         testsupport::WriteWholeFile(description, QJsonDocument(video).toJson(QJsonDocument::Compact));
         const QString argumentsFile = work.filePath(QStringLiteral("youtube-dl-arguments"));
         QFile::remove(argumentsFile);
         const QString program = GetAppFolder() + QStringLiteral("ytdl/youtube-dl");
         QFile::remove(program);
-        testsupport::WriteWholeFile(program, QStringLiteral(
-            "#!/usr/bin/env python3\n"
-            "import os, sys\n"
-            "arguments = sys.argv[1:]\n"
-            "open(%1, 'w').write(''.join(a + '\\n' for a in arguments))\n"
-            "if '--cookies-from-browser' in arguments:\n"
-            "    at = arguments.index('--cookies-from-browser')\n"
-            "    del arguments[at:at + 2]\n"
-            "os.execvp('yt-dlp', ['yt-dlp', '--load-info-json', %2] + arguments)\n")
-            .arg(PythonString(argumentsFile), PythonString(description)).toUtf8());
+        testsupport::WriteWholeFile(
+            program,
+            QStringLiteral("#!/usr/bin/env python3\n"
+                           "import os, sys\n"
+                           "arguments = sys.argv[1:]\n"
+                           "open(%1, 'w').write(''.join(a + '\\n' for a in arguments))\n"
+                           "if '--cookies-from-browser' in arguments:\n"
+                           "    at = arguments.index('--cookies-from-browser')\n"
+                           "    del arguments[at:at + 2]\n"
+                           "os.execvp('yt-dlp', ['yt-dlp', '--load-info-json', %2] + arguments)\n")
+                .arg(PythonString(argumentsFile), PythonString(description))
+                .toUtf8());
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return argumentsFile;
     }
@@ -304,7 +323,7 @@ private slots:
     void outcomes_data()
     {
         QTest::addColumn<QByteArray>("page");
-        QTest::addColumn<QString>("described");   // the stream's address, or youtube-dl's error
+        QTest::addColumn<QString>("described"); // the stream's address, or youtube-dl's error
         QTest::addColumn<QString>("stream");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
@@ -312,19 +331,33 @@ private slots:
         QTest::addColumn<bool>("logKept");
         const QByteArray page = "<html><title>My Clip - YouTube</title></html>";
         const QString address = QStringLiteral("STREAM");
-        QTest::newRow("done") << page << address << "clip" << "" << "" << true << false;
-        QTest::newRow("no output folder") << page << address << "clip" << "missing/" << Texts::FolderMissing.defaultText << false << false;
-        QTest::newRow("no connection") << QByteArray() << address << "clip" << "" << Texts::NoConnection.defaultText << false << false;
-        QTest::newRow("youtube-dl's reason") << page << "ERROR: [youtube] clip01: Private video" << "clip" << ""
+        QTest::newRow("done") << page << address << "clip"
+                              << ""
+                              << "" << true << false;
+        QTest::newRow("no output folder") << page << address << "clip"
+                                          << "missing/" << Texts::FolderMissing.defaultText << false << false;
+        QTest::newRow("no connection") << QByteArray() << address << "clip"
+                                       << "" << Texts::NoConnection.defaultText << false << false;
+        QTest::newRow("youtube-dl's reason") << page << "ERROR: [youtube] clip01: Private video"
+                                             << "clip"
+                                             << ""
                                              << "Error: [youtube] clip01: Private video" << false << false;
-        QTest::newRow("stream refused") << page << "http://127.0.0.1:1/x" << "clip" << ""
-                                        << Texts::CannotDownload.defaultText << false << false;
-        QTest::newRow("stream cut short, ranges not served") << page << address << "cut" << "" << Texts::CannotDownload.defaultText << false << false;
-        QTest::newRow("stream dropped once, resumed") << page << address << "drop" << "" << "" << true << false;
-        QTest::newRow("stream refused with 403") << page << address << "403" << ""
-                                                 << "Error: The video service refused the stream (HTTP 403). youtube-dl may be out of date."
-                                                 << false << false;
-        QTest::newRow("stream is no media") << page << address << "text" << ""
+        QTest::newRow("stream refused") << page << "http://127.0.0.1:1/x"
+                                        << "clip"
+                                        << "" << Texts::CannotDownload.defaultText << false << false;
+        QTest::newRow("stream cut short, ranges not served")
+            << page << address << "cut"
+            << "" << Texts::CannotDownload.defaultText << false << false;
+        QTest::newRow("stream dropped once, resumed") << page << address << "drop"
+                                                      << ""
+                                                      << "" << true << false;
+        QTest::newRow("stream refused with 403")
+            << page << address << "403"
+            << ""
+            << "Error: The video service refused the stream (HTTP 403). youtube-dl may be out of date." << false
+            << false;
+        QTest::newRow("stream is no media") << page << address << "text"
+                                            << ""
                                             << "Error: Invalid data found when processing input" << false << true;
     }
     void outcomes()
@@ -342,7 +375,8 @@ private slots:
             watchPage.status = 200;
         server->Route(QStringLiteral("/watch?v=clip01"), watchPage);
         TestHttpServer::Response media;
-        media.body = stream == QLatin1String("text") ? QByteArray("This is a web page, not a video.\n").repeated(300) : clip;
+        media.body =
+            stream == QLatin1String("text") ? QByteArray("This is a web page, not a video.\n").repeated(300) : clip;
         if (stream == QLatin1String("cut"))
             media.cutAfterBytes = clip.size() / 2;
         if (stream == QLatin1String("drop")) {
@@ -357,7 +391,8 @@ private slots:
         if (described.startsWith(QLatin1String("ERROR:")))
             InstallYoutubeDlFailing(described);
         else
-            InstallYoutubeDlDescribing(QString(described).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
+            InstallYoutubeDlDescribing(
+                QString(described).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
         if (!folder.isEmpty())
             view.folder = work.filePath(folder);
         const QString outputFolder = view.folder;
@@ -372,7 +407,8 @@ private slots:
         if (result) {
             QCOMPARE(testsupport::StreamKinds(outputFolder + Title + QStringLiteral(".mp3")), QStringList{"audio"});
             QVERIFY(testsupport::MediaSeconds(outputFolder + Title + QStringLiteral(".mp3")) > 2.5);
-            QCOMPARE(view.sounds, QStringList{QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"))});
+            QCOMPARE(view.sounds,
+                     QStringList{QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"))});
         } else {
             QCOMPARE(view.sounds, QStringList());
         }
@@ -409,7 +445,8 @@ private slots:
         QTest::addColumn<bool>("result");
         for (const char *how : {"stop", "close", "window closed"}) {
             for (const char *step : {"title", "youtube-dl", "transfer", "cover", "conversion"})
-                QTest::addRow("%s during %s", how, step) << QString::fromLatin1(step) << QString::fromLatin1(how) << false;
+                QTest::addRow("%s during %s", how, step)
+                    << QString::fromLatin1(step) << QString::fromLatin1(how) << false;
         }
     }
     void stopAndClose()
@@ -523,9 +560,12 @@ private slots:
         QTest::addColumn<int>("height");
         const QStringList all{"m360", "v720", "v1080", "a"};
         QTest::newRow("MP3: the sound alone") << Mp3Profile().label << all << QStringList{"/a.m4a"} << 0;
-        QTest::newRow("720p profile from a 1080p description") << WebHdProfile().label << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
-        QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up") << "Android (MP4) (1920x1080)" << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
-        QTest::newRow("only the muxed stream") << WebHdProfile().label << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
+        QTest::newRow("720p profile from a 1080p description")
+            << WebHdProfile().label << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
+        QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up")
+            << "Android (MP4) (1920x1080)" << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
+        QTest::newRow("only the muxed stream")
+            << WebHdProfile().label << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
         QTest::newRow("a playlist: FFmpeg reads it") << Mp3Profile().label << QStringList{"hls"} << QStringList() << 0;
     }
     void streamsForEachProfile()
@@ -542,7 +582,8 @@ private slots:
         view.profile = NamedProfile(profile);
         DownloadJob job(view, view, translator);
         RunJob(job);
-        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        QVERIFY2(view.messages.isEmpty(),
+                 qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
         const QString extension = NamedProfile(profile).extension;
         const QString result = view.folder + QStringLiteral("Described Title.") + extension;
         QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Described Title.") + extension});
@@ -567,7 +608,8 @@ private slots:
         // The selector went to youtube-dl, and no cookies were asked for.
         const QByteArray arguments = testsupport::ReadWholeFile(argumentsFile);
         QVERIFY(arguments.contains("--format\n" + FormatSelectorFor(NamedProfile(profile)).toUtf8() + "\n"));
-        QCOMPARE(arguments.contains("--format-sort\n" + FormatSortFor(NamedProfile(profile)).toUtf8() + "\n"), !NamedProfile(profile).IsAudio());
+        QCOMPARE(arguments.contains("--format-sort\n" + FormatSortFor(NamedProfile(profile)).toUtf8() + "\n"),
+                 !NamedProfile(profile).IsAudio());
         QVERIFY(!arguments.contains("--cookies-from-browser"));
     }
 
@@ -582,14 +624,20 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<int>("height");
-        QTest::addColumn<double>("estimated");   // youtube-dl's size as a share of the real one; 0: none
+        QTest::addColumn<double>("estimated");    // youtube-dl's size as a share of the real one; 0: none
         QTest::addColumn<QString>("segmentHost"); // where an HLS playlist's segments are; empty: its own host
-        QTest::newRow("picture and sound, sizes unknown") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.0 << "";
-        QTest::newRow("picture and sound, sizes estimated low") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.5 << "";
-        QTest::newRow("picture and sound, sizes estimated high") << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 1.04 << "";
-        QTest::newRow("an HLS playlist to MP3, segments elsewhere") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "localhost";
-        QTest::newRow("an HLS playlist to MP4, segments on its host") << WebHdProfile().label << QStringList{"hls"} << 720 << 0.0 << "";
-        QTest::newRow("an HLS variant playlist elsewhere") << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "variant";
+        QTest::newRow("picture and sound, sizes unknown")
+            << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.0 << "";
+        QTest::newRow("picture and sound, sizes estimated low")
+            << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 0.5 << "";
+        QTest::newRow("picture and sound, sizes estimated high")
+            << WebHdProfile().label << QStringList{"v720", "a"} << 720 << 1.04 << "";
+        QTest::newRow("an HLS playlist to MP3, segments elsewhere")
+            << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "localhost";
+        QTest::newRow("an HLS playlist to MP4, segments on its host")
+            << WebHdProfile().label << QStringList{"hls"} << 720 << 0.0 << "";
+        QTest::newRow("an HLS variant playlist elsewhere")
+            << Mp3Profile().label << QStringList{"hls"} << 0 << 0.0 << "variant";
     }
     void chosenStreamsConvert()
     {
@@ -607,9 +655,10 @@ private slots:
             // A multivariant playlist on its host, its one variant elsewhere.
             TestHttpServer::Response variant = playlist;
             server->Route(QStringLiteral("/hls/variant.m3u8"), variant);
-            playlist.body = QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000\nhttp://localhost:%1/hls/variant.m3u8\n")
-                                .arg(server->Port())
-                                .toUtf8();
+            playlist.body =
+                QStringLiteral("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=200000\nhttp://localhost:%1/hls/variant.m3u8\n")
+                    .arg(server->Port())
+                    .toUtf8();
         }
         server->Route(QStringLiteral("/hls/index.m3u8"), playlist);
         // The sound in pieces, so that the bar is seen on its way.
@@ -622,21 +671,26 @@ private slots:
         QJsonArray requested;
         for (const QString &name : chosen) {
             const bool hls = name == QLatin1String("hls");
-            const QString path = hls ? QStringLiteral("/hls/index.m3u8") : QStringLiteral("/%1.%2").arg(name, name == "a" ? "m4a" : "mp4");
-            QJsonObject format{{"url", server->Url(path)}, {"protocol", hls ? "m3u8_native" : "https"},
-                               {"vcodec", name == "a" ? "none" : "avc1"}, {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
+            const QString path = hls ? QStringLiteral("/hls/index.m3u8")
+                                     : QStringLiteral("/%1.%2").arg(name, name == "a" ? "m4a" : "mp4");
+            QJsonObject format{{"url", server->Url(path)},
+                               {"protocol", hls ? "m3u8_native" : "https"},
+                               {"vcodec", name == "a" ? "none" : "avc1"},
+                               {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
                                {"http_headers", headers}};
             if (estimated > 0)
                 format["filesize_approx"] = qRound64(media.value(path).size() * estimated);
             requested.append(format);
         }
-        const QJsonObject video{{"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3},
-                                {"requested_formats", requested}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
+        const QJsonObject video{
+            {"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3}, {"requested_formats", requested}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
         view.profile = NamedProfile(profile);
         DownloadJob job(view, view, translator);
         RunJob(job);
-        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        QVERIFY2(view.messages.isEmpty(),
+                 qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
         const QString result = view.folder + QStringLiteral("Chosen Streams.") + NamedProfile(profile).extension;
         const QStringList kinds = height > 0 ? QStringList{"audio", "video"} : QStringList{"audio"};
         QCOMPARE(testsupport::StreamKinds(result), kinds);
@@ -686,9 +740,10 @@ private slots:
         QTest::addColumn<QString>("when");
         QTest::addColumn<QString>("container");
         QTest::addColumn<QStringList>("kinds");
-        QTest::newRow("MP3 to MP4 during the transfer") << "transfer" << "mov,mp4,m4a,3gp,3g2,mj2"
-                                                        << QStringList{"audio", "video"};
-        QTest::newRow("MP3 to MP4 between the loudness passes") << "conversion" << "mp3" << QStringList{"audio"};
+        QTest::newRow("MP3 to MP4 during the transfer") << "transfer"
+                                                        << "mov,mp4,m4a,3gp,3g2,mj2" << QStringList{"audio", "video"};
+        QTest::newRow("MP3 to MP4 between the loudness passes") << "conversion"
+                                                                << "mp3" << QStringList{"audio"};
     }
     void profileChangedDuringTheJob()
     {
@@ -710,19 +765,22 @@ private slots:
             InstallDescribingYoutubeDl({"m360", "v720", "v1080", "a"}, QStringLiteral("Changed"));
         } else {
             InstallYoutubeDl(testsupport::FakeProgram().Out(
-                QStringLiteral("{\"url\": \"%1\", \"title\": \"Changed\", \"vcodec\": \"none\", \"acodec\": \"mp4a\"}\n")
+                QStringLiteral(
+                    "{\"url\": \"%1\", \"title\": \"Changed\", \"vcodec\": \"none\", \"acodec\": \"mp4a\"}\n")
                     .arg(server->Url(QStringLiteral("/a.m4a")))));
             view.volume = NormaliseLoudnessIndex;
         }
         view.profile = Mp3Profile();
         DownloadJob job(view, view, translator);
-        RunJob(job,
-               [&] {
-                   return when == QLatin1String("transfer") ? !server->RequestsFor(QStringLiteral("/a.m4a")).isEmpty()
-                                                            : testsupport::EncoderRunning();
-               },
-               [&] { view.profile = WebHdProfile(); });
-        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
+        RunJob(
+            job,
+            [&] {
+                return when == QLatin1String("transfer") ? !server->RequestsFor(QStringLiteral("/a.m4a")).isEmpty()
+                                                         : testsupport::EncoderRunning();
+            },
+            [&] { view.profile = WebHdProfile(); });
+        QVERIFY2(view.messages.isEmpty(),
+                 qPrintable(view.messages.join(u'\n') + LoadFileText(KeptConversionLogPath()).right(1500)));
         const QString extension = container == QLatin1String("mp3") ? QStringLiteral("mp3") : QStringLiteral("mp4");
         QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Changed.") + extension});
         const QString result = view.folder + QStringLiteral("Changed.") + extension;
@@ -750,8 +808,12 @@ private slots:
             DownloadJob job(view, view, translator);
             RunJob(job);
         }
-        QCOMPARE(view.messages, QStringList{translator.Text(Texts::ErrorPrefix) + QStringLiteral(
-            " Der Videodienst hat den Stream verweigert (HTTP 403). youtube-dl ist vielleicht veraltet.")});
+        QCOMPARE(
+            view.messages,
+            QStringList{
+                translator.Text(Texts::ErrorPrefix)
+                + QStringLiteral(
+                    " Der Videodienst hat den Stream verweigert (HTTP 403). youtube-dl ist vielleicht veraltet.")});
 
         translator.UsePackFile(packs + QStringLiteral("Français.ini"));
         TestHttpServer::Response stream;
@@ -762,7 +824,8 @@ private slots:
             DownloadJob job(view, view, translator);
             RunJob(job);
         }
-        QVERIFY2(view.progress.texts.filter(QStringLiteral(" Ko / 390")).size() > 0, qPrintable(view.progress.texts.join(u'|')));
+        QVERIFY2(view.progress.texts.filter(QStringLiteral(" Ko / 390")).size() > 0,
+                 qPrintable(view.progress.texts.join(u'|')));
 
         translator.UsePackFile(packs + QStringLiteral("Español.ini"));
         InstallYoutubeDl(testsupport::FakeProgram().Out(QStringLiteral("not a description\n")));
@@ -784,11 +847,13 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QStringList>("runtimeArguments");
         QTest::newRow("current youtube-dl") << "2026.01.01" << true << "" << QStringList{"--js-runtimes", "deno:DENO"};
-        QTest::newRow("the first that takes it") << "2025.11.12" << true << "" << QStringList{"--js-runtimes", "deno:DENO"};
+        QTest::newRow("the first that takes it")
+            << "2025.11.12" << true << "" << QStringList{"--js-runtimes", "deno:DENO"};
         QTest::newRow("older youtube-dl") << "2025.11.11" << true << "" << QStringList{};
-        QTest::newRow("no runtime, formats missing") << "2026.01.01" << false << "Requested format is not available" << QStringList{};
-        QTest::newRow("a runtime, formats missing") << "2026.01.01" << true << "Requested format is not available"
-                                                   << QStringList{"--js-runtimes", "deno:DENO"};
+        QTest::newRow("no runtime, formats missing")
+            << "2026.01.01" << false << "Requested format is not available" << QStringList{};
+        QTest::newRow("a runtime, formats missing")
+            << "2026.01.01" << true << "Requested format is not available" << QStringList{"--js-runtimes", "deno:DENO"};
     }
     void javaScriptRuntime()
     {
@@ -809,9 +874,14 @@ private slots:
         const auto noChoice = qScopeGuard([this] { view.jsRuntime.clear(); });
         const QString arguments = work.filePath(QStringLiteral("youtube-dl-arguments"));
         QFile::remove(arguments);
-        InstallYoutubeDl(testsupport::FakeProgram().Write(arguments, QStringLiteral("${args}")).Then(
-            failure.isEmpty() ? testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
-                              : testsupport::FakeProgram().Err(QStringLiteral("ERROR: [youtube] clip01: %1\n").arg(failure)).Exit(1)));
+        InstallYoutubeDl(
+            testsupport::FakeProgram()
+                .Write(arguments, QStringLiteral("${args}"))
+                .Then(failure.isEmpty() ? testsupport::FakeProgram().Out(
+                          QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+                                        : testsupport::FakeProgram()
+                                              .Err(QStringLiteral("ERROR: [youtube] clip01: %1\n").arg(failure))
+                                              .Exit(1)));
         RememberYoutubeDlVersion(YoutubeDlToRun(), youtubeDlVersion);
         const auto versionForgotten = qScopeGuard([] { RememberYoutubeDlVersion(YoutubeDlToRun(), QString()); });
         TestHttpServer::Response media;
@@ -832,8 +902,9 @@ private slots:
             QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::Warning});
         } else {
             QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::MissingJsRuntime});
-            QCOMPARE(view.messages, QStringList{QStringLiteral("Error: [youtube] clip01: %1\n\n%2")
-                                                    .arg(failure, Texts::JsRuntimeNeeded.defaultText)});
+            QCOMPARE(view.messages,
+                     QStringList{QStringLiteral("Error: [youtube] clip01: %1\n\n%2")
+                                     .arg(failure, Texts::JsRuntimeNeeded.defaultText)});
         }
     }
 
@@ -896,8 +967,9 @@ private slots:
             QVERIFY(testsupport::MakeToneClip(tone, 8, decibels));
         else
             QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"),
-                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3",
-                                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone}),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=320x240:rate=25:duration=3", "-c:v", "libx264", "-preset",
+                                        "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone}),
                      0);
         TestHttpServer::Response page;
         page.body = "<html><title>Tone - YouTube</title></html>";
@@ -929,7 +1001,8 @@ private slots:
         InstallYoutubeDlFailing(QStringLiteral("ERROR: the application folder's youtube-dl ran"));
         QVERIFY(QDir().mkpath(OwnYoutubeDlFolder()));
         testsupport::FakeProgram()
-            .Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Ours\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+            .Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Ours\"}\n")
+                     .arg(server->Url(QStringLiteral("/clip.mp4"))))
             .InstallAs(OwnYoutubeDlProgram());
         DownloadJob job(view, view, translator);
         RunJob(job);
@@ -989,7 +1062,8 @@ private slots:
             QCOMPARE(written.value(QStringLiteral("title")), QStringLiteral("Described \"Title\" 100%"));
             QCOMPARE(written.value(QStringLiteral("artist")), QStringLiteral("Some Channel"));
             QCOMPARE(written.value(QStringLiteral("date")), QStringLiteral("2024-05-06"));
-            QCOMPARE(written.value(QStringLiteral("comment")), QStringLiteral("https://www.youtube.com/watch?v=clip01"));
+            QCOMPARE(written.value(QStringLiteral("comment")),
+                     QStringLiteral("https://www.youtube.com/watch?v=clip01"));
         } else {
             QCOMPARE(written.keys(), QStringList{QStringLiteral("encoder")});
         }
@@ -1020,7 +1094,8 @@ private slots:
         QCOMPARE(view.messages, QStringList());
         QCOMPARE(view.sounds, QStringList());
         QCOMPARE(FilesIn(view.folder), (QStringList{"Clip a1.mp3", "Clip c3.mp4"}));
-        QCOMPARE(testsupport::StreamKinds(view.folder + QStringLiteral("Clip c3.mp4")), (QStringList{"audio", "video"}));
+        QCOMPARE(testsupport::StreamKinds(view.folder + QStringLiteral("Clip c3.mp4")),
+                 (QStringList{"audio", "video"}));
         const QList<QueueEntry> &entries = queue.Entries();
         QCOMPARE(entries[0].state, QueueState::Saved);
         QCOMPARE(entries[0].result, view.folder + QStringLiteral("Clip a1.mp3"));
@@ -1051,7 +1126,8 @@ private slots:
         QVERIFY(finished.wait(120000));
         QCOMPARE(finished[0][0].toInt(), 3);
         QCOMPARE(FilesIn(view.folder), (QStringList{"Intro (2).mp3", "Intro (3).mp3", "Intro.mp3", "Outro.mp3"}));
-        QCOMPARE(testsupport::ReadWholeFile(view.folder + QStringLiteral("Intro (2).mp3")), QByteArray("another older file"));
+        QCOMPARE(testsupport::ReadWholeFile(view.folder + QStringLiteral("Intro (2).mp3")),
+                 QByteArray("another older file"));
         for (const QString &saved : {QStringLiteral("Intro.mp3"), QStringLiteral("Intro (3).mp3")})
             QVERIFY2(testsupport::MediaSeconds(view.folder + saved) > 2.5, qPrintable(saved));
         const QList<QueueEntry> &entries = queue.Entries();
@@ -1166,7 +1242,8 @@ private slots:
     void queueHasALimit()
     {
         view.folder = work.filePath(QStringLiteral("missing/"));
-        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-limit/queue.json")), nullptr, 4);
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-limit/queue.json")), nullptr,
+                            4);
         QSignalSpy finished(&queue, &DownloadQueue::Finished);
         const auto links = [this](const QString &prefix, int count) {
             QList<QueueEntry> entries;
@@ -1373,7 +1450,8 @@ private slots:
             });
         QCOMPARE(view.messages, QStringList{Texts::FolderMissing.defaultText});
         QCOMPARE(JobFoldersLeft(), QString());
-        for (const QString &folder : {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
+        for (const QString &folder :
+             {QStringLiteral("/"), QDir::currentPath(), GetEncoderFolder() + relative, outputFolder})
             QCOMPARE(FilesIn(folder).filter(Title), QStringList());
         QVERIFY(view.sounds.isEmpty());
     }
@@ -1397,7 +1475,8 @@ private slots:
             QVERIFY(QFile::setPermissions(privateFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         QCOMPARE(view.messages.size(), 1);
-        QVERIFY2(view.messages[0].startsWith(QStringLiteral("Error: The temporary folder ")), qPrintable(view.messages[0]));
+        QVERIFY2(view.messages[0].startsWith(QStringLiteral("Error: The temporary folder ")),
+                 qPrintable(view.messages[0]));
         QVERIFY(!QFileInfo::exists(PidFile()));
         QCOMPARE(FilesIn(view.folder), QStringList());
         QVERIFY(view.downloadEnabled);

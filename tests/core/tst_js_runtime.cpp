@@ -1,17 +1,16 @@
 // Deno as youtube-dl's JavaScript runtime: its release read, its zip
 // unpacked, and the real program fetched from a release host of the test's
 // own, put in place and run.
+#include "core/base/ZipEntry.h"
+#include "core/net/StreamTransfer.h"
+#include "core/settings/SettingsStore.h"
+#include "core/youtubedl/DenoRelease.h"
+#include "core/youtubedl/DenoUpdate.h"
+#include "core/youtubedl/JsRuntime.h"
+#include "core/youtubedl/YoutubeDlKeeper.h"
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 #include "TestHttpServer.h"
-
-#include "core/youtubedl/DenoRelease.h"
-#include "core/youtubedl/DenoUpdate.h"
-#include "core/net/StreamTransfer.h"
-#include "core/youtubedl/JsRuntime.h"
-#include "core/settings/SettingsStore.h"
-#include "core/youtubedl/YoutubeDlKeeper.h"
-#include "core/base/ZipEntry.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -74,8 +73,8 @@ QByteArray Zip(const QList<ZipFile> &files)
             + Little(0755u << 16, 4) + Little(archive.size(), 4) + file.name;
         archive += Little(0x04034b50, 4) + common + file.name + data;
     }
-    return archive + directory + Little(0x06054b50, 4) + Little(0, 4) + Little(files.size(), 2) + Little(files.size(), 2)
-        + Little(directory.size(), 4) + Little(archive.size(), 4) + Little(0, 2);
+    return archive + directory + Little(0x06054b50, 4) + Little(0, 4) + Little(files.size(), 2)
+        + Little(files.size(), 2) + Little(directory.size(), 4) + Little(archive.size(), 4) + Little(0, 2);
 }
 
 QString DenoRelease()
@@ -111,7 +110,8 @@ class JsRuntimeTest : public QObject {
 
     static QByteArray SumFileOf(const QByteArray &archive)
     {
-        return QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + "  " + DenoAssetName().toUtf8() + '\n';
+        return QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex() + "  " + DenoAssetName().toUtf8()
+            + '\n';
     }
 
     FetchedProgramOutcome Update(const QString &versionInUse, QString *text = nullptr)
@@ -125,7 +125,6 @@ class JsRuntimeTest : public QObject {
             *text = update.Text().InEnglish();
         return finished.at(0).at(0).value<FetchedProgramOutcome>();
     }
-
 
 private slots:
     void initTestCase() { RetryPauseUnitMs() = 20; }
@@ -203,7 +202,9 @@ private slots:
         QVERIFY(IsOlderDenoVersion(QString(), QStringLiteral("2.0.0")));
         const QByteArray sum(64, 'a');
         QCOMPARE(SumFromSha256File(sum + "  deno-x86_64-unknown-linux-gnu.zip\n"), sum);
-        QCOMPARE(SumFromSha256File("\r\nAlgorithm : SHA256\r\nHash      : " + sum.toUpper() + "\r\nPath : D:\\x.zip\r\n"), sum);
+        QCOMPARE(
+            SumFromSha256File("\r\nAlgorithm : SHA256\r\nHash      : " + sum.toUpper() + "\r\nPath : D:\\x.zip\r\n"),
+            sum);
         QCOMPARE(SumFromSha256File(sum + "a  x.zip\n"), QByteArray());
         QCOMPARE(SumFromSha256File("Not Found"), QByteArray());
     }
@@ -267,11 +268,16 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong sum") << "wrong-sum" << "The downloaded Deno 2.9.6 does not match its SHA-256 sum.";
-        QTest::newRow("no deno inside") << "no-program" << "The downloaded Deno 2.9.6 could not be unpacked.";
-        QTest::newRow("zip missing") << "404" << "Deno 2.9.6 could not be downloaded (HTTP 404).";
-        QTest::newRow("sum missing") << "no-sum" << "The SHA-256 sum of Deno 2.9.6 could not be fetched (HTTP 404).";
-        QTest::newRow("up to date") << "up-to-date" << "2.9.6";
+        QTest::newRow("wrong sum") << "wrong-sum"
+                                   << "The downloaded Deno 2.9.6 does not match its SHA-256 sum.";
+        QTest::newRow("no deno inside") << "no-program"
+                                        << "The downloaded Deno 2.9.6 could not be unpacked.";
+        QTest::newRow("zip missing") << "404"
+                                     << "Deno 2.9.6 could not be downloaded (HTTP 404).";
+        QTest::newRow("sum missing") << "no-sum"
+                                     << "The SHA-256 sum of Deno 2.9.6 could not be fetched (HTTP 404).";
+        QTest::newRow("up to date") << "up-to-date"
+                                    << "2.9.6";
     }
     void failures()
     {
@@ -290,7 +296,8 @@ private slots:
         }
         ServeDeno(archive, sumFile);
         if (failure == QLatin1String("404"))
-            server->Route(QStringLiteral("/deno/download/v2.9.6/") + DenoAssetName(), TestHttpServer::Response{.status = 404});
+            server->Route(QStringLiteral("/deno/download/v2.9.6/") + DenoAssetName(),
+                          TestHttpServer::Response{.status = 404});
         if (failure == QLatin1String("no-sum"))
             server->Route(QStringLiteral("/deno/download/v2.9.6/%1.sha256sum").arg(DenoAssetName()),
                           TestHttpServer::Response{.status = 404});

@@ -1,10 +1,9 @@
-#include "CoreTestSupport.h"
-
-#include "core/text/IniReader.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/net/StreamTransfer.h"
+#include "core/text/IniReader.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
+#include "CoreTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,20 +71,21 @@ private slots:
         QTest::newRow("8-bit text") << QByteArray("[Language]\nsMex1=Choose\n") << sMex1 << QStringLiteral("Choose");
         QTest::newRow("Windows-1252 pack") << QByteArray("[Language]\nsMex1=\xC4rger \x96 \x84M\xFCll\x93 \x80 \x85\n")
                                            << sMex1 << QStringLiteral("Ärger – „Müll“ € …");
-        QTest::newRow("UTF-8 without a byte-order mark") << QByteArray("[Language]\nsMex1=\xC3\x84rger \xE2\x82\xAC\n")
-                                                         << sMex1 << QStringLiteral("Ärger €");
-        QTest::newRow("UTF-8 with byte-order mark") << QByteArray("\xEF\xBB\xBF[Language]\nsMex1=\xC3\xA9t\xC3\xA9\n")
-                                                   << sMex1 << QStringLiteral("été");
+        QTest::newRow("UTF-8 without a byte-order mark")
+            << QByteArray("[Language]\nsMex1=\xC3\x84rger \xE2\x82\xAC\n") << sMex1 << QStringLiteral("Ärger €");
+        QTest::newRow("UTF-8 with byte-order mark")
+            << QByteArray("\xEF\xBB\xBF[Language]\nsMex1=\xC3\xA9t\xC3\xA9\n") << sMex1 << QStringLiteral("été");
         QTest::newRow("lower-case section and key")
             << QByteArray("[language]\nform1.label1.caption=lower\n") << row1 << QStringLiteral("lower");
         QTest::newRow("blanks around name and text")
             << QByteArray("  [Language]  \n \t sMex1 \t=   two  words \t \n") << sMex1 << QStringLiteral("two  words");
-        QTest::newRow("double quotes dropped") << QByteArray("[Language]\nsMex1=\"  kept blanks  \"\n") << sMex1
-                                              << QStringLiteral("  kept blanks  ");
+        QTest::newRow("double quotes dropped")
+            << QByteArray("[Language]\nsMex1=\"  kept blanks  \"\n") << sMex1 << QStringLiteral("  kept blanks  ");
         QTest::newRow("single quotes dropped") << QByteArray("[Language]\nsMex1='x'\n") << sMex1 << QStringLiteral("x");
-        QTest::newRow("only one pair dropped") << QByteArray("[Language]\nsMex1=\"\"x\"\"\n") << sMex1
-                                              << QStringLiteral("\"x\"");
-        QTest::newRow("unmatched quote kept") << QByteArray("[Language]\nsMex1=\"x'\n") << sMex1 << QStringLiteral("\"x'");
+        QTest::newRow("only one pair dropped")
+            << QByteArray("[Language]\nsMex1=\"\"x\"\"\n") << sMex1 << QStringLiteral("\"x\"");
+        QTest::newRow("unmatched quote kept")
+            << QByteArray("[Language]\nsMex1=\"x'\n") << sMex1 << QStringLiteral("\"x'");
         QTest::newRow("a quote alone kept") << QByteArray("[Language]\nsMex1=\"\n") << sMex1 << QStringLiteral("\"");
         QTest::newRow("empty value") << QByteArray("[Language]\nsMex1=\nsMex2=x\n") << sMex1 << QString();
         QTest::newRow("absent key") << QByteArray("[Language]\nsMex2=x\n") << sMex1 << Default;
@@ -93,14 +93,14 @@ private slots:
             << QByteArray("[Other]\nsMex1=no\n[Language]\nsMex2=x\n[More]\nsMex1=no\n") << sMex1 << Default;
         QTest::newRow("key before any section") << QByteArray("sMex1=no\n[Language]\n") << sMex1 << Default;
         QTest::newRow("line without equals sign") << QByteArray("[Language]\nsMex1\nsMex1 yes\n") << sMex1 << Default;
-        QTest::newRow("first of two wins") << QByteArray("[Language]\nsMex1=first\nsMex1=second\n") << sMex1
-                                          << QStringLiteral("first");
-        QTest::newRow("equals sign in the text") << QByteArray("[Language]\nsMex1=a = b\n") << sMex1
-                                                << QStringLiteral("a = b");
+        QTest::newRow("first of two wins")
+            << QByteArray("[Language]\nsMex1=first\nsMex1=second\n") << sMex1 << QStringLiteral("first");
+        QTest::newRow("equals sign in the text")
+            << QByteArray("[Language]\nsMex1=a = b\n") << sMex1 << QStringLiteral("a = b");
         QTest::newRow("carriage returns only") << QByteArray("[Language]\rsMex1=x\r") << sMex1 << QStringLiteral("x");
         QTest::newRow("no line end at the end") << QByteArray("[Language]\nsMex1=x") << sMex1 << QStringLiteral("x");
-        QTest::newRow("markup stays text") << QByteArray("[Language]\nsMex1=<b>%1</b> & more\n") << sMex1
-                                          << QStringLiteral("<b>%1</b> & more");
+        QTest::newRow("markup stays text")
+            << QByteArray("[Language]\nsMex1=<b>%1</b> & more\n") << sMex1 << QStringLiteral("<b>%1</b> & more");
         QTest::newRow("cut at 2047 characters")
             << (QByteArray("[Language]\nsMex1=") + longText.toLatin1() + "\n") << sMex1 << longText.left(2047);
         QTest::newRow("quoted long text cut")
@@ -159,7 +159,8 @@ private slots:
                  QStringLiteral("found"));
         oneLine.clear();
 
-        QByteArray manyLines = QByteArray("[Language]\n") + QByteArray("filler=text\n").repeated(size / 12) + "sMex1=last";
+        QByteArray manyLines =
+            QByteArray("[Language]\n") + QByteArray("filler=text\n").repeated(size / 12) + "sMex1=last";
         const QString manyPack = Write(QStringLiteral("manylines.ini"), manyLines);
         manyLines.clear();
         QCOMPARE(LookupLanguageText(manyPack, QStringLiteral("sMex1"), Default), QStringLiteral("last"));
@@ -173,7 +174,8 @@ private slots:
         QTest::newRow("pack") << QStringLiteral("English.ini") << QStringLiteral("English");
         QTest::newRow("further full stop") << QStringLiteral("Brasil.pt.ini") << QStringLiteral("Brasil.pt");
         QTest::newRow("no full stop") << QStringLiteral("README") << QStringLiteral("README");
-        QTest::newRow("full stop in a folder only") << QStringLiteral("/opt/q.1/Langs/Greek") << QStringLiteral("Greek");
+        QTest::newRow("full stop in a folder only")
+            << QStringLiteral("/opt/q.1/Langs/Greek") << QStringLiteral("Greek");
         QTest::newRow("full path") << QStringLiteral("/opt/quarrivale/Langs/Deutsch.ini") << QStringLiteral("Deutsch");
         QTest::newRow("backslashes") << QStringLiteral("C:\\Q\\Langs\\Español.ini") << QStringLiteral("Español");
         QTest::newRow("only an extension") << QStringLiteral("Langs/.ini") << QString();
@@ -206,8 +208,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("default text") << Texts::NewVersionAvailable.defaultText
                                       << QStringLiteral("The new version v1.4.0.0 is available for download.");
-        QTest::newRow("twice, either case") << QStringLiteral("%S ist da (%s)")
-                                            << QStringLiteral("v1.4.0.0 ist da (v1.4.0.0)");
+        QTest::newRow("twice, either case")
+            << QStringLiteral("%S ist da (%s)") << QStringLiteral("v1.4.0.0 ist da (v1.4.0.0)");
         QTest::newRow("none") << QStringLiteral("Neue Version") << QStringLiteral("Neue Version");
         QTest::newRow("percent before") << QStringLiteral("100%%S") << QStringLiteral("100%v1.4.0.0");
     }
@@ -236,18 +238,23 @@ private slots:
     void filledTexts()
     {
         Translator german;
-        german.UsePackFile(LanguagesShippedIn(qEnvironmentVariable("QUARRIVALE_APP_DIR")) + QStringLiteral("Deutsch.ini"));
-        QCOMPARE(FilledText(german.Text(Texts::CannotCreateFile), {QStringLiteral("/x/%2.flv"), QStringLiteral("No space")}),
-                 QStringLiteral("Die Datei \"/x/%2.flv\" kann nicht angelegt werden: No space"));
+        german.UsePackFile(LanguagesShippedIn(qEnvironmentVariable("QUARRIVALE_APP_DIR"))
+                           + QStringLiteral("Deutsch.ini"));
+        QCOMPARE(
+            FilledText(german.Text(Texts::CannotCreateFile), {QStringLiteral("/x/%2.flv"), QStringLiteral("No space")}),
+            QStringLiteral("Die Datei \"/x/%2.flv\" kann nicht angelegt werden: No space"));
         QCOMPARE(german.Text(Texts::UnitBytes), QStringLiteral("Bytes"));
         // Our own words translated around FFmpeg's, which stay as they came.
         QCOMPARE(german.Text(EncoderFailure(false, 1, QString())),
                  QStringLiteral("FFMPEG ist mit dem Code 1 gescheitert"));
         QCOMPARE(german.Text(EncoderFailure(false, 1, QStringLiteral("Unknown encoder 'x'\n"))),
                  QStringLiteral("Unknown encoder"));
-        QCOMPARE(german.Text(Message{Texts::TempFolderUnusable, {QStringLiteral("/tmp/q"), QStringLiteral("%1 taken")}}),
-                 QStringLiteral("Der temporäre Ordner /tmp/q kann nicht verwendet werden: %1 taken."));
-        QCOMPARE(RefusalText(410), QStringLiteral("The video service no longer has the stream (HTTP 410). youtube-dl may be out of date."));
+        QCOMPARE(
+            german.Text(Message{Texts::TempFolderUnusable, {QStringLiteral("/tmp/q"), QStringLiteral("%1 taken")}}),
+            QStringLiteral("Der temporäre Ordner /tmp/q kann nicht verwendet werden: %1 taken."));
+        QCOMPARE(
+            RefusalText(410),
+            QStringLiteral("The video service no longer has the stream (HTTP 410). youtube-dl may be out of date."));
     }
 
     void shippedPacks_data()

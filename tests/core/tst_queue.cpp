@@ -1,23 +1,21 @@
-#include <QtTest>
-
-#include "CoreTestSupport.h"
-#include "RecordingView.h"
-
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadQueue.h"
+#include "core/job/KeptQueues.h"
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
-#include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
 #include "core/job/VideoJob.h"
 #include "core/text/Translator.h"
+#include "CoreTestSupport.h"
 #include "FakeProgram.h"
+#include "RecordingView.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtTest>
 
 namespace {
 
@@ -69,7 +67,10 @@ public:
                 End(false);
         });
     }
-    void Stop() override { QTimer::singleShot(0, this, [this] { End(true); }); }
+    void Stop() override
+    {
+        QTimer::singleShot(0, this, [this] { End(true); });
+    }
     void WindowClosed() override { Stop(); }
     const QString &Result() const override { return result_; }
     bool ResultRenamed() const override { return renamed_; }
@@ -136,11 +137,10 @@ class QueueTest : public QObject {
     {
         started.clear();
         view = testsupport::RecordingView();
-        return std::make_unique<DownloadQueue>(
-            view, view, translator, path, nullptr, QueueEntryLimit,
-            [this](JobView &jobView, const JobChoices &choices, const Translator &) {
-                return std::make_unique<StubJob>(jobView, choices, scripts, started);
-            });
+        return std::make_unique<DownloadQueue>(view, view, translator, path, nullptr, QueueEntryLimit,
+                                               [this](JobView &jobView, const JobChoices &choices, const Translator &) {
+                                                   return std::make_unique<StubJob>(jobView, choices, scripts, started);
+                                               });
     }
 
     static QueueEntry Row(const QString &id, int profileIndex, const QString &folder)
@@ -216,7 +216,8 @@ private slots:
             << QStringList{"https://www.youtube.com/watch?v=a1", "http://www.youtube.com/watch?v=b2",
                            "https://www.youtube.com/watch?v=c3"};
         QTest::newRow("each once, in the order given")
-            << "https://www.youtube.com/watch?v=c3 https://www.youtube.com/watch?v=a1 https://www.youtube.com/watch?v=c3"
+            << "https://www.youtube.com/watch?v=c3 https://www.youtube.com/watch?v=a1 "
+               "https://www.youtube.com/watch?v=c3"
             << QStringList{"https://www.youtube.com/watch?v=c3", "https://www.youtube.com/watch?v=a1"};
         QTest::newRow("words and other sites left out")
             << "look: https://example.com/x https://www.youtube.com/watch?v=a1 and"
@@ -235,10 +236,14 @@ private slots:
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("page");
-        QTest::newRow("a video alone") << "https://www.youtube.com/watch?v=a1" << "" << false;
-        QTest::newRow("a video of a playlist") << "https://www.youtube.com/watch?v=a1&list=PL9x" << "PL9x" << false;
-        QTest::newRow("the playlist's page") << "www.youtube.com/playlist?list=PL9x" << "PL9x" << true;
-        QTest::newRow("a page without a list") << "https://www.youtube.com/playlist" << "" << false;
+        QTest::newRow("a video alone") << "https://www.youtube.com/watch?v=a1"
+                                       << "" << false;
+        QTest::newRow("a video of a playlist") << "https://www.youtube.com/watch?v=a1&list=PL9x"
+                                               << "PL9x" << false;
+        QTest::newRow("the playlist's page") << "www.youtube.com/playlist?list=PL9x"
+                                             << "PL9x" << true;
+        QTest::newRow("a page without a list") << "https://www.youtube.com/playlist"
+                                               << "" << false;
     }
     void playlistOfALink()
     {
@@ -261,15 +266,20 @@ private slots:
         QTest::addColumn<QStringList>("links");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<bool>("refused");
-        const QByteArray four =
-            "{\"_type\": \"playlist\", \"title\": \"Songs\", \"entries\": [\n"
-            "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"a1\", \"url\": \"https://www.youtube.com/watch?v=a1\", \"title\": \"One\"},\n"
-            "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"b2\", \"url\": \"b2\", \"title\": \"Two\"},\n"
-            "                {\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"url\": \"https://www.youtube.com/channel/UC1\", \"title\": \"A channel\"},\n"
-            "                {\"_type\": \"url\", \"ie_key\": \"Vimeo\", \"url\": \"https://vimeo.com/1\", \"title\": \"Elsewhere\"},\n"
-            "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"c3\", \"url\": \"https://www.youtube.com/watch?v=c3\", \"title\": \"Three\"},\n"
-            "                \"not an entry\",\n"
-            "                {\"_type\": \"url\", \"url\": \"https://www.youtube.com/watch?v=d4\", \"title\": \"Four\"}]}";
+        const QByteArray four = "{\"_type\": \"playlist\", \"title\": \"Songs\", \"entries\": [\n"
+                                "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"a1\", "
+                                "\"url\": \"https://www.youtube.com/watch?v=a1\", \"title\": \"One\"},\n"
+                                "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"b2\", "
+                                "\"url\": \"b2\", \"title\": \"Two\"},\n"
+                                "                {\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"url\": "
+                                "\"https://www.youtube.com/channel/UC1\", \"title\": \"A channel\"},\n"
+                                "                {\"_type\": \"url\", \"ie_key\": \"Vimeo\", \"url\": "
+                                "\"https://vimeo.com/1\", \"title\": \"Elsewhere\"},\n"
+                                "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"c3\", "
+                                "\"url\": \"https://www.youtube.com/watch?v=c3\", \"title\": \"Three\"},\n"
+                                "                \"not an entry\",\n"
+                                "                {\"_type\": \"url\", \"url\": \"https://www.youtube.com/watch?v=d4\", "
+                                "\"title\": \"Four\"}]}";
         QTest::newRow("four videos among others")
             << four
             << QStringList{"https://www.youtube.com/watch?v=a1", "http://www.youtube.com/watch?v=b2",
@@ -278,23 +288,30 @@ private slots:
         // Shapes of yt-dlp's listings of YouTube Music and of Shorts.
         QTest::newRow("music and shorts entries by their id")
             << QByteArray("{\"entries\": ["
-                          "{\"ie_key\": \"Youtube\", \"id\": \"mU5ic_id-01\", \"url\": \"https://music.youtube.com/watch?v=mU5ic_id-01\", \"title\": \"Song\"},"
-                          "{\"ie_key\": \"Youtube\", \"id\": \"sh0rt5id_02\", \"url\": \"https://www.youtube.com/shorts/sh0rt5id_02\", \"title\": \"Short\"},"
-                          "{\"ie_key\": \"Youtube\", \"id\": \"x/../y\", \"url\": \"https://www.youtube.com/shorts/x\", \"title\": \"No id\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"mU5ic_id-01\", \"url\": "
+                          "\"https://music.youtube.com/watch?v=mU5ic_id-01\", \"title\": \"Song\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"sh0rt5id_02\", \"url\": "
+                          "\"https://www.youtube.com/shorts/sh0rt5id_02\", \"title\": \"Short\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"x/../y\", \"url\": "
+                          "\"https://www.youtube.com/shorts/x\", \"title\": \"No id\"},"
                           "{\"id\": \"vim01\", \"url\": \"https://vimeo.com/vim01\", \"title\": \"Elsewhere\"}]}")
             << QStringList{"https://www.youtube.com/watch?v=mU5ic_id-01", "http://www.youtube.com/watch?v=sh0rt5id_02"}
             << QStringList{"Song", "Short"} << false;
         QTest::newRow("private and deleted videos left out")
             << QByteArray("{\"entries\": ["
-                          "{\"ie_key\": \"Youtube\", \"id\": \"a1\", \"url\": \"https://www.youtube.com/watch?v=a1\", \"title\": \"[Private video]\"},"
-                          "{\"ie_key\": \"Youtube\", \"id\": \"b2\", \"url\": \"https://www.youtube.com/watch?v=b2\", \"title\": \"Kept\"},"
-                          "{\"ie_key\": \"Youtube\", \"id\": \"c3\", \"url\": \"https://www.youtube.com/watch?v=c3\", \"title\": \"[Deleted video]\"},"
-                          "{\"ie_key\": \"Youtube\", \"id\": \"d4\", \"url\": \"https://www.youtube.com/watch?v=d4\", \"title\": \"Members\", \"availability\": \"subscriber_only\"}]}")
+                          "{\"ie_key\": \"Youtube\", \"id\": \"a1\", \"url\": \"https://www.youtube.com/watch?v=a1\", "
+                          "\"title\": \"[Private video]\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"b2\", \"url\": \"https://www.youtube.com/watch?v=b2\", "
+                          "\"title\": \"Kept\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"c3\", \"url\": \"https://www.youtube.com/watch?v=c3\", "
+                          "\"title\": \"[Deleted video]\"},"
+                          "{\"ie_key\": \"Youtube\", \"id\": \"d4\", \"url\": \"https://www.youtube.com/watch?v=d4\", "
+                          "\"title\": \"Members\", \"availability\": \"subscriber_only\"}]}")
             << QStringList{"https://www.youtube.com/watch?v=b2"} << QStringList{"Kept"} << false;
-        QTest::newRow("an empty playlist") << QByteArray("{\"_type\": \"playlist\", \"entries\": []}") << QStringList()
-                                           << QStringList() << false;
-        QTest::newRow("a single video's description") << QByteArray("{\"id\": \"a1\", \"url\": \"https://x/y\"}")
-                                                      << QStringList() << QStringList() << true;
+        QTest::newRow("an empty playlist")
+            << QByteArray("{\"_type\": \"playlist\", \"entries\": []}") << QStringList() << QStringList() << false;
+        QTest::newRow("a single video's description")
+            << QByteArray("{\"id\": \"a1\", \"url\": \"https://x/y\"}") << QStringList() << QStringList() << true;
         QTest::newRow("not JSON") << QByteArray("ERROR: no playlist") << QStringList() << QStringList() << true;
     }
     void playlistEntries()
@@ -334,15 +351,15 @@ private slots:
     void queueRunsInOrder_data()
     {
         QTest::addColumn<QStringList>("failures"); // per video a1, b2, c3: empty, or its reason
-        QTest::addColumn<int>("outdated");          // the video whose failure a newer youtube-dl mends; -1: none
+        QTest::addColumn<int>("outdated");         // the video whose failure a newer youtube-dl mends; -1: none
         QTest::addColumn<QList<QueueState>>("states");
         QTest::addColumn<QStringList>("told");
         using S = QueueState;
         QTest::newRow("all saved") << QStringList{"", "", ""} << -1 << QList<S>{S::Saved, S::Saved, S::Saved}
                                    << QStringList();
-        QTest::newRow("the second refused") << QStringList{"", "Private video", ""} << -1
-                                            << QList<S>{S::Saved, S::Failed, S::Saved}
-                                            << QStringList{"Song b2: Private video"};
+        QTest::newRow("the second refused")
+            << QStringList{"", "Private video", ""} << -1 << QList<S>{S::Saved, S::Failed, S::Saved}
+            << QStringList{"Song b2: Private video"};
         QTest::newRow("all refused, one for an old youtube-dl")
             << QStringList{"No formats", "Private video", "Gone"} << 0 << QList<S>{S::Failed, S::Failed, S::Failed}
             << QStringList{"Song a1: No formats", "Song b2: Private video", "Song c3: Gone"};
@@ -473,16 +490,17 @@ private slots:
             renamed << entry.renamed;
         }
         const QString mp3 = QLatin1Char('.') + ProfileAt(0).extension;
-        QCOMPARE(results, (QStringList{"/one/Intro" + mp3, "/one/Intro (2)" + mp3, "/two/Intro" + mp3, "/one/Outro" + mp3}));
+        QCOMPARE(results,
+                 (QStringList{"/one/Intro" + mp3, "/one/Intro (2)" + mp3, "/two/Intro" + mp3, "/one/Outro" + mp3}));
         QCOMPARE(renamed, (QList<bool>{false, true, false, false}));
     }
 
     // Kept and read back as it was; a video in hand comes back waiting.
     void queueKeptAndRead()
     {
-        QList<QueueEntry> entries{Entry("a1", QueueState::Saved), Entry("b2", QueueState::Converting),
+        QList<QueueEntry> entries{Entry("a1", QueueState::Saved),       Entry("b2", QueueState::Converting),
                                   Entry("c3", QueueState::Downloading), Entry("d4", QueueState::Waiting),
-                                  Entry("e5", QueueState::Failed), Entry("f6", QueueState::Stopped)};
+                                  Entry("e5", QueueState::Failed),      Entry("f6", QueueState::Stopped)};
         entries[0].title = QStringLiteral("One \"quoted\" \u2014 title");
         entries[0].result = QStringLiteral("/music/One.mp3");
         entries[4].reason = QStringLiteral("Error: Private video");
@@ -514,8 +532,11 @@ private slots:
     {
         const QString path = NewPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
-        testsupport::WriteWholeFile(path, "{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": [\n"
-            "            {\"link\": \"https://www.youtube.com/watch?v=a1\", \"profile\": 99, \"volume\": -2, \"state\": \"exploded\"},\n"
+        testsupport::WriteWholeFile(
+            path,
+            "{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": [\n"
+            "            {\"link\": \"https://www.youtube.com/watch?v=a1\", \"profile\": 99, \"volume\": -2, "
+            "\"state\": \"exploded\"},\n"
             "            {\"link\": \"file:///etc/passwd\"},\n"
             "            {\"link\": \"https://www.youtube.com/watch?v=b2\", \"profile\": \"37\", \"title\": 7}]}");
         const LoadedQueue loaded = LoadQueue(path);
@@ -531,11 +552,14 @@ private slots:
     void damagedFileIsSetAside_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("cut off") << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": [{\"li");
+        QTest::newRow("cut off") << QByteArray(
+            "{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": [{\"li");
         QTest::newRow("not JSON") << QByteArray("\x00\xFF garbage", 11);
         QTest::newRow("another format") << QByteArray("{\"format\": \"other\", \"version\": 1, \"entries\": []}");
-        QTest::newRow("a newer version") << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 2, \"entries\": []}");
-        QTest::newRow("entries not a list") << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": {}}");
+        QTest::newRow("a newer version") << QByteArray(
+            "{\"format\": \"quarrivale-queue\", \"version\": 2, \"entries\": []}");
+        QTest::newRow("entries not a list")
+            << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": {}}");
     }
     void damagedFileIsSetAside()
     {

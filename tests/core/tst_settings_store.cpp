@@ -1,7 +1,6 @@
-#include "CoreTestSupport.h"
-
-#include "platform/RegistryStoreFormat.h"
 #include "core/settings/SettingsStore.h"
+#include "CoreTestSupport.h"
+#include "platform/RegistryStoreFormat.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,8 +8,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -94,7 +93,8 @@ private slots:
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().contains("edOutputDir=sz:/new/"));
-        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quarrivale.conf")});
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("Quarrivale.conf")});
         QFile::remove(testsupport::SettingsFilePath());
     }
 
@@ -216,7 +216,8 @@ private slots:
         SettingsStore store;
         store.WriteInteger("ComboBox2", 9);
         QDir(blocker).removeRecursively();
-        QVERIFY2(store.Problem().InEnglish().contains(QStringLiteral("cannot be written")), qPrintable(store.Problem().InEnglish()));
+        QVERIFY2(store.Problem().InEnglish().contains(QStringLiteral("cannot be written")),
+                 qPrintable(store.Problem().InEnglish()));
         QCOMPARE(SettingsFileContent(), before);
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 12);
     }
@@ -236,9 +237,12 @@ private slots:
     {
         QTest::addColumn<QString>("blocked");
         QTest::addColumn<QString>("told");
-        QTest::newRow("file that cannot be read") << "file" << "cannot be read: Permission denied";
-        QTest::newRow("folder in place of the file") << "folder as file" << "cannot be used: it is not a file";
-        QTest::newRow("file in place of the folder") << "file as folder" << "cannot be used: Not a directory";
+        QTest::newRow("file that cannot be read") << "file"
+                                                  << "cannot be read: Permission denied";
+        QTest::newRow("folder in place of the file") << "folder as file"
+                                                     << "cannot be used: it is not a file";
+        QTest::newRow("file in place of the folder") << "file as folder"
+                                                     << "cannot be used: Not a directory";
     }
 
     void unusableStoreGivesDefaultsAndIsToldOnce()

@@ -1,20 +1,19 @@
-#include "TestHttpServer.h"
-#include "CoreTestSupport.h"
-#include "EventDrivenRuns.h"
-
-#include "core/net/StreamTransfer.h"
+#include "core/base/ProgressPercent.h"
+#include "core/job/JobControl.h"
+#include "core/job/VideoLink.h"
 #include "core/net/HttpRequest.h"
 #include "core/net/PlaylistHostCheck.h"
-#include "core/job/JobControl.h"
-#include "core/base/ProgressPercent.h"
-#include "core/job/VideoLink.h"
+#include "core/net/StreamTransfer.h"
+#include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
+#include "TestHttpServer.h"
 
-#include <QFile>
-#include <QSignalSpy>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <limits>
@@ -22,14 +21,20 @@
 using testsupport::TestHttpServer;
 
 namespace QTest {
-template <> char *toString(const TransferOutcome &outcome)
+template <>
+char *toString(const TransferOutcome &outcome)
 {
     switch (outcome) {
-    case TransferOutcome::Complete: return qstrdup("Complete");
-    case TransferOutcome::Stopped: return qstrdup("Stopped");
-    case TransferOutcome::Failed: return qstrdup("Failed");
-    case TransferOutcome::FileError: return qstrdup("FileError");
-    case TransferOutcome::Refused: return qstrdup("Refused");
+    case TransferOutcome::Complete:
+        return qstrdup("Complete");
+    case TransferOutcome::Stopped:
+        return qstrdup("Stopped");
+    case TransferOutcome::Failed:
+        return qstrdup("Failed");
+    case TransferOutcome::FileError:
+        return qstrdup("FileError");
+    case TransferOutcome::Refused:
+        return qstrdup("Refused");
     }
     return qstrdup("?");
 }
@@ -91,10 +96,7 @@ private slots:
         QFile::remove(target);
         job = JobControl();
     }
-    void cleanup()
-    {
-        server.reset();
-    }
+    void cleanup() { server.reset(); }
 
     void emptyBody()
     {
@@ -169,7 +171,8 @@ private slots:
         QCOMPARE(Download(server->Url(QStringLiteral("/h"))), Failed);
         const qint64 length = announced.toLongLong();
         QVERIFY(progress.maximum > 0);
-        QVERIFY(progress.maximum <= std::numeric_limits<int>::max() && progress.maximum > std::numeric_limits<int>::max() / 2);
+        QVERIFY(progress.maximum <= std::numeric_limits<int>::max()
+                && progress.maximum > std::numeric_limits<int>::max() / 2);
         // The position stands in the same units as the maximum.
         QVERIFY(qAbs(progress.position - 400000.0 * progress.maximum / length) <= 1.0);
         QCOMPARE(progress.texts.value(0), QStringLiteral("0% [ 160.16 KB / %1 ]").arg(lengthText));
@@ -189,24 +192,26 @@ private slots:
         QTest::newRow("dropped twice") << "drop 100000 200000" << Complete << ""
                                        << QStringList{"", "bytes=100000-", "bytes=200000-"};
         // Each drop brings new bytes: the count of tries starts again every time.
-        QTest::newRow("dropped twelve times") << "drop 20000 40000 60000 80000 100000 120000 140000 160000 180000 200000 220000 240000"
-                                              << Complete << "" << [] {
-                                                     QStringList ranges{""};
-                                                     for (int at = 20000; at <= 240000; at += 20000)
-                                                         ranges << QStringLiteral("bytes=%1-").arg(at);
-                                                     return ranges;
-                                                 }();
+        QTest::newRow("dropped twelve times")
+            << "drop 20000 40000 60000 80000 100000 120000 140000 160000 180000 200000 220000 240000" << Complete << ""
+            << [] {
+                   QStringList ranges{""};
+                   for (int at = 20000; at <= 240000; at += 20000)
+                       ranges << QStringLiteral("bytes=%1-").arg(at);
+                   return ranges;
+               }();
         QTest::newRow("stalled, then going on") << "stall 150000" << Complete << "" << QStringList{"", "bytes=150000-"};
-        QTest::newRow("ranges ignored: from zero") << "ignore-ranges drop 100000" << Complete << ""
-                                                   << QStringList{"", "bytes=100000-"};
-        QTest::newRow("a wrong start: from zero") << "wrong-start drop 100000" << Complete << ""
-                                                  << QStringList{"", "bytes=100000-", ""};
+        QTest::newRow("ranges ignored: from zero")
+            << "ignore-ranges drop 100000" << Complete << "" << QStringList{"", "bytes=100000-"};
+        QTest::newRow("a wrong start: from zero")
+            << "wrong-start drop 100000" << Complete << "" << QStringList{"", "bytes=100000-", ""};
         QTest::newRow("429, then the stream") << "429" << Complete << "" << QStringList{"", ""};
         QTest::newRow("503 every time") << "503" << Refused
                                         << "The video service could not send the stream (HTTP 503). Try again later."
                                         << QStringList(10, QString());
         QTest::newRow("403") << "403" << Refused
-                             << "The video service refused the stream (HTTP 403). youtube-dl may be out of date." << QStringList{""};
+                             << "The video service refused the stream (HTTP 403). youtube-dl may be out of date."
+                             << QStringList{""};
         QTest::newRow("404") << "404" << Refused
                              << "The video service no longer has the stream (HTTP 404). youtube-dl may be out of date."
                              << QStringList{""};
@@ -253,7 +258,8 @@ private slots:
         QList<QByteArray> previous;
         for (const QByteArray &request : server->RequestsFor(QStringLiteral("/s"))) {
             const qsizetype at = request.indexOf("Range: ");
-            const QString range = at < 0 ? QString() : QString::fromLatin1(request.mid(at + 7, request.indexOf('\r', at) - at - 7));
+            const QString range =
+                at < 0 ? QString() : QString::fromLatin1(request.mid(at + 7, request.indexOf('\r', at) - at - 7));
             const bool repeat = previous.contains(request) && (at < 0 ? previous.constLast() == request : true);
             if (!repeat || status != 0)
                 asked << range;
@@ -274,8 +280,8 @@ private slots:
             }
             return true;
         };
-        const bool dropsUsedElsewhere = !stream.dropAt.isEmpty() && asked.size() >= 2 && asked.size() < ranges.size()
-                                        && leftOutOnly();
+        const bool dropsUsedElsewhere =
+            !stream.dropAt.isEmpty() && asked.size() >= 2 && asked.size() < ranges.size() && leftOutOnly();
         QVERIFY2(asked == ranges || dropsUsedElsewhere, qPrintable(asked.join(u',')));
         if (outcome != Complete) {
             QVERIFY(!QFile::exists(target));
@@ -305,7 +311,8 @@ private slots:
         TestHttpServer::Response stream;
         stream.generatedSize = 3707992;
         server->Route(QStringLiteral("/e"), stream);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/e")), target, progress, job, nullptr, 0, {}, estimate),
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/e")), target, progress, job, nullptr, 0, {},
+                                           estimate),
                  Complete);
         QCOMPARE(progress.maxima, QList<int>{3707992});
         QCOMPARE(progress.position, 3707992);
@@ -327,8 +334,8 @@ private slots:
         QTest::newRow("weak ETag: the date") << QList<QByteArray>{"ETag: W/\"v1\"", date} << qint64(-1)
                                              << QByteArray("Tue, 15 Dec 2026 10:00:00 GMT") << resumed;
         QTest::newRow("no validator") << QList<QByteArray>{} << qint64(-1) << QByteArray() << resumed;
-        QTest::newRow("another total: from zero") << QList<QByteArray>{} << qint64(120000) << QByteArray()
-                                                  << QStringList{"", "bytes=50000-", ""};
+        QTest::newRow("another total: from zero")
+            << QList<QByteArray>{} << qint64(120000) << QByteArray() << QStringList{"", "bytes=50000-", ""};
     }
     void resumesOnlyTheSameVersion()
     {
@@ -365,8 +372,9 @@ private slots:
         stream.dropAt = {250000};
         stream.sizeAfterDrop = 300001;
         server->Route(QStringLiteral("/changed"), stream);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/changed")), target, progress, job, nullptr, 10000),
-                 Complete);
+        QCOMPARE(
+            testsupport::DownloadFile(server->Url(QStringLiteral("/changed")), target, progress, job, nullptr, 10000),
+            Complete);
         QCOMPARE(Saved().size(), 300001);
         QCOMPARE(progress.position, 300001);
     }
@@ -417,14 +425,16 @@ private slots:
         QFETCH(bool, signedIn);
         TestHttpServer::Response redirect;
         redirect.status = 302;
-        redirect.extraHeaders = {QStringLiteral("Location: http://%1:%2/final").arg(finalHost).arg(server->Port()).toUtf8()};
+        redirect.extraHeaders = {
+            QStringLiteral("Location: http://%1:%2/final").arg(finalHost).arg(server->Port()).toUtf8()};
         server->Route(QStringLiteral("/moved"), redirect);
         TestHttpServer::Response stream;
         stream.generatedSize = 1000;
         server->Route(QStringLiteral("/final"), stream);
         const QList<QPair<QByteArray, QByteArray>> headers{
             {"Cookie", "SID=secret"}, {"Authorization", "Bearer token"}, {"X-Client", "kept"}};
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/moved")), target, progress, job, nullptr, 0, headers),
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/moved")), target, progress, job, nullptr, 0,
+                                           headers),
                  Complete);
         const QByteArray first = server->RequestsFor(QStringLiteral("/moved")).value(0);
         QCOMPARE(HeaderValue(first, "Cookie"), QByteArray("SID=secret"));
@@ -445,19 +455,27 @@ private slots:
         QTest::addColumn<QString>("variant"); // served at /variant.m3u8; empty: none
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("onlyItsHost");
-        const QString segments = QStringLiteral("#EXTM3U\n#EXTINF:1,\nseg0.ts\n#EXTINF:1,\n/hls/seg1.ts\n#EXT-X-ENDLIST\n");
+        const QString segments =
+            QStringLiteral("#EXTM3U\n#EXTINF:1,\nseg0.ts\n#EXTINF:1,\n/hls/seg1.ts\n#EXT-X-ENDLIST\n");
         QTest::newRow("relative segments") << segments << "" << 200 << true;
-        QTest::newRow("a segment on another host") << segments + "http://localhost:%1/seg2.ts\n" << "" << 200 << false;
-        QTest::newRow("the same host on another port") << segments + "http://127.0.0.1:1/seg2.ts\n" << "" << 200 << false;
-        QTest::newRow("a key elsewhere") << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://localhost:%1/key\"\n" + segments
-                                        << "" << 200 << false;
-        QTest::newRow("an init section on its host") << "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + segments << "" << 200 << true;
-        QTest::newRow("variants on its host") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n" << segments << 200 << true;
-        QTest::newRow("a variant's segments elsewhere")
-            << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n" << "#EXTM3U\nhttp://localhost:%1/s.ts\n" << 200 << false;
-        QTest::newRow("a rendition elsewhere") << "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"http://localhost:%1/a.m3u8\"\n"
-                                              << "" << 200 << false;
-        QTest::newRow("a variant that cannot be read") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmissing.m3u8\n" << "" << 200 << false;
+        QTest::newRow("a segment on another host") << segments + "http://localhost:%1/seg2.ts\n"
+                                                   << "" << 200 << false;
+        QTest::newRow("the same host on another port") << segments + "http://127.0.0.1:1/seg2.ts\n"
+                                                       << "" << 200 << false;
+        QTest::newRow("a key elsewhere") << "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://localhost:%1/key\"\n"
+                + segments << "" << 200 << false;
+        QTest::newRow("an init section on its host")
+            << "#EXTM3U\n#EXT-X-MAP:URI=\"init.mp4\"\n" + segments << "" << 200 << true;
+        QTest::newRow("variants on its host") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n"
+                                              << segments << 200 << true;
+        QTest::newRow("a variant's segments elsewhere") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nvariant.m3u8\n"
+                                                        << "#EXTM3U\nhttp://localhost:%1/s.ts\n"
+                                                        << 200 << false;
+        QTest::newRow("a rendition elsewhere")
+            << "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"http://localhost:%1/a.m3u8\"\n"
+            << "" << 200 << false;
+        QTest::newRow("a variant that cannot be read") << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nmissing.m3u8\n"
+                                                       << "" << 200 << false;
         QTest::newRow("a redirect") << segments << "" << 302 << false;
         QTest::newRow("not found") << segments << "" << 404 << false;
     }
@@ -484,7 +502,8 @@ private slots:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().first().toBool(), onlyItsHost);
         // The playlist's own host was asked with its cookies, nothing else was.
-        QCOMPARE(HeaderValue(server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0), "Cookie"), QByteArray("SID=secret"));
+        QCOMPARE(HeaderValue(server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0), "Cookie"),
+                 QByteArray("SID=secret"));
         for (const QByteArray &request : server->Requests())
             QVERIFY2(!request.contains("Host: localhost") && !request.contains("/elsewhere"), request.constData());
     }
@@ -496,7 +515,8 @@ private slots:
         stream.generatedSize = 1000000;
         stream.ranges = true;
         server->Route(QStringLiteral("/p"), stream);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/p")), target, progress, job, nullptr, 300000), Complete);
+        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/p")), target, progress, job, nullptr, 300000),
+                 Complete);
         const QByteArray saved = Saved();
         QCOMPARE(saved.size(), 1000000);
         QCOMPARE(saved[999999], TestHttpServer::GeneratedByte(999999));
@@ -573,7 +593,8 @@ private slots:
         QCOMPARE(QFile::exists(target), savedBytes >= 0);
         if (savedBytes >= 0)
             QCOMPARE(Saved().size(), savedBytes);
-        if (chunked && !QByteArray(QTest::currentDataTag()).contains("closed")) // the last request asked for what follows
+        if (chunked
+            && !QByteArray(QTest::currentDataTag()).contains("closed")) // the last request asked for what follows
             QVERIFY(server->RequestsFor(QStringLiteral("/cut")).constLast().contains("Range: bytes=100000-"));
     }
 
@@ -721,7 +742,8 @@ private slots:
             received += got;
             if (received % 4000 == 0)
                 expected << ProgressPercentText(static_cast<int>(std::min<qint64>(received, maximum)), maximum,
-                                                static_cast<qint32>(received), lengthAnnounced ? static_cast<qint32>(size) : 0);
+                                                static_cast<qint32>(received),
+                                                lengthAnnounced ? static_cast<qint32>(size) : 0);
             if (got == 0)
                 break;
         }

@@ -1,11 +1,10 @@
-#include "CoreTestSupport.h"
-#include "FakeProgram.h"
-
-#include "core/base/Paths.h"
 #include "core/base/Files.h"
+#include "core/base/Paths.h"
 #include "core/base/Processes.h"
 #include "core/base/ProgressHalf.h"
 #include "core/base/Text.h"
+#include "CoreTestSupport.h"
+#include "FakeProgram.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,13 +101,33 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("result");
         QTest::newRow("duration line") << "  Duration: 00:03:12.45, start: 0.000000, bitrate: 128 kb/s"
-                                       << "Duration: " << ", " << "00:03:12.45";
-        QTest::newRow("short time") << "time=00:01 bitrate=" << "time=" << " bitrate=" << "00:01";
-        QTest::newRow("no start marker") << "Duration: 1, " << "time=" << ", " << "";
-        QTest::newRow("no end after start") << ", time=00:01" << "time=" << ", " << "";
-        QTest::newRow("markers touch") << "ab" << "a" << "b" << "";
-        QTest::newRow("case matters") << "TIME=1 x" << "time=" << " " << "";
-        QTest::newRow("end searched after start only") << "x]a[1]" << "[" << "]" << "1";
+                                       << "Duration: "
+                                       << ", "
+                                       << "00:03:12.45";
+        QTest::newRow("short time") << "time=00:01 bitrate="
+                                    << "time="
+                                    << " bitrate="
+                                    << "00:01";
+        QTest::newRow("no start marker") << "Duration: 1, "
+                                         << "time="
+                                         << ", "
+                                         << "";
+        QTest::newRow("no end after start") << ", time=00:01"
+                                            << "time="
+                                            << ", "
+                                            << "";
+        QTest::newRow("markers touch") << "ab"
+                                       << "a"
+                                       << "b"
+                                       << "";
+        QTest::newRow("case matters") << "TIME=1 x"
+                                      << "time="
+                                      << " "
+                                      << "";
+        QTest::newRow("end searched after start only") << "x]a[1]"
+                                                       << "["
+                                                       << "]"
+                                                       << "1";
     }
     void extractBetween()
     {
@@ -128,8 +147,8 @@ private slots:
         QTest::newRow("one line") << "only" << 3 << "only\r\n";
         QTest::newRow("empty") << "" << 3 << "";
         QTest::newRow("empty line inside counts") << "a\n\nb" << 2 << "b\r\n\r\n";
-        QTest::newRow("NUL ends the text") << QStringLiteral("a\nb") + QChar(0) + QStringLiteral("\nc") << 3
-                                           << "b\r\na\r\n";
+        QTest::newRow("NUL ends the text")
+            << QStringLiteral("a\nb") + QChar(0) + QStringLiteral("\nc") << 3 << "b\r\na\r\n";
         QTest::newRow("FFmpeg progress in CRs") << "frame=1\rframe=2\rframe=3\r" << 1 << "frame=3\r\n";
     }
     void lastLines()
@@ -211,7 +230,8 @@ private slots:
             testsupport::FilePermissionsEnforced enforced;
             QVERIFY(!ForceDeleteFile(file));
         }
-        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath("locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #endif
         QVERIFY(QFile::exists(file));
     }

@@ -1,11 +1,10 @@
 // youtube-dl's description of a video as the job reads it, and the format
 // selector each profile gives youtube-dl, tried on Debian's yt-dlp.
+#include "core/encoder/OutputProfiles.h"
+#include "core/youtubedl/FormatSelector.h"
+#include "core/youtubedl/VideoDescription.h"
 #include "CoreTestSupport.h"
 #include "TestProfiles.h"
-
-#include "core/youtubedl/FormatSelector.h"
-#include "core/encoder/OutputProfiles.h"
-#include "core/youtubedl/VideoDescription.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -50,15 +49,21 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("streams");
         QTest::addColumn<QString>("firstUrl");
-        QTest::newRow("one stream at the top") << QByteArray("{\"title\": \"T\", \"url\": \"https://a.example/v\", \"protocol\": \"https\"}")
-                                               << "" << 1 << "https://a.example/v";
-        QTest::newRow("picture and sound") << QByteArray("{\"requested_formats\": ["
-            "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"},"
-            "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"}]}") << "" << 2 << "https://a.example/v";
-        QTest::newRow("sound listed first: the picture goes first") << QByteArray("{\"requested_formats\": ["
-            "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"},"
-            "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"}]}") << "" << 2 << "https://a.example/v";
-        QTest::newRow("not JSON") << QByteArray("https://a.example/v\n") << "youtube-dl gave no description of the video" << 0 << "";
+        QTest::newRow("one stream at the top")
+            << QByteArray("{\"title\": \"T\", \"url\": \"https://a.example/v\", \"protocol\": \"https\"}") << "" << 1
+            << "https://a.example/v";
+        QTest::newRow("picture and sound")
+            << QByteArray("{\"requested_formats\": ["
+                          "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"},"
+                          "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"}]}")
+            << "" << 2 << "https://a.example/v";
+        QTest::newRow("sound listed first: the picture goes first")
+            << QByteArray("{\"requested_formats\": ["
+                          "{\"url\": \"https://a.example/a\", \"vcodec\": \"none\", \"acodec\": \"opus\"},"
+                          "{\"url\": \"https://a.example/v\", \"vcodec\": \"vp9\", \"acodec\": \"none\"}]}")
+            << "" << 2 << "https://a.example/v";
+        QTest::newRow("not JSON") << QByteArray("https://a.example/v\n")
+                                  << "youtube-dl gave no description of the video" << 0 << "";
         QTest::newRow("an array") << QByteArray("[1, 2]") << "youtube-dl gave no description of the video" << 0 << "";
         QTest::newRow("empty") << QByteArray() << "youtube-dl gave no description of the video" << 0 << "";
         const QString noHttp = QStringLiteral("youtube-dl described a stream without an http or https address");
@@ -66,9 +71,11 @@ private slots:
         QTest::newRow("a local file") << QByteArray("{\"url\": \"file:///etc/passwd\"}") << noHttp << 0 << "";
         QTest::newRow("another scheme") << QByteArray("{\"url\": \"ftp://a.example/v\"}") << noHttp << 0 << "";
         QTest::newRow("url of the wrong type") << QByteArray("{\"url\": 5}") << noHttp << 0 << "";
-        QTest::newRow("one good, one bad") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a.example/v\"}, {\"url\": \"data:x\"}]}")
-                                           << noHttp << 0 << "";
-        QTest::newRow("three streams") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a/1\"}, {\"url\": \"https://a/2\"}, {\"url\": \"https://a/3\"}]}")
+        QTest::newRow("one good, one bad")
+            << QByteArray("{\"requested_formats\": [{\"url\": \"https://a.example/v\"}, {\"url\": \"data:x\"}]}")
+            << noHttp << 0 << "";
+        QTest::newRow("three streams") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a/1\"}, {\"url\": "
+                                                     "\"https://a/2\"}, {\"url\": \"https://a/3\"}]}")
                                        << "youtube-dl chose more streams than a video has" << 0 << "";
     }
     void readsBothShapes()
@@ -90,10 +97,15 @@ private slots:
     void readsTheFieldsSafely()
     {
         VideoDescription description;
-        QCOMPARE(ReadVideoDescription("{\"title\": \"Café\", \"duration\": 212.4, \"url\": \"https://a.example/v\","
-            "\"protocol\": \"m3u8_native\", \"ext\": \"mp4\", \"height\": 720, \"filesize_approx\": 12345,"
-            "\"http_headers\": {\"User-Agent\": \"UA\", \"Accept\": \"*/*\", \"Bad Name\": \"x\", \"X-Split\": \"a\\r\\nInjected: yes\", \"X-Number\": 5},"
-            "\"downloader_options\": {\"http_chunk_size\": 10485760}}", description).InEnglish(), QString());
+        QCOMPARE(ReadVideoDescription(
+                     "{\"title\": \"Café\", \"duration\": 212.4, \"url\": \"https://a.example/v\","
+                     "\"protocol\": \"m3u8_native\", \"ext\": \"mp4\", \"height\": 720, \"filesize_approx\": 12345,"
+                     "\"http_headers\": {\"User-Agent\": \"UA\", \"Accept\": \"*/*\", \"Bad Name\": \"x\", "
+                     "\"X-Split\": \"a\\r\\nInjected: yes\", \"X-Number\": 5},"
+                     "\"downloader_options\": {\"http_chunk_size\": 10485760}}",
+                     description)
+                     .InEnglish(),
+                 QString());
         QCOMPARE(description.title, QStringLiteral("Café"));
         QCOMPARE(description.durationSeconds, 212.4);
         const StreamFormat &stream = description.streams[0];
@@ -103,8 +115,12 @@ private slots:
         QCOMPARE(stream.chunkSize, 10485760);
         QCOMPARE(stream.headers, (QList<QPair<QByteArray, QByteArray>>{{"Accept", "*/*"}, {"User-Agent", "UA"}}));
 
-        QCOMPARE(ReadVideoDescription("{\"title\": 7, \"duration\": -5, \"url\": \"https://a.example/v\", \"height\": 1e300,"
-            "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}", description).InEnglish(), QString());
+        QCOMPARE(
+            ReadVideoDescription("{\"title\": 7, \"duration\": -5, \"url\": \"https://a.example/v\", \"height\": 1e300,"
+                                 "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}",
+                                 description)
+                .InEnglish(),
+            QString());
         QCOMPARE(description.title, QString());
         QCOMPARE(description.durationSeconds, 0.0);
         QCOMPARE(description.streams[0].height, 0);
@@ -125,22 +141,38 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("cover");
-        QTest::newRow("all named") << QByteArray("\"artist\": \"Band\", \"uploader\": \"Up\", \"release_date\": \"20230102\", "
-                                                 "\"upload_date\": \"20240506\", \"webpage_url\": \"https://w.example/watch?v=1\", "
-                                                 "\"thumbnail\": \"https://i.example/max.jpg\"")
-                                   << "Band" << "2023-01-02" << "https://w.example/watch?v=1" << "https://i.example/max.jpg";
-        QTest::newRow("uploader, upload date") << QByteArray("\"uploader\": \" Up \", \"channel\": \"Ch\", \"upload_date\": \"20240506\"")
-                                               << "Up" << "2024-05-06" << "" << "";
-        QTest::newRow("channel, release year") << QByteArray("\"channel\": \"Ch\", \"release_year\": 1999, \"upload_date\": \"2024\"")
-                                               << "Ch" << "1999" << "" << "";
-        QTest::newRow("the largest thumbnail of the list")
-            << QByteArray("\"thumbnails\": [{\"url\": \"https://i.example/big.webp\", \"width\": 1280, \"height\": 720},"
-                          "{\"url\": \"https://i.example/small.jpg\", \"width\": 120, \"height\": 90},"
-                          "{\"url\": \"file:///etc/huge.jpg\", \"width\": 9000, \"height\": 9000}]")
-            << "" << "" << "" << "https://i.example/big.webp";
-        QTest::newRow("nothing from outside the web")
-            << QByteArray("\"thumbnail\": \"file:///etc/passwd\", \"webpage_url\": \"javascript:x\", \"upload_date\": \"2024-05-06\"")
-            << "" << "" << "" << "";
+        QTest::newRow("all named") << QByteArray(
+            "\"artist\": \"Band\", \"uploader\": \"Up\", \"release_date\": \"20230102\", "
+            "\"upload_date\": \"20240506\", \"webpage_url\": \"https://w.example/watch?v=1\", "
+            "\"thumbnail\": \"https://i.example/max.jpg\"")
+                                   << "Band"
+                                   << "2023-01-02"
+                                   << "https://w.example/watch?v=1"
+                                   << "https://i.example/max.jpg";
+        QTest::newRow("uploader, upload date")
+            << QByteArray("\"uploader\": \" Up \", \"channel\": \"Ch\", \"upload_date\": \"20240506\"") << "Up"
+            << "2024-05-06"
+            << ""
+            << "";
+        QTest::newRow("channel, release year")
+            << QByteArray("\"channel\": \"Ch\", \"release_year\": 1999, \"upload_date\": \"2024\"") << "Ch"
+            << "1999"
+            << ""
+            << "";
+        QTest::newRow("the largest thumbnail of the list") << QByteArray(
+            "\"thumbnails\": [{\"url\": \"https://i.example/big.webp\", \"width\": 1280, \"height\": 720},"
+            "{\"url\": \"https://i.example/small.jpg\", \"width\": 120, \"height\": 90},"
+            "{\"url\": \"file:///etc/huge.jpg\", \"width\": 9000, \"height\": 9000}]")
+                                                           << ""
+                                                           << ""
+                                                           << ""
+                                                           << "https://i.example/big.webp";
+        QTest::newRow("nothing from outside the web") << QByteArray(
+            "\"thumbnail\": \"file:///etc/passwd\", \"webpage_url\": \"javascript:x\", \"upload_date\": \"2024-05-06\"")
+                                                      << ""
+                                                      << ""
+                                                      << ""
+                                                      << "";
     }
     void tagFields()
     {
@@ -150,8 +182,10 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, cover);
         VideoDescription description;
-        QCOMPARE(ReadVideoDescription("{\"url\": \"https://a.example/v\", \"http_headers\": {\"User-Agent\": \"UA\"}, " + fields + "}",
-                                      description).InEnglish(),
+        QCOMPARE(ReadVideoDescription("{\"url\": \"https://a.example/v\", \"http_headers\": {\"User-Agent\": \"UA\"}, "
+                                          + fields + "}",
+                                      description)
+                     .InEnglish(),
                  QString());
         QCOMPARE(description.artist, artist);
         QCOMPARE(description.date, date);
@@ -169,7 +203,7 @@ private slots:
         static const QRegularExpression named(QStringLiteral("-s hd(\\d+)"));
         static const QRegularExpression scale(QStringLiteral("scale=(\\d+):(\\d+)"));
         static const QRegularExpression target(QStringLiteral("-target (ntsc|pal)-(dvd|svcd|vcd)"));
-        const QHash<QString, int> targetHeights{{"ntsc-dvd", 480}, {"pal-dvd", 576}, {"ntsc-svcd", 480},
+        const QHash<QString, int> targetHeights{{"ntsc-dvd", 480}, {"pal-dvd", 576},  {"ntsc-svcd", 480},
                                                 {"pal-svcd", 576}, {"ntsc-vcd", 240}, {"pal-vcd", 288}};
         for (const OutputProfile &profile : OutputProfiles()) {
             const QString selector = FormatSelectorFor(profile);
@@ -191,9 +225,11 @@ private slots:
             else if (const auto match = target.match(profile.arguments); match.hasMatch())
                 height = targetHeights.value(match.captured(1) + u'-' + match.captured(2));
             QVERIFY2(profile.pictureHeight == height, qPrintable(profile.label));
-            QCOMPARE(FormatSortFor(profile), height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto"));
-            QCOMPARE(selector, height > 0 ? QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height)
-                                          : QStringLiteral("bestvideo*+bestaudio/best"));
+            QCOMPARE(FormatSortFor(profile),
+                     height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto"));
+            QCOMPARE(selector,
+                     height > 0 ? QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height)
+                                : QStringLiteral("bestvideo*+bestaudio/best"));
         }
         QCOMPARE(NamedProfile(u"Android (MP4) (1920x1080)").pictureHeight, 1080);
         QCOMPARE(NamedProfile(u"H.264 Web HD Video (MP4)").pictureHeight, 720);
@@ -212,8 +248,8 @@ private slots:
 #ifdef Q_OS_WIN
         QSKIP("Checks the selectors against the build machine's yt-dlp, which the Windows test run does not have");
 #endif
-        QJsonArray formats{Format("18", 360, true, true, 500), Format("133", 240, true, false, 200),
-                           Format("135", 480, true, false, 800), Format("136", 720, true, false, 1500),
+        QJsonArray formats{Format("18", 360, true, true, 500),     Format("133", 240, true, false, 200),
+                           Format("135", 480, true, false, 800),   Format("136", 720, true, false, 1500),
                            Format("137", 1080, true, false, 3000), Format("139", 0, false, true, 48),
                            Format("140", 0, false, true, 128)};
         // HLS copies at 720p and 1080p that rank first by everything but their protocol.
@@ -222,14 +258,20 @@ private slots:
             hls["fps"] = 60;
             formats.append(hls);
         }
-        const QJsonObject video{{"id", "clip01"}, {"title", "My Clip"}, {"duration", 10}, {"extractor", "youtube"},
-                                {"extractor_key", "Youtube"}, {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
-                                {"_type", "video"}, {"formats", formats}};
+        const QJsonObject video{{"id", "clip01"},
+                                {"title", "My Clip"},
+                                {"duration", 10},
+                                {"extractor", "youtube"},
+                                {"extractor_key", "Youtube"},
+                                {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
+                                {"_type", "video"},
+                                {"formats", formats}};
         const QString described = work.filePath(QStringLiteral("described.json"));
         testsupport::WriteWholeFile(described, QJsonDocument(video).toJson());
         const auto picked = [&](const QString &selector, const QString &sort) {
             QProcess ytdlp;
-            QStringList arguments{"--load-info-json", described, "--dump-single-json", "--no-warnings", "--format", selector};
+            QStringList arguments{"--load-info-json", described,  "--dump-single-json",
+                                  "--no-warnings",    "--format", selector};
             if (!sort.isEmpty())
                 arguments << "--format-sort" << sort;
             ytdlp.start(QStringLiteral("yt-dlp"), arguments);
@@ -242,7 +284,8 @@ private slots:
             return found.mid(refusal.isEmpty() ? 1 : 0);
         };
         // Without the order, the playlist would be picked.
-        QCOMPARE(picked(FormatSelectorFor(NamedProfile(u"Android (MP4) (1920x1080)")), {}), (QStringList{"616", "140"}));
+        QCOMPARE(picked(FormatSelectorFor(NamedProfile(u"Android (MP4) (1920x1080)")), {}),
+                 (QStringList{"616", "140"}));
         QSet<QPair<QString, QString>> choices;
         for (const OutputProfile &profile : OutputProfiles())
             choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile));

@@ -1,12 +1,11 @@
-#include "TestHttpServer.h"
-#include "CoreTestSupport.h"
-#include "EventDrivenRuns.h"
-
-#include "core/net/PageFetch.h"
-#include "core/net/HttpRequest.h"
 #include "core/base/Text.h"
 #include "core/job/LinkOffer.h"
 #include "core/job/VideoLink.h"
+#include "core/net/HttpRequest.h"
+#include "core/net/PageFetch.h"
+#include "CoreTestSupport.h"
+#include "EventDrivenRuns.h"
+#include "TestHttpServer.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -31,20 +30,25 @@ private slots:
         const QString link = QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45");
         const QString last = QStringLiteral("www.youtube.com/watch?v=LastJob0001");
         QTest::newRow("empty box") << link << "" << false << link;
-        QTest::newRow("blanks around it") << "  " + link + "\n" << "" << false << link;
-        QTest::newRow("short link") << "youtu.be/abc123DEF45" << "" << false << "youtu.be/abc123DEF45";
+        QTest::newRow("blanks around it") << "  " + link + "\n"
+                                          << "" << false << link;
+        QTest::newRow("short link") << "youtu.be/abc123DEF45"
+                                    << "" << false << "youtu.be/abc123DEF45";
         QTest::newRow("the last job's link still there") << link << last << false << link;
         QTest::newRow("typed by the person") << link << "www.youtube.com/watch?v=typ" << false << "";
         QTest::newRow("a job runs") << link << "" << true << "";
         QTest::newRow("already in the box") << last << last << false << "";
-        QTest::newRow("another site") << "https://example.com/watch?v=abc" << "" << false << "";
-        QTest::newRow("plain text") << "a shopping list" << "" << false << "";
+        QTest::newRow("another site") << "https://example.com/watch?v=abc"
+                                      << "" << false << "";
+        QTest::newRow("plain text") << "a shopping list"
+                                    << "" << false << "";
         QTest::newRow("the same link on two lines") << link + "\n" + link << "" << false << "";
         const QString other = QStringLiteral("youtu.be/zyx987WVU65");
-        QTest::newRow("two links, one a line")
-            << link + "\r\n" + other + "\n" << "" << false << link + " http://www.youtube.com/watch?v=zyx987WVU65";
+        QTest::newRow("two links, one a line") << link + "\r\n" + other + "\n"
+                                               << "" << false << link + " http://www.youtube.com/watch?v=zyx987WVU65";
         QTest::newRow("two links among words") << link + " and " + other << "" << false << "";
-        QTest::newRow("nothing") << "" << "" << false << "";
+        QTest::newRow("nothing") << ""
+                                 << "" << false << "";
     }
     void offeredLink()
     {
@@ -69,8 +73,9 @@ private slots:
         QVERIFY(WatchUrlPrefix.endsWith(QStringLiteral("/watch?v=")));
         QVERIFY(IsAcceptedVideoLink(WatchUrlPrefix));
         QVERIFY(IsAcceptedVideoLink(NormaliseVideoLink(ShortLinkHost + QStringLiteral("/abc?t=1"))));
-        QCOMPARE(BrowserUserAgent, QStringLiteral("Mozilla/5.0 (Windows; U; Windows NT 5.1; en-GB; rv:1.9.2.25) "
-                                                  "Gecko/20111212 Firefox/3.6.25"));
+        QCOMPARE(BrowserUserAgent,
+                 QStringLiteral("Mozilla/5.0 (Windows; U; Windows NT 5.1; en-GB; rv:1.9.2.25) "
+                                "Gecko/20111212 Firefox/3.6.25"));
     }
 
     void normaliseAndAccept_data()
@@ -79,30 +84,48 @@ private slots:
         QTest::addColumn<QString>("normalised");
         QTest::addColumn<bool>("accepted");
         const QString watch = WatchUrlPrefix;
-        QTest::newRow("canonical") << "http://www.youtube.com/watch?v=abc" << "http://www.youtube.com/watch?v=abc" << true;
-        QTest::newRow("blanks, tabs, line breaks") << " \t\r\nhttp://www.youtube.com/watch?v=abc\r\n\x01" << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("canonical") << "http://www.youtube.com/watch?v=abc"
+                                   << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("blanks, tabs, line breaks") << " \t\r\nhttp://www.youtube.com/watch?v=abc\r\n\x01"
+                                                   << "http://www.youtube.com/watch?v=abc" << true;
         QTest::newRow("short link with query") << "https://youtu.be/dQw4w9WgXcQ?t=42" << watch + "dQw4w9WgXcQ" << true;
         QTest::newRow("short link, query, blanks") << "  youtu.be/ id1 ?si=x " << watch + "id1" << true;
         QTest::newRow("short link without query") << "https://youtu.be/dQw4w9WgXcQ" << watch + "dQw4w9WgXcQ" << true;
         QTest::newRow("short link without query, trailing blanks") << "youtu.be/abc \r\n" << watch + "abc" << true;
         QTest::newRow("short link, second question mark") << "youtu.be/abc?t=1?x" << watch + "abc" << true;
         QTest::newRow("short link host alone") << "youtu.be/" << watch << true;
-        QTest::newRow("short link host in capitals") << "https://YOUTU.BE/abc?t=1" << "https://YOUTU.BE/abc?t=1" << false;
-        QTest::newRow("www without scheme") << "www.youtube.com/watch?v=abc" << "http://www.youtube.com/watch?v=abc" << true;
-        QTest::newRow("bare domain") << "youtube.com/watch?v=abc" << "http://youtube.com/watch?v=abc" << true;
-        QTest::newRow("https") << "https://www.youtube.com/watch?v=abc" << "https://www.youtube.com/watch?v=abc" << true;
-        QTest::newRow("https bare domain") << "https://youtube.com/x" << "https://youtube.com/x" << true;
-        QTest::newRow("capitals") << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << true;
-        QTest::newRow("other top-level domain") << "http://youtube.de/anything" << "http://youtube.de/anything" << true;
-        QTest::newRow("ftp scheme") << "ftp://www.youtube.com/watch?v=abc" << "http://ftp://www.youtube.com/watch?v=abc" << false;
-        QTest::newRow("mobile pages are the service's") << "https://m.youtube.com/watch?v=abc" << "https://www.youtube.com/watch?v=abc" << true;
-        QTest::newRow("and so are its music pages") << "music.youtube.com/playlist?list=PL1" << "http://www.youtube.com/playlist?list=PL1" << true;
-        QTest::newRow("another sub-domain is not") << "https://mm.youtube.com/watch?v=abc" << "https://mm.youtube.com/watch?v=abc" << false;
-        QTest::newRow("short link keeps its playlist") << "https://youtu.be/abc?list=PL9x&t=3" << watch + "abc&list=PL9x" << true;
-        QTest::newRow("its playlist after other keys") << "youtu.be/abc?si=x&list=PL9x" << watch + "abc&list=PL9x" << true;
-        QTest::newRow("domain only as prefix") << "http://youtubevideos.com/x" << "http://youtubevideos.com/x" << false;
-        QTest::newRow("domain without dot") << "http://www.youtube" << "http://www.youtube" << false;
-        QTest::newRow("empty") << "" << "http://" << false;
+        QTest::newRow("short link host in capitals") << "https://YOUTU.BE/abc?t=1"
+                                                     << "https://YOUTU.BE/abc?t=1" << false;
+        QTest::newRow("www without scheme") << "www.youtube.com/watch?v=abc"
+                                            << "http://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("bare domain") << "youtube.com/watch?v=abc"
+                                     << "http://youtube.com/watch?v=abc" << true;
+        QTest::newRow("https") << "https://www.youtube.com/watch?v=abc"
+                               << "https://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("https bare domain") << "https://youtube.com/x"
+                                           << "https://youtube.com/x" << true;
+        QTest::newRow("capitals") << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC"
+                                  << "HTTPS://WWW.YOUTUBE.COM/WATCH?V=ABC" << true;
+        QTest::newRow("other top-level domain") << "http://youtube.de/anything"
+                                                << "http://youtube.de/anything" << true;
+        QTest::newRow("ftp scheme") << "ftp://www.youtube.com/watch?v=abc"
+                                    << "http://ftp://www.youtube.com/watch?v=abc" << false;
+        QTest::newRow("mobile pages are the service's") << "https://m.youtube.com/watch?v=abc"
+                                                        << "https://www.youtube.com/watch?v=abc" << true;
+        QTest::newRow("and so are its music pages") << "music.youtube.com/playlist?list=PL1"
+                                                    << "http://www.youtube.com/playlist?list=PL1" << true;
+        QTest::newRow("another sub-domain is not") << "https://mm.youtube.com/watch?v=abc"
+                                                   << "https://mm.youtube.com/watch?v=abc" << false;
+        QTest::newRow("short link keeps its playlist")
+            << "https://youtu.be/abc?list=PL9x&t=3" << watch + "abc&list=PL9x" << true;
+        QTest::newRow("its playlist after other keys")
+            << "youtu.be/abc?si=x&list=PL9x" << watch + "abc&list=PL9x" << true;
+        QTest::newRow("domain only as prefix") << "http://youtubevideos.com/x"
+                                               << "http://youtubevideos.com/x" << false;
+        QTest::newRow("domain without dot") << "http://www.youtube"
+                                            << "http://www.youtube" << false;
+        QTest::newRow("empty") << ""
+                               << "http://" << false;
     }
     void normaliseAndAccept()
     {
@@ -119,14 +142,22 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<bool>("matches");
         QTest::addColumn<QString>("group1");
-        QTest::newRow("case-insensitive") << "ABC" << "(b)" << true << "B";
-        QTest::newRow("dot takes line breaks") << "a\nb" << "(a.b)" << true << "a\nb";
-        QTest::newRow("caret only at the very start") << "x\nhttp" << "^(http)" << false << "";
-        QTest::newRow("non-greedy") << "a?b?" << "(.+?)\\?" << true << "a";
-        QTest::newRow("\\s is not vertical tab") << "a\x0B-" << "a\\s-" << false << "";
-        QTest::newRow("\\s takes form feed") << "a\x0C-" << "(a\\s-)" << true << "a\x0C-";
-        QTest::newRow("broken pattern") << "abc" << "(" << false << "";
-        QTest::newRow("group that took no part") << "ab" << "a(x)?b" << true << "";
+        QTest::newRow("case-insensitive") << "ABC"
+                                          << "(b)" << true << "B";
+        QTest::newRow("dot takes line breaks") << "a\nb"
+                                               << "(a.b)" << true << "a\nb";
+        QTest::newRow("caret only at the very start") << "x\nhttp"
+                                                      << "^(http)" << false << "";
+        QTest::newRow("non-greedy") << "a?b?"
+                                    << "(.+?)\\?" << true << "a";
+        QTest::newRow("\\s is not vertical tab") << "a\x0B-"
+                                                 << "a\\s-" << false << "";
+        QTest::newRow("\\s takes form feed") << "a\x0C-"
+                                             << "(a\\s-)" << true << "a\x0C-";
+        QTest::newRow("broken pattern") << "abc"
+                                        << "(" << false << "";
+        QTest::newRow("group that took no part") << "ab"
+                                                 << "a(x)?b" << true << "";
     }
     void regexSemantics()
     {
@@ -142,13 +173,20 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("cleaned");
-        QTest::newRow("quote entity whole") << "&quot;Hi&QUOT;" << "Hi";
-        QTest::newRow("numeric apostrophe") << "Rock &#39;n&#39; Roll" << "Rock n Roll";
-        QTest::newRow("escaped ampersand") << "Tom &amp; Jerry" << "Tom amp Jerry";
-        QTest::newRow("less-than") << "a &lt; b" << "a lt b";
-        QTest::newRow("every removed character") << "a&:?/`\\+}{!,;'@\"|b" << "ab";
-        QTest::newRow("kept characters, not trimmed") << " *<>%^=[]() " << " *<>%^=[]() ";
-        QTest::newRow("#39 without entity") << "Take #39" << "Take ";
+        QTest::newRow("quote entity whole") << "&quot;Hi&QUOT;"
+                                            << "Hi";
+        QTest::newRow("numeric apostrophe") << "Rock &#39;n&#39; Roll"
+                                            << "Rock n Roll";
+        QTest::newRow("escaped ampersand") << "Tom &amp; Jerry"
+                                           << "Tom amp Jerry";
+        QTest::newRow("less-than") << "a &lt; b"
+                                   << "a lt b";
+        QTest::newRow("every removed character") << "a&:?/`\\+}{!,;'@\"|b"
+                                                 << "ab";
+        QTest::newRow("kept characters, not trimmed") << " *<>%^=[]() "
+                                                      << " *<>%^=[]() ";
+        QTest::newRow("#39 without entity") << "Take #39"
+                                            << "Take ";
     }
     void cleanTitle()
     {
@@ -161,14 +199,22 @@ private slots:
     {
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("title");
-        QTest::newRow("plain") << "<html><TITLE>My Song - YouTube</title>" << "My Song";
-        QTest::newRow("entities") << "<title>Rock &#39;n&#39; Roll &amp; &quot;Blues&quot; - YouTube</title>" << "Rock n Roll amp Blues";
-        QTest::newRow("multi-line title") << "<title>\nLine one\nline two\n - YouTube</title>" << "\nLine one\nline two\n";
-        QTest::newRow("first end after the first title") << "<title>A - YouTube</title><title>B - YouTube</title>" << "A";
-        QTest::newRow("other ending") << "<title>Something - Vimeo</title>" << "Unknown Video Title";
-        QTest::newRow("no title") << "<html><body>nothing</body></html>" << "Unknown Video Title";
-        QTest::newRow("only removed characters") << "<title>?!? - YouTube</title>" << "Unknown Video Title";
-        QTest::newRow("tab and line feed around hyphen") << "<title>Song\t-\nYouTube</title>" << "Song";
+        QTest::newRow("plain") << "<html><TITLE>My Song - YouTube</title>"
+                               << "My Song";
+        QTest::newRow("entities") << "<title>Rock &#39;n&#39; Roll &amp; &quot;Blues&quot; - YouTube</title>"
+                                  << "Rock n Roll amp Blues";
+        QTest::newRow("multi-line title") << "<title>\nLine one\nline two\n - YouTube</title>"
+                                          << "\nLine one\nline two\n";
+        QTest::newRow("first end after the first title") << "<title>A - YouTube</title><title>B - YouTube</title>"
+                                                         << "A";
+        QTest::newRow("other ending") << "<title>Something - Vimeo</title>"
+                                      << "Unknown Video Title";
+        QTest::newRow("no title") << "<html><body>nothing</body></html>"
+                                  << "Unknown Video Title";
+        QTest::newRow("only removed characters") << "<title>?!? - YouTube</title>"
+                                                 << "Unknown Video Title";
+        QTest::newRow("tab and line feed around hyphen") << "<title>Song\t-\nYouTube</title>"
+                                                         << "Song";
     }
     void titleFromPage()
     {
@@ -188,30 +234,44 @@ private slots:
         QTest::newRow("dots and blanks in front, blanks behind") << " . .. x y  " << watch << "x y";
         QTest::newRow("dots inside stay") << "a.b..c." << watch << "a.b..c.";
         QTest::newRow("line breaks and tabs part words") << "Line one\nLine\ttwo" << watch << "Line one Line two";
-        QTest::newRow("other control characters go") << QStringLiteral("a\x01" "b\x7F" "c\x1B") << watch << "abc";
+        QTest::newRow("other control characters go") << QStringLiteral("a\x01"
+                                                                       "b\x7F"
+                                                                       "c\x1B")
+                                                     << watch << "abc";
 #ifdef Q_OS_WIN
-        QTest::newRow("characters Windows refuses in names go") << "Top 10 <Best> * hits" << watch << "Top 10 Best  hits";
+        QTest::newRow("characters Windows refuses in names go")
+            << "Top 10 <Best> * hits" << watch << "Top 10 Best  hits";
         QTest::newRow("a device's name gets a mark") << "CON" << watch << "CON_";
         QTest::newRow("also in another case, before a dot") << "lpt1.Live" << watch << "lpt1_.Live";
         QTest::newRow("also before blanks and a dot") << "Nul .x" << watch << "Nul_ .x";
         QTest::newRow("a longer word is no device") << "Console" << watch << "Console";
         QTest::newRow("COM0 is a device too") << "COM0" << watch << "COM0_";
         QTest::newRow("so is LPT0, before a dot") << "lpt0.x" << watch << "lpt0_.x";
-        QTest::newRow("and COM with a superscript") << QStringLiteral("COM\u00B9.mp3") << watch << QStringLiteral("COM\u00B9_.mp3");
-        QTest::newRow("and LPT with a superscript three") << QStringLiteral("Lpt\u00B3") << watch << QStringLiteral("Lpt\u00B3_");
-        QTest::newRow("a superscript four is no device") << QStringLiteral("COM\u2074") << watch << QStringLiteral("COM\u2074");
+        QTest::newRow("and COM with a superscript")
+            << QStringLiteral("COM\u00B9.mp3") << watch << QStringLiteral("COM\u00B9_.mp3");
+        QTest::newRow("and LPT with a superscript three")
+            << QStringLiteral("Lpt\u00B3") << watch << QStringLiteral("Lpt\u00B3_");
+        QTest::newRow("a superscript four is no device")
+            << QStringLiteral("COM\u2074") << watch << QStringLiteral("COM\u2074");
         QTest::newRow("COM10 is no device") << "COM10" << watch << "COM10";
 #else
-        QTest::newRow("characters Windows refuses in names stay") << "Top 10 <Best> * hits" << watch << "Top 10 <Best> * hits";
+        QTest::newRow("characters Windows refuses in names stay")
+            << "Top 10 <Best> * hits" << watch << "Top 10 <Best> * hits";
         QTest::newRow("device names of Windows are names here") << "CON" << watch << "CON";
 #endif
         QTest::newRow("next line parts words") << QStringLiteral("a\u0085b") << watch << "a b";
         QTest::newRow("blanks only: the video's id") << "   " << watch << "clip01";
         QTest::newRow("dots only: the video's id") << "..." << watch << "clip01";
-        QTest::newRow("id that is no name either") << "" << "http://www.youtube.com/watch?v=%2E%2E" << "video";
-        QTest::newRow("no id in the link") << "\n" << "http://www.youtube.com/" << "video";
+        QTest::newRow("id that is no name either") << ""
+                                                   << "http://www.youtube.com/watch?v=%2E%2E"
+                                                   << "video";
+        QTest::newRow("no id in the link") << "\n"
+                                           << "http://www.youtube.com/"
+                                           << "video";
         // Found by fuzz_video_link: an id that ends in a blank.
-        QTest::newRow("id with blanks and controls") << QStringLiteral(" \x01 ") << "http://www.youtube.com/watch?v=ab%20" << "ab";
+        QTest::newRow("id with blanks and controls")
+            << QStringLiteral(" \x01 ") << "http://www.youtube.com/watch?v=ab%20"
+            << "ab";
     }
     void titleForFileName()
     {
@@ -259,8 +319,9 @@ private slots:
         QTimer::singleShot(200, [&cancelled] { cancelled = true; });
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"), [&cancelled] { return cancelled; }),
-                 QString());
+        QCOMPARE(
+            GetVideoTitle(QStringLiteral("http://www.youtube.com/watch?v=abc"), [&cancelled] { return cancelled; }),
+            QString());
         QVERIFY(clock.elapsed() < 5000);
     }
 

@@ -1,21 +1,20 @@
-#include "CoreTestSupport.h"
-#include "FakeProgram.h"
-#include "OpenPgpTestKey.h"
-#include "TestHttpServer.h"
-
-#include "core/net/StreamTransfer.h"
-#include "core/youtubedl/JsRuntime.h"
 #include "core/base/OpenPgp.h"
 #include "core/base/Paths.h"
+#include "core/net/StreamTransfer.h"
 #include "core/settings/SettingsStore.h"
-#include "core/youtubedl/YoutubeDlRun.h"
 #include "core/update/UpdateCheck.h"
+#include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlKeeper.h"
 #include "core/youtubedl/YoutubeDlReasons.h"
 #include "core/youtubedl/YoutubeDlRelease.h"
+#include "core/youtubedl/YoutubeDlRun.h"
 #include "core/youtubedl/YoutubeDlSigningKey.h"
 #include "core/youtubedl/YoutubeDlUpdate.h"
+#include "CoreTestSupport.h"
+#include "FakeProgram.h"
+#include "OpenPgpTestKey.h"
+#include "TestHttpServer.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,7 +51,8 @@ QByteArray FakeYtDlp(const QString &version)
 // Another release's asset of the same sums file.
 QString OtherAssetName()
 {
-    return YoutubeDlAssetName() == QLatin1String("yt-dlp.exe") ? QStringLiteral("yt-dlp_linux") : QStringLiteral("yt-dlp.exe");
+    return YoutubeDlAssetName() == QLatin1String("yt-dlp.exe") ? QStringLiteral("yt-dlp_linux")
+                                                               : QStringLiteral("yt-dlp.exe");
 }
 
 // Our program's own name, whatever the release calls it.
@@ -106,8 +106,8 @@ class YoutubeDlUpdateTest : public QObject {
 
     QByteArray SumsFor(const QByteArray &program) const
     {
-        return Sha256("other") + "  " + OtherAssetName().toUtf8() + '\n' + Sha256(program) + "  " + YoutubeDlAssetName().toUtf8()
-            + '\n' + Sha256("x") + "  yt-dlp\n";
+        return Sha256("other") + "  " + OtherAssetName().toUtf8() + '\n' + Sha256(program) + "  "
+            + YoutubeDlAssetName().toUtf8() + '\n' + Sha256("x") + "  yt-dlp\n";
     }
 
     FetchedProgramOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
@@ -121,7 +121,6 @@ class YoutubeDlUpdateTest : public QObject {
             *text = update.Text().InEnglish();
         return finished.at(0).at(0).value<FetchedProgramOutcome>();
     }
-
 
 private slots:
     void initTestCase()
@@ -145,13 +144,20 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<bool>("older");
-        QTest::newRow("a day before") << "2026.11.30" << "2026.12.01" << true;
-        QTest::newRow("the same") << "2026.12.01" << "2026.12.01" << false;
-        QTest::newRow("the day's second release") << "2026.12.01" << "2026.12.01.1" << true;
-        QTest::newRow("one digit month, as Python prints it") << "2026.9.5" << "2026.10.01" << true;
-        QTest::newRow("newer than the release") << "2027.01.02" << "2026.12.01" << false;
-        QTest::newRow("unknown in use") << "" << "2026.12.01" << true;
-        QTest::newRow("not a date version") << "2026.12.01" << "latest" << false;
+        QTest::newRow("a day before") << "2026.11.30"
+                                      << "2026.12.01" << true;
+        QTest::newRow("the same") << "2026.12.01"
+                                  << "2026.12.01" << false;
+        QTest::newRow("the day's second release") << "2026.12.01"
+                                                  << "2026.12.01.1" << true;
+        QTest::newRow("one digit month, as Python prints it") << "2026.9.5"
+                                                              << "2026.10.01" << true;
+        QTest::newRow("newer than the release") << "2027.01.02"
+                                                << "2026.12.01" << false;
+        QTest::newRow("unknown in use") << ""
+                                        << "2026.12.01" << true;
+        QTest::newRow("not a date version") << "2026.12.01"
+                                            << "latest" << false;
     }
     void versions()
     {
@@ -163,7 +169,8 @@ private slots:
 
     void releaseAnswers()
     {
-        QCOMPARE(TagFromLatestLocation(QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases/tag/2026.12.01")), Tag);
+        QCOMPARE(TagFromLatestLocation(QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases/tag/2026.12.01")),
+                 Tag);
         QCOMPARE(TagFromLatestLocation(QStringLiteral("/releases/tag/2026.12.01.1/")), QStringLiteral("2026.12.01.1"));
         QCOMPARE(TagFromLatestLocation(QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases")), QString());
         QCOMPARE(TagFromLatestLocation(QStringLiteral("/releases/tag/..%2F..")), QString());
@@ -191,7 +198,8 @@ private slots:
     // programs that run without Python on Linux.
     void realReleaseSums()
     {
-        const QString folder = qEnvironmentVariable("QUARRIVALE_SOURCE_DIR") + QStringLiteral("/tests/data/yt-dlp-2026.10.26/");
+        const QString folder =
+            qEnvironmentVariable("QUARRIVALE_SOURCE_DIR") + QStringLiteral("/tests/data/yt-dlp-2026.10.26/");
         const QByteArray sums = testsupport::ReadWholeFile(folder + QStringLiteral("SHA2-256SUMS"));
         const QByteArray signature = testsupport::ReadWholeFile(folder + QStringLiteral("SHA2-256SUMS.sig"));
         QVERIFY(!sums.isEmpty() && !signature.isEmpty());
@@ -201,7 +209,8 @@ private slots:
         for (const qsizetype at : {qsizetype(0), sums.size() / 2, sums.size() - 1}) {
             QByteArray changed = sums;
             changed[at] = char(changed[at] ^ 0x01);
-            QVERIFY2(CheckDetachedSignature(changed, signature, *key) != SignatureCheck::Valid, qPrintable(QString::number(at)));
+            QVERIFY2(CheckDetachedSignature(changed, signature, *key) != SignatureCheck::Valid,
+                     qPrintable(QString::number(at)));
         }
         QCOMPARE(SumForAsset(sums, QStringLiteral("yt-dlp_linux")),
                  QByteArray("767ba9dce7052aa196f8b12652f433d76de128ba168966fa84b6394d5e6c6795"));
@@ -243,7 +252,8 @@ private slots:
         program.firstHeaders = {"Retry-After: 3600"};
         ServeRelease(Tag, SumsFor(released), program);
         QCOMPARE(Update(QStringLiteral("2026.01.01")), FetchedProgramOutcome::Updated);
-        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(), 3);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(),
+                 3);
     }
 
     // The same tag, or an older one, changes nothing and fetches nothing.
@@ -267,24 +277,33 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong sum") << "wrong-sum" << "The downloaded yt-dlp 2026.12.01 does not match its SHA-256 sum.";
-        QTest::newRow("cut every time") << "cut" << "yt-dlp 2026.12.01 could not be downloaded (the connection failed).";
-        QTest::newRow("program missing") << "404" << "yt-dlp 2026.12.01 could not be downloaded (HTTP 404).";
-        QTest::newRow("no sum for it") << "no-sum" << "The SHA-256 sums of yt-dlp 2026.12.01 name no ASSET.";
-        QTest::newRow("no release page") << "no-latest" << "The release page RELEASES names no latest version (HTTP 404).";
+        QTest::newRow("wrong sum") << "wrong-sum"
+                                   << "The downloaded yt-dlp 2026.12.01 does not match its SHA-256 sum.";
+        QTest::newRow("cut every time") << "cut"
+                                        << "yt-dlp 2026.12.01 could not be downloaded (the connection failed).";
+        QTest::newRow("program missing") << "404"
+                                         << "yt-dlp 2026.12.01 could not be downloaded (HTTP 404).";
+        QTest::newRow("no sum for it") << "no-sum"
+                                       << "The SHA-256 sums of yt-dlp 2026.12.01 name no ASSET.";
+        QTest::newRow("no release page") << "no-latest"
+                                         << "The release page RELEASES names no latest version (HTTP 404).";
         const QString unsigned_ = QStringLiteral("The update of youtube-dl is not signed by yt-dlp's release key");
         QTest::newRow("signed by another key") << "other-key" << unsigned_;
         QTest::newRow("signature of other sums") << "other-sums" << unsigned_;
         QTest::newRow("signature damaged") << "damaged" << unsigned_;
         QTest::newRow("no signature") << "no-signature" << unsigned_;
-        QTest::newRow("says an older version than ours") << "older" << "The downloaded yt-dlp says it is version 2025.06.01, "
-                                                                     "older than the 2026.01.01 in use; the one in use stays.";
-        QTest::newRow("does not start") << "no-program" << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
-                                                           "the one in use stays.";
-        QTest::newRow("says nothing in time") << "silent" << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
-                                                             "the one in use stays.";
-        QTest::newRow("plain http host") << "http" << "The release host http://example.invalid/releases is not an https "
-                                                      "address; nothing is fetched from it.";
+        QTest::newRow("says an older version than ours") << "older"
+                                                         << "The downloaded yt-dlp says it is version 2025.06.01, "
+                                                            "older than the 2026.01.01 in use; the one in use stays.";
+        QTest::newRow("does not start") << "no-program"
+                                        << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
+                                           "the one in use stays.";
+        QTest::newRow("says nothing in time") << "silent"
+                                              << "The downloaded yt-dlp 2026.12.01 does not start on this computer; "
+                                                 "the one in use stays.";
+        QTest::newRow("plain http host") << "http"
+                                         << "The release host http://example.invalid/releases is not an https "
+                                            "address; nothing is fetched from it.";
     }
     void failureKeepsThePrevious()
     {
@@ -325,16 +344,21 @@ private slots:
         if (failure == QLatin1String("no-signature"))
             signature = TestHttpServer::Response{.status = 404};
         server->Route(signaturePath, signature);
-        const QString releases = failure == QLatin1String("http") ? QStringLiteral("http://example.invalid/releases") : QString();
+        const QString releases =
+            failure == QLatin1String("http") ? QStringLiteral("http://example.invalid/releases") : QString();
         QString text;
         QCOMPARE(Update(QStringLiteral("2026.01.01"), &text, releases), FetchedProgramOutcome::Failed);
-        QCOMPARE(text, QString(reason).replace(QStringLiteral("RELEASES"), Releases()).replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
+        QCOMPARE(text,
+                 QString(reason)
+                     .replace(QStringLiteral("RELEASES"), Releases())
+                     .replace(QStringLiteral("ASSET"), YoutubeDlAssetName()));
         QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), previous);
         QCOMPARE(testsupport::FilesIn(OwnYoutubeDlFolder()), QStringList{OurFileName()});
         // Nothing of an unchecked release is fetched.
         static const QStringList fetched{"wrong-sum", "cut", "404", "older", "no-program", "silent"};
         if (!fetched.contains(failure))
-            QVERIFY(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).isEmpty());
+            QVERIFY(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName()))
+                        .isEmpty());
     }
 
     // Detached signatures as gpg makes them, of each digest, armored or not;
@@ -363,7 +387,10 @@ private slots:
         QVERIFY(key);
         QCOMPARE(key->fingerprint, releaseKey.Fingerprint());
         QByteArray data = "0123abcd  yt-dlp\n";
-        QByteArray signature = releaseKey.Sign(data, kind == QLatin1String("sha384") ? 9 : kind == QLatin1String("sha256") ? 8 : 10);
+        QByteArray signature = releaseKey.Sign(data,
+                                               kind == QLatin1String("sha384")       ? 9
+                                                   : kind == QLatin1String("sha256") ? 8
+                                                                                     : 10);
         // One signature in 256 starts with a zero byte, which OpenPGP leaves
         // out: its packet is shorter than the others.
         const qsizetype full = std::max({signature.size(), releaseKey.Sign("a").size(), releaseKey.Sign("b").size()});
@@ -417,7 +444,8 @@ private slots:
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert(QStringLiteral("GNUPGHOME"), home.path());
             process.setProcessEnvironment(environment);
-            process.start(gpg, QStringList{"--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", ""} + arguments);
+            process.start(
+                gpg, QStringList{"--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", ""} + arguments);
             process.write(input);
             process.closeWriteChannel();
             process.waitForFinished(60000);
@@ -477,13 +505,16 @@ private slots:
         QTest::addColumn<bool>("ours");
         QTest::addColumn<QString>("expected");
         const QString deno2 = QStringLiteral("deno=deno 2.1.4 (stable, release, x86_64-unknown-linux-gnu)");
-        QTest::newRow("deno on the PATH first") << "" << QStringList{deno2, "node=v22.3.0"} << true << "Deno 2.1.4 deno";
-        QTest::newRow("node when deno is too old") << "" << QStringList{"deno=deno 1.46.3 (stable)", "node=v20.19.2"} << true
-                                                   << "Node 20.19.2 node";
+        QTest::newRow("deno on the PATH first")
+            << "" << QStringList{deno2, "node=v22.3.0"} << true << "Deno 2.1.4 deno";
+        QTest::newRow("node when deno is too old")
+            << "" << QStringList{"deno=deno 1.46.3 (stable)", "node=v20.19.2"} << true << "Node 20.19.2 node";
         QTest::newRow("ours when node is too old") << "" << QStringList{"node=v18.19.0"} << true << "Deno 2.9.6 ours";
         QTest::newRow("none") << "" << QStringList{"node=v18.19.0"} << false << "";
-        QTest::newRow("the chosen one first") << "node-22=v22.1.0" << QStringList{deno2} << true << "Node 22.1.0 node-22";
-        QTest::newRow("a chosen one that is no runtime") << "deno-x=Usage: x" << QStringList{deno2} << true << "Deno 2.1.4 deno";
+        QTest::newRow("the chosen one first")
+            << "node-22=v22.1.0" << QStringList{deno2} << true << "Node 22.1.0 node-22";
+        QTest::newRow("a chosen one that is no runtime")
+            << "deno-x=Usage: x" << QStringList{deno2} << true << "Deno 2.1.4 deno";
     }
     void javaScriptRuntimeChoice()
     {
@@ -503,7 +534,9 @@ private slots:
         const QString chosenProgram = chosen.isEmpty() ? QString() : install(elsewhere.path(), chosen);
         QDir(OwnDenoFolder()).removeRecursively();
         if (ours)
-            testsupport::FakeProgram().Out(QStringLiteral("deno 2.9.6 (stable, release)\n")).InstallAs(OwnDenoProgram());
+            testsupport::FakeProgram()
+                .Out(QStringLiteral("deno 2.9.6 (stable, release)\n"))
+                .InstallAs(OwnDenoProgram());
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
         JsRuntime found;
@@ -516,10 +549,12 @@ private slots:
         qputenv("PATH", path);
         const QString program = QFileInfo(found.program).completeBaseName();
         const QString where = found.IsEmpty() ? QString()
-            : QDir::toNativeSeparators(found.program) == QDir::toNativeSeparators(testsupport::FakeProgram::ProgramPath(OwnDenoProgram()))
+            : QDir::toNativeSeparators(found.program)
+                == QDir::toNativeSeparators(testsupport::FakeProgram::ProgramPath(OwnDenoProgram()))
             ? QStringLiteral("ours")
             : program;
-        QCOMPARE(found.IsEmpty() ? QString() : QStringLiteral("%1 %2 %3").arg(found.Name(), found.version, where), expected);
+        QCOMPARE(found.IsEmpty() ? QString() : QStringLiteral("%1 %2 %3").arg(found.Name(), found.version, where),
+                 expected);
         QDir(OwnDenoFolder()).removeRecursively();
     }
 
@@ -528,14 +563,22 @@ private slots:
     {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("remedy");
-        QTest::newRow("page changed") << "[youtube] x: Unable to extract uploader id" << "update";
-        QTest::newRow("robot check") << "Sign in to confirm you're not a bot" << "update";
-        QTest::newRow("robot check, typographic apostrophe") << QStringLiteral("confirm you\u2019re not a bot") << "update";
-        QTest::newRow("age check") << "Sign in to confirm your age. Use --cookies-from-browser" << "sign-in";
-        QTest::newRow("no runtime") << "No supported JavaScript runtime could be found" << "runtime";
-        QTest::newRow("formats missing") << "[youtube] x: Requested format is not available" << "runtime";
-        QTest::newRow("challenge") << "n challenge solving failed" << "runtime";
-        QTest::newRow("private video") << "Private video. Sign in if you have access" << "";
+        QTest::newRow("page changed") << "[youtube] x: Unable to extract uploader id"
+                                      << "update";
+        QTest::newRow("robot check") << "Sign in to confirm you're not a bot"
+                                     << "update";
+        QTest::newRow("robot check, typographic apostrophe")
+            << QStringLiteral("confirm you\u2019re not a bot") << "update";
+        QTest::newRow("age check") << "Sign in to confirm your age. Use --cookies-from-browser"
+                                   << "sign-in";
+        QTest::newRow("no runtime") << "No supported JavaScript runtime could be found"
+                                    << "runtime";
+        QTest::newRow("formats missing") << "[youtube] x: Requested format is not available"
+                                         << "runtime";
+        QTest::newRow("challenge") << "n challenge solving failed"
+                                   << "runtime";
+        QTest::newRow("private video") << "Private video. Sign in if you have access"
+                                       << "";
     }
     void reasons()
     {
@@ -615,11 +658,11 @@ private slots:
         };
         day(0, true);
         QCOMPARE(told.size(), 0);
-        day(5, false);     // the same day
-        day(20, true);     // a day later: the second failure in a row is told
+        day(5, false); // the same day
+        day(20, true); // a day later: the second failure in a row is told
         QCOMPARE(told.size(), 1);
         QVERIFY(told.at(0).at(0).value<Message>().InEnglish().contains(QStringLiteral("HTTP 404")));
-        day(25, true);     // the third is not told again
+        day(25, true); // the third is not told again
         QCOMPARE(told.size(), 1);
         // A success starts the count again.
         TestHttpServer::Response program;

@@ -4,7 +4,8 @@
 // With "none", the job runs to its end and the program then quits; every
 // message box's text is printed as "message: <text>".
 //
-//   quit_during_job_driver <title|youtube-dl|transfer|conversion|end> <close|exit|none> <output folder> <profile> [video id]
+//   quit_during_job_driver <title|youtube-dl|transfer|conversion|end> <close|exit|none> <output folder> <profile>
+//   [video id]
 
 #include "app/CompositionRoot.h"
 #include "core/base/Paths.h"
@@ -17,11 +18,11 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <qpa/qwindowsysteminterface.h>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
-#include <qpa/qwindowsysteminterface.h>
 
 int main(int argc, char *argv[])
 {
@@ -74,7 +75,8 @@ int main(int argc, char *argv[])
         if (byExit)
             ui->Exit1->trigger();
         else
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window.windowHandle());
     });
     watch.start(10);
     QTimer::singleShot(0, [&] {

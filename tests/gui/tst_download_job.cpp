@@ -6,35 +6,34 @@
 #ifndef Q_OS_WIN
 #include "DesktopRecorder.h"
 #endif
+#include "app/CompositionRoot.h"
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
+#include "core/base/Processes.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/job/JobControl.h"
+#include "core/job/JobFolder.h"
+#include "core/net/StreamTransfer.h"
+#include "core/text/LanguagePack.h"
+#include "core/update/UpdateCheck.h"
+#include "core/youtubedl/YoutubeDlRun.h"
+#include "gui/CompletionSound.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
 
-#include "app/CompositionRoot.h"
-#include "gui/CompletionSound.h"
-#include "core/encoder/EncoderRun.h"
-#include "core/net/StreamTransfer.h"
-#include "core/job/JobControl.h"
-#include "core/job/JobFolder.h"
-#include "gui/MainWindow.h"
-#include "core/text/LanguagePack.h"
-#include "gui/SettingsDialog.h"
-#include "gui/UpdateNotice.h"
-#include "core/update/UpdateCheck.h"
-#include "core/base/Paths.h"
-#include "core/base/Files.h"
-#include "core/base/Processes.h"
-#include "core/youtubedl/YoutubeDlRun.h"
-
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <qpa/qwindowsysteminterface.h>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 using testsupport::EncoderRunning;
 using testsupport::FilesIn;
@@ -115,7 +114,6 @@ QString CompletionSoundFile()
 {
     return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
 }
-
 
 } // namespace
 
@@ -361,11 +359,13 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("pageRequests");
         const QString valid = PastedLink;
-        QTest::newRow("missing folder, invalid link") << "missing/" << "not a link" << "" << QByteArray()
-                                                      << Texts::FolderMissing.defaultText << 0;
+        QTest::newRow("missing folder, invalid link") << "missing/"
+                                                      << "not a link"
+                                                      << "" << QByteArray() << Texts::FolderMissing.defaultText << 0;
         QTest::newRow("empty folder") << "" << valid << "" << QByteArray() << Texts::FolderMissing.defaultText << 0;
-        QTest::newRow("invalid link") << "out" << "http://example.com/watch?v=clip01" << "" << QByteArray()
-                                      << Texts::InvalidLink.defaultText << 0;
+        QTest::newRow("invalid link") << "out"
+                                      << "http://example.com/watch?v=clip01"
+                                      << "" << QByteArray() << Texts::InvalidLink.defaultText << 0;
         QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << QByteArray()
                                        << Texts::NoConnection.defaultText << 0;
     }
@@ -382,8 +382,8 @@ private slots:
         if (!proxy.isEmpty())
             testsupport::RouteWebThrough(proxy);
         ui->edOutputDir->setText(folder == QLatin1String("out") ? outputFolder
-                                 : folder.isEmpty()              ? QString()
-                                                                 : work.filePath(folder));
+                                     : folder.isEmpty()         ? QString()
+                                                                : work.filePath(folder));
         ui->edURL->setText(link);
         Download();
 
@@ -426,10 +426,13 @@ private slots:
     {
         QTest::addColumn<QString>("encoder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("stream is not media") << "real" << "Error: Invalid data found when processing input";
-        QTest::newRow("encoder missing") << "missing" << "Error: Cannot start FFMPEG";
+        QTest::newRow("stream is not media") << "real"
+                                             << "Error: Invalid data found when processing input";
+        QTest::newRow("encoder missing") << "missing"
+                                         << "Error: Cannot start FFMPEG";
         // A large result does not make a failed run a success.
-        QTest::newRow("unexplained exit code") << "exits 1" << "Error: FFMPEG failed with exit code 1";
+        QTest::newRow("unexplained exit code") << "exits 1"
+                                               << "Error: FFMPEG failed with exit code 1";
     }
     void encoderFailure()
     {
@@ -482,7 +485,8 @@ private slots:
                              .Write(pidFile, QStringLiteral("${pid}\n"))
                              .Sleep(30)
                              .Then(Describing(server->Url(QStringLiteral("/clip.mp4")))));
-        During stop([&] { return QFileInfo(pidFile).size() > 0; }, [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
+        During stop([&] { return QFileInfo(pidFile).size() > 0; },
+                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
         Download();
         QVERIFY(stop.done);
         QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
@@ -541,7 +545,8 @@ private slots:
         auto when = duringConversion ? std::function<bool()>([this] { return ConversionShown() && EncoderRunning(); })
                                      : std::function<bool()>([this] { return ui->ProgressBar1->value() > 0; });
         During close(when, [this] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(windows->Main().windowHandle());
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                windows->Main().windowHandle());
         });
         Download();
         QVERIFY(close.done);
@@ -574,7 +579,8 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{expected});
         for (const QString &folder : {GetTempFolder(), GetAppFolder(), GetEncoderFolder(), QDir::currentPath() + u'/'})
-            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("pwned")) && !QFileInfo::exists(folder + QStringLiteral("pwned2")));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("pwned"))
+                    && !QFileInfo::exists(folder + QStringLiteral("pwned2")));
     }
 
     void existingResultIsReplaced()
@@ -608,16 +614,17 @@ private slots:
     {
         ServeStream(60);
         int atOpen = -1, atClose = -1;
-        During open([this] { return ui->ProgressBar1->value() > 0; }, [&] {
-            QTimer::singleShot(0, [&] {
-                atOpen = ui->ProgressBar1->value();
-                QTimer::singleShot(600, [&] {
-                    atClose = ui->ProgressBar1->value();
-                    windows->Settings().close();
-                });
-            });
-            ui->Settings1->trigger();
-        });
+        During open([this] { return ui->ProgressBar1->value() > 0; },
+                    [&] {
+                        QTimer::singleShot(0, [&] {
+                            atOpen = ui->ProgressBar1->value();
+                            QTimer::singleShot(600, [&] {
+                                atClose = ui->ProgressBar1->value();
+                                windows->Settings().close();
+                            });
+                        });
+                        ui->Settings1->trigger();
+                    });
         Download();
         QVERIFY(open.done);
         QVERIFY2(atClose > atOpen && atOpen > 0, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
@@ -629,24 +636,25 @@ private slots:
     {
         ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
         int atOpen = -1, atClose = -1;
-        During open([this] { return ConversionShown() && EncoderRunning(); }, [&] {
-            // Open until the bar has moved, or long enough to know it never will.
-            QElapsedTimer openFor;
-            QTimer look;
-            connect(&look, &QTimer::timeout, [&] {
-                if (atOpen < 0) {
-                    atOpen = ui->ProgressBar1->value();
-                    openFor.start();
-                }
-                if (ui->ProgressBar1->value() > atOpen || openFor.elapsed() > 15000) {
-                    atClose = ui->ProgressBar1->value();
-                    look.stop();
-                    windows->Notice().close();
-                }
-            });
-            look.start(50);
-            windows->Notice().ShowNotice(QStringLiteral("9.9.9.9"));
-        });
+        During open([this] { return ConversionShown() && EncoderRunning(); },
+                    [&] {
+                        // Open until the bar has moved, or long enough to know it never will.
+                        QElapsedTimer openFor;
+                        QTimer look;
+                        connect(&look, &QTimer::timeout, [&] {
+                            if (atOpen < 0) {
+                                atOpen = ui->ProgressBar1->value();
+                                openFor.start();
+                            }
+                            if (ui->ProgressBar1->value() > atOpen || openFor.elapsed() > 15000) {
+                                atClose = ui->ProgressBar1->value();
+                                look.stop();
+                                windows->Notice().close();
+                            }
+                        });
+                        look.start(50);
+                        windows->Notice().ShowNotice(QStringLiteral("9.9.9.9"));
+                    });
         Download();
         QVERIFY(open.done);
         QVERIFY2(atClose > atOpen, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
@@ -663,18 +671,18 @@ private slots:
         windows.reset();
         UpdateCheckTimings().dailyCheckDelayMs = 100;
         // The process's first request can take seconds under Wine.
-        const auto restoreLimit = qScopeGuard([limit = UpdateCheckTimings().waitLimitSeconds] {
-            UpdateCheckTimings().waitLimitSeconds = limit;
-        });
+        const auto restoreLimit = qScopeGuard(
+            [limit = UpdateCheckTimings().waitLimitSeconds] { UpdateCheckTimings().waitLimitSeconds = limit; });
         UpdateCheckTimings().waitLimitSeconds = 30;
         StartWindows();
         UpdateCheckTimings().dailyCheckDelayMs = 10 * 60 * 1000;
         ServeStream(60);
         bool shownWhileRunning = false;
-        During notice([this] { return windows->Notice().isVisible(); }, [&] {
-            shownWhileRunning = windows->Main().Job().running;
-            windows->Notice().close();
-        });
+        During notice([this] { return windows->Notice().isVisible(); },
+                      [&] {
+                          shownWhileRunning = windows->Main().Job().running;
+                          windows->Notice().close();
+                      });
         Download();
         // What the server was asked tells a check that never arrived from one that failed.
         QTRY_VERIFY2_WITH_TIMEOUT(notice.done, server->Requests().join("\n---\n").constData(), 40000);
@@ -687,12 +695,13 @@ private slots:
         ServeStream(40);
         const QString laterFolder = work.filePath(QStringLiteral("later%1/").arg(testNumber));
         QVERIFY(QDir().mkpath(laterFolder));
-        During change([this] { return ui->ProgressBar1->value() > 0; }, [&] {
-            ui->ComboBox1->setCurrentText(WavProfile().label);
-            ui->edOutputDir->setText(laterFolder);
-            // A second click while the job runs starts nothing.
-            windows->Main().DownloadClicked();
-        });
+        During change([this] { return ui->ProgressBar1->value() > 0; },
+                      [&] {
+                          ui->ComboBox1->setCurrentText(WavProfile().label);
+                          ui->edOutputDir->setText(laterFolder);
+                          // A second click while the job runs starts nothing.
+                          windows->Main().DownloadClicked();
+                      });
         Download();
         QVERIFY(change.done);
         QCOMPARE(FilesIn(outputFolder), QStringList());
@@ -707,7 +716,9 @@ private slots:
         QTest::addColumn<FakeProgram>("youtubeDl");
         QTest::addColumn<QString>("message");
         QTest::newRow("private video")
-            << FakeProgram().Err(QStringLiteral("ERROR: [youtube] clip01: Private video. Sign in if you have access\n")).Exit(1)
+            << FakeProgram()
+                   .Err(QStringLiteral("ERROR: [youtube] clip01: Private video. Sign in if you have access\n"))
+                   .Exit(1)
             << "Error: [youtube] clip01: Private video. Sign in if you have access";
         QTest::newRow("last of several errors, tidied")
             << FakeProgram()
@@ -718,11 +729,13 @@ private slots:
         QTest::newRow("nothing printed") << FakeProgram().Exit(1) << Texts::CannotDownload.defaultText;
         // Anything but a description of the video is told as such.
         QTest::newRow("no description and no reason") << FakeProgram().Out(QStringLiteral("this is no address\n"))
-                                                       << "Error: youtube-dl gave no description of the video";
-        QTest::newRow("two addresses") << FakeProgram().Out(QStringLiteral("http://127.0.0.1:1/a\nhttp://127.0.0.1:1/b\n"))
+                                                      << "Error: youtube-dl gave no description of the video";
+        QTest::newRow("two addresses") << FakeProgram().Out(
+            QStringLiteral("http://127.0.0.1:1/a\nhttp://127.0.0.1:1/b\n"))
                                        << "Error: youtube-dl gave no description of the video";
-        QTest::newRow("a stream that is no http address") << Describing(QStringLiteral("file:///etc/passwd"))
-                                                          << "Error: youtube-dl described a stream without an http or https address";
+        QTest::newRow("a stream that is no http address")
+            << Describing(QStringLiteral("file:///etc/passwd"))
+            << "Error: youtube-dl described a stream without an http or https address";
     }
     void youtubeDlGivesNoAddress()
     {
@@ -742,7 +755,8 @@ private slots:
     {
         QVERIFY(QFile::remove(YoutubeDlProgram()));
         Download();
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Error: The program %1 cannot be found.").arg(YoutubeDlProgram())});
+        QCOMPARE(MessageTexts(),
+                 QStringList{QStringLiteral("Error: The program %1 cannot be found.").arg(YoutubeDlProgram())});
         VerifyIdle();
     }
 
@@ -784,13 +798,14 @@ private slots:
         ServeWatchPage(WatchPage(Title), 300);
         windows->Main().show();
         QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
-        During close([] { return true; }, [this, byExit] {
-            if (byExit)
-                ui->Exit1->trigger();
-            else
-                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                    windows->Main().windowHandle());
-        });
+        During close([] { return true; },
+                     [this, byExit] {
+                         if (byExit)
+                             ui->Exit1->trigger();
+                         else
+                             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                                 windows->Main().windowHandle());
+                     });
         Download();
         QVERIFY(close.done);
         QVERIFY(!windows->Main().isVisible());
@@ -876,15 +891,19 @@ private slots:
         QTest::newRow("90 CJK characters") << cjk << cjk.left(80);
         // 255 bytes less what the partial file adds: ".", ".", six letters, ".", "webm".
         QTest::newRow("300 letters") << QString(300, u'x') << QString(242, u'x');
-        QTest::newRow("emoji across the cut") << QString(239, u'x') + QStringLiteral("\U0001F600\U0001F600")
-                                               << QString(239, u'x');
+        QTest::newRow("emoji across the cut")
+            << QString(239, u'x') + QStringLiteral("\U0001F600\U0001F600") << QString(239, u'x');
         QTest::newRow("blanks at the cut") << QString(240, u'x') + QStringLiteral("   yyy") << QString(240, u'x');
         // A blank at the start goes before the cut, so the cut keeps its full length.
         QTest::newRow("blank at the start, cut") << QStringLiteral(" ") + QString(300, u'x') << QString(242, u'x');
-        QTest::newRow("leading dot") << ".hidden start" << "hidden start";
-        QTest::newRow("blanks only") << "   " << "clip01";
-        QTest::newRow("%DEST%") << "Live at %DEST% club" << "Live at %DEST% club";
-        QTest::newRow("%source% and %Dest%") << "%source% vs %Dest%" << "%source% vs %Dest%";
+        QTest::newRow("leading dot") << ".hidden start"
+                                     << "hidden start";
+        QTest::newRow("blanks only") << "   "
+                                     << "clip01";
+        QTest::newRow("%DEST%") << "Live at %DEST% club"
+                                << "Live at %DEST% club";
+        QTest::newRow("%source% and %Dest%") << "%source% vs %Dest%"
+                                             << "%source% vs %Dest%";
     }
     void titlesThatNeedCare()
     {
@@ -954,8 +973,9 @@ private slots:
 
     void nextWarningSpeaksTheLanguagePickedLast()
     {
-        testsupport::WriteWholeFile(GetAppFolder() + QStringLiteral("Langs/Deutsch.ini"),
-                                    testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültige Adresse.\r\n")));
+        testsupport::WriteWholeFile(
+            GetAppFolder() + QStringLiteral("Langs/Deutsch.ini"),
+            testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültige Adresse.\r\n")));
         windows.reset();
         StartWindows();
         QComboBox *list = testsupport::SettingsDialogControls(&windows->Settings()).cbLang;

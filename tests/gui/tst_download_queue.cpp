@@ -6,19 +6,18 @@
 #ifndef Q_OS_WIN
 #include "DesktopRecorder.h"
 #endif
-#include "TestSupport.h"
-#include "WindowControls.h"
-
 #include "app/CompositionRoot.h"
 #include "core/base/Paths.h"
 #include "core/base/Processes.h"
+#include "core/encoder/EncoderRun.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/QueueFile.h"
-#include "core/encoder/EncoderRun.h"
 #include "core/net/StreamTransfer.h"
 #include "core/update/UpdateCheck.h"
 #include "gui/CompletionSound.h"
 #include "gui/MainWindow.h"
+#include "TestSupport.h"
+#include "WindowControls.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,12 +46,14 @@ QString PlaylistAnswer()
 {
     QString entries;
     for (int i = 1; i <= 4; ++i)
-        entries += QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p%1\", \"title\": \"Song %1\"}, ")
-                       .arg(i);
+        entries +=
+            QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p%1\", \"title\": \"Song %1\"}, ")
+                .arg(i);
     return QStringLiteral("{\"_type\": \"playlist\", \"id\": \"PL1\", \"title\": \"Songs\", \"entries\": [") + entries
-           + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p5\", \"title\": \"[Private video]\"}, ")
-           + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
-                            "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
+        + QStringLiteral(
+               "{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p5\", \"title\": \"[Private video]\"}, ")
+        + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
+                         "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
 }
 
 QString CompletionSoundFile()
@@ -88,7 +89,8 @@ class DownloadQueueTest : public QObject {
     {
         for (const QString &id : ids + QStringList{QStringLiteral("p2&list=PL1")}) {
             TestHttpServer::Response page;
-            page.body = "<html><head><title>Clip " + id.section(u'&', 0, 0).toUtf8() + " - YouTube</title></head></html>";
+            page.body =
+                "<html><head><title>Clip " + id.section(u'&', 0, 0).toUtf8() + " - YouTube</title></head></html>";
             server->Route(QStringLiteral("/watch?v=") + id, page);
         }
     }
@@ -226,8 +228,8 @@ private slots:
         QVERIFY(ui->btnDownload->isEnabled());
 
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral(
-                                     "2 of 3 videos saved.\n\nClip bad: Error: [youtube] bad: Private video")});
+        QCOMPARE(MessageTexts(),
+                 QStringList{QStringLiteral("2 of 3 videos saved.\n\nClip bad: Error: [youtube] bad: Private video")});
         QCOMPARE(recorder->messages.first().icon, MessageIcon::Warning);
         QCOMPARE(soundsPlayed, QStringList{CompletionSoundFile()});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip c3.mp3"}));
@@ -293,8 +295,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 30000));
             QTest::qWait(300);
             QVERIFY(!windows->Main().Busy());
-            QCOMPARE(RowTexts(), (QStringList{QStringLiteral("Clip a1 \u2014 stopped"),
-                                              QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting")}));
+            QCOMPARE(RowTexts(),
+                     (QStringList{QStringLiteral("Clip a1 \u2014 stopped"),
+                                  QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting")}));
             // No row is in hand any more.
             QVERIFY(!list->item(0)->font().bold());
             QVERIFY(!ui->btnStop->isEnabled());
@@ -332,8 +335,9 @@ private slots:
     void playlistPageAmongLinks()
     {
         Download(Link("a1") + QStringLiteral(" www.youtube.com/playlist?list=PL9x ") + Link("b2"));
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral(
-                                     "1 playlist pages were left out: paste a playlist's page alone to save its videos.")});
+        QCOMPARE(MessageTexts(),
+                 QStringList{QStringLiteral(
+                     "1 playlist pages were left out: paste a playlist's page alone to save its videos.")});
         QCOMPARE(list->count(), 2);
         QVERIFY(WaitForSummary(2));
         QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
@@ -348,14 +352,15 @@ private slots:
         QTest::addColumn<QStringList>("questions");
         QTest::addColumn<QStringList>("files");
         const QString watch = QStringLiteral("https://www.youtube.com/watch?v=p2&list=PL1&index=2");
-        const QStringList question{
-            QStringLiteral("This video is part of a playlist of 4 videos. 1 private or deleted videos of it are left out.")};
+        const QStringList question{QStringLiteral(
+            "This video is part of a playlist of 4 videos. 1 private or deleted videos of it are left out.")};
         const QStringList all{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"};
         QTest::newRow("whole playlist") << watch << "Whole playlist" << question << all;
-        QTest::newRow("this video") << Link("p2") + "&list=PL1" << "This video" << question
-                                    << QStringList{"Clip p2.mp3"};
+        QTest::newRow("this video") << Link("p2") + "&list=PL1"
+                                    << "This video" << question << QStringList{"Clip p2.mp3"};
         QTest::newRow("cancel") << watch << "Cancel" << question << QStringList();
-        QTest::newRow("playlist page") << "www.youtube.com/playlist?list=PL1" << "" << QStringList() << all;
+        QTest::newRow("playlist page") << "www.youtube.com/playlist?list=PL1"
+                                       << "" << QStringList() << all;
     }
     void playlists()
     {
@@ -444,7 +449,8 @@ private slots:
 
         recorder->answer = QStringLiteral("Continue");
         StartWindows();
-        QTRY_COMPARE(recorder->questions, QStringList{QStringLiteral("2 videos were left in the queue. Continue them?")});
+        QTRY_COMPARE(recorder->questions,
+                     QStringList{QStringLiteral("2 videos were left in the queue. Continue them?")});
         QVERIFY(WaitForSummary());
         QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3", "Clip c3.mp3"}));
@@ -458,12 +464,15 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("message");
-        QTest::newRow("discarded")
-            << QByteArray("{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": ["
-                          "{\"link\": \"http://www.youtube.com/watch?v=a1\", \"state\": \"saved\"},"
-                          "{\"link\": \"http://www.youtube.com/watch?v=b2\", \"state\": \"converting\"}]}")
-            << "Discard" << "1 video was left in the queue. Continue it?" << "";
-        QTest::newRow("damaged") << QByteArray("{\"format\": \"quarrivale-queue\", \"vers") << "" << ""
+        QTest::newRow("discarded") << QByteArray(
+            "{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": ["
+            "{\"link\": \"http://www.youtube.com/watch?v=a1\", \"state\": \"saved\"},"
+            "{\"link\": \"http://www.youtube.com/watch?v=b2\", \"state\": \"converting\"}]}")
+                                   << "Discard"
+                                   << "1 video was left in the queue. Continue it?"
+                                   << "";
+        QTest::newRow("damaged") << QByteArray("{\"format\": \"quarrivale-queue\", \"vers") << ""
+                                 << ""
                                  << "The queue kept from the last run could not be read. It was set aside as %1.";
     }
     void keptQueueAtStart()
@@ -488,8 +497,9 @@ private slots:
             QCOMPARE(MessageTexts(), QStringList());
             return;
         }
-        const QStringList aside = QDir(QFileInfo(QueueFilePath()).absolutePath())
-                                      .entryList({QFileInfo(QueueFilePath()).fileName() + QStringLiteral(".damaged-*")});
+        const QStringList aside =
+            QDir(QFileInfo(QueueFilePath()).absolutePath())
+                .entryList({QFileInfo(QueueFilePath()).fileName() + QStringLiteral(".damaged-*")});
         QCOMPARE(aside.size(), 1);
         const QString asidePath = QFileInfo(QueueFilePath()).absolutePath() + u'/' + aside.first();
         QCOMPARE(MessageTexts(), QStringList{message.arg(QDir::toNativeSeparators(asidePath))});

@@ -1,36 +1,35 @@
+#include "app/CompositionRoot.h"
+#include "BuildConfig.h"
+#include "core/base/Paths.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobControl.h"
+#include "core/job/JobView.h"
+#include "core/settings/SettingsStore.h"
+#include "gui/BarProgress.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
 
-#include "BuildConfig.h"
-#include "app/CompositionRoot.h"
-#include "core/job/JobControl.h"
-#include "core/base/Paths.h"
-#include "gui/MainWindow.h"
-#include "core/job/JobChoices.h"
-#include "core/job/JobView.h"
-#include "core/encoder/OutputProfiles.h"
-#include "gui/BarProgress.h"
-#include "gui/SettingsDialog.h"
-#include "core/settings/SettingsStore.h"
-#include "gui/UpdateNotice.h"
-
+#include <QAccessible>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <qpa/qwindowsysteminterface.h>
 #include <QProgressBar>
 #include <QScreen>
-#include <QAccessible>
-#include <QClipboard>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -246,7 +245,8 @@ private slots:
         QCOMPARE(menus[0]->text(), QStringLiteral("Menu"));
         QCOMPARE(menus[1]->text(), QStringLiteral("Help"));
         QCOMPARE(ui->Menu1->actions(), (QList<QAction *>{ui->Settings1, ui->Exit1}));
-        QCOMPARE(ui->Help1->actions(), (QList<QAction *>{ui->Checkforupdates1, window->N1, ui->Facebook1, ui->Homepage1}));
+        QCOMPARE(ui->Help1->actions(),
+                 (QList<QAction *>{ui->Checkforupdates1, window->N1, ui->Facebook1, ui->Homepage1}));
         QVERIFY(window->N1->isSeparator());
         QCOMPARE(ui->Checkforupdates1->text(), QStringLiteral("Check for updates"));
         QCOMPARE(ui->Facebook1->text(), QStringLiteral("Follow us on Facebook"));
@@ -256,8 +256,9 @@ private slots:
     void tabOrder()
     {
         auto *ui = Create();
-        const QList<QWidget *> expected = {ui->edURL, ui->btnDownload, ui->ProgressBar1, ui->btnStop, ui->edOutputDir,
-                                           ui->btnBrowse, ui->btnOpen, ui->ComboBox1, ui->ComboBox2};
+        const QList<QWidget *> expected = {ui->edURL,   ui->btnDownload, ui->ProgressBar1,
+                                           ui->btnStop, ui->edOutputDir, ui->btnBrowse,
+                                           ui->btnOpen, ui->ComboBox1,   ui->ComboBox2};
         for (qsizetype i = 0; i + 1 < expected.size(); ++i)
             QCOMPARE(expected[i]->nextInFocusChain(), expected[i + 1]);
     }
@@ -352,7 +353,8 @@ private slots:
         QFETCH(bool, exists);
         auto *ui = Create();
         QTemporaryDir folder;
-        ui->edOutputDir->setText(exists ? folder.path() + QLatin1Char('/') : folder.path() + QStringLiteral("/missing/"));
+        ui->edOutputDir->setText(exists ? folder.path() + QLatin1Char('/')
+                                        : folder.path() + QStringLiteral("/missing/"));
         QString shown;
         WhenFolderPickerOpens([&shown](QFileDialog *dialog) {
             shown = dialog->directory().absolutePath();
@@ -393,7 +395,8 @@ private slots:
         }
         // About 30 redraws a second at most, and one whenever it moved visibly
         // after a pause.
-        QVERIFY2(redraws <= clock.elapsed() / 33 + 2, qPrintable(QStringLiteral("%1 in %2 ms").arg(redraws).arg(clock.elapsed())));
+        QVERIFY2(redraws <= clock.elapsed() / 33 + 2,
+                 qPrintable(QStringLiteral("%1 in %2 ms").arg(redraws).arg(clock.elapsed())));
         QVERIFY(redraws >= 9);
         QVERIFY(bar->value() > 0 && bar->value() <= 5000000);
         progress.SetPosition(10000000);
@@ -429,8 +432,8 @@ private slots:
         QTest::newRow("path") << QStringLiteral("Cannot create the file \"%1/%2.flv\": File name too long")
                                      .arg(QDir::tempPath(), QString(200, u'x'));
         QTest::newRow("youtube-dl's reason") << QStringLiteral("Error: [youtube] clip01: ") + QString(40, u'w')
-                                                    + QStringLiteral(" Sign in to confirm your age. This video may be "
-                                                                     "inappropriate for some users.");
+                + QStringLiteral(" Sign in to confirm your age. This video may be "
+                                 "inappropriate for some users.");
     }
     void longMessagesWrap()
     {
@@ -489,9 +492,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QRect area = window->screen()->availableGeometry();
         const QRect frame = window->frameGeometry();
-        QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1
-                     && std::abs(frame.center().y() - area.center().y()) <= 1,
-                 qPrintable(QStringLiteral("%1,%2 in %3x%4").arg(frame.x()).arg(frame.y()).arg(area.width()).arg(area.height())));
+        QVERIFY2(
+            std::abs(frame.center().x() - area.center().x()) <= 1
+                && std::abs(frame.center().y() - area.center().y()) <= 1,
+            qPrintable(
+                QStringLiteral("%1,%2 in %3x%4").arg(frame.x()).arg(frame.y()).arg(area.width()).arg(area.height())));
     }
 
     // Becoming active, the window offers the clipboard's watch link to the
@@ -558,8 +563,9 @@ private slots:
         links.setUrls({QUrl(QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45")),
                        QUrl(QStringLiteral("https://youtu.be/zyx987WVU65"))});
         QVERIFY(drop(&links));
-        QCOMPARE(ui->edURL->text(), QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45 "
-                                                   "http://www.youtube.com/watch?v=zyx987WVU65"));
+        QCOMPARE(ui->edURL->text(),
+                 QStringLiteral("https://www.youtube.com/watch?v=abc123DEF45 "
+                                "http://www.youtube.com/watch?v=zyx987WVU65"));
     }
 
     // Bold text is drawn with heavier strokes than the same text in the
@@ -667,7 +673,8 @@ private slots:
         auto *ui = Create();
         testsupport::MessageRecorder recorder;
         // A folder where the new settings file must be written makes every write fail.
-        const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(QCoreApplication::applicationPid());
+        const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-")
+            + QString::number(QCoreApplication::applicationPid());
         QVERIFY(QDir().mkpath(blocker));
         ui->ComboBox2->setFocus();
         QTest::keyClick(ui->ComboBox2, Qt::Key_Down);
@@ -676,8 +683,9 @@ private slots:
         QCoreApplication::processEvents();
         QDir(blocker).removeRecursively();
         QCOMPARE(recorder.messages.size(), 1);
-        QVERIFY2(recorder.messages[0].text.contains(testsupport::SettingsFilePath() + QStringLiteral(" cannot be written")),
-                 qPrintable(recorder.messages[0].text));
+        QVERIFY2(
+            recorder.messages[0].text.contains(testsupport::SettingsFilePath() + QStringLiteral(" cannot be written")),
+            qPrintable(recorder.messages[0].text));
         QCOMPARE(recorder.messages[0].icon, MessageIcon::Warning);
         QCOMPARE(ui->ComboBox2->currentIndex(), 2);
         QVERIFY(!SettingsStore().Exists("ComboBox2"));
@@ -696,7 +704,8 @@ private slots:
         SettingsStore().WriteInteger("ComboBox1", 53);
         SettingsStore().WriteString("cbLang", "Deutsch");
         const QString pack = GetAppFolder() + QStringLiteral("Langs/Deutsch.ini");
-        testsupport::WriteWholeFile(pack, testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültig.\r\n")));
+        testsupport::WriteWholeFile(pack,
+                                    testsupport::Utf16LeWithBom(QStringLiteral("[Language]\r\nsMex3=Ungültig.\r\n")));
         const QString file = testsupport::SettingsFilePath();
         QFile stored(file);
         QVERIFY(stored.open(QIODevice::ReadOnly));

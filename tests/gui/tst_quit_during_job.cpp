@@ -1,14 +1,13 @@
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
+#include "core/encoder/EncoderRun.h"
+#include "core/job/JobFolder.h"
 #include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "ProcessList.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 #include "TestSupport.h"
-
-#include "core/encoder/EncoderRun.h"
-#include "core/base/Files.h"
-#include "core/job/JobFolder.h"
-#include "core/base/Paths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,8 +123,7 @@ private slots:
         program.setProcessEnvironment(DriverEnvironment());
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const QString profile = (phase == QLatin1String("conversion") ? SlowWebmProfile() : Mp3Profile()).label;
-        program.start(DriverProgram(),
-                      {phase, method, outputFolder, profile});
+        program.start(DriverProgram(), {phase, method, outputFolder, profile});
         QVERIFY(program.waitForStarted());
 
         qint64 peakKiB = 0;
@@ -140,7 +138,8 @@ private slots:
             program.kill();
             program.waitForFinished();
         }
-        QVERIFY2(ended, qPrintable(QStringLiteral("still running after %1 ms, %2 KiB").arg(clock.elapsed()).arg(peakKiB)));
+        QVERIFY2(ended,
+                 qPrintable(QStringLiteral("still running after %1 ms, %2 KiB").arg(clock.elapsed()).arg(peakKiB)));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QVERIFY(program.readAllStandardOutput().contains("closing"));
@@ -152,7 +151,8 @@ private slots:
             QVERIFY(!QFileInfo::exists(PidFile()));
         QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
         // Only the conversion log of a conversion may stay, for a look at what FFmpeg said.
-        QStringList left = QDir(GetJobTempFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        QStringList left =
+            QDir(GetJobTempFolder()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         left.removeAll(QStringLiteral("conversion_output1.txt"));
         QCOMPARE(left, QStringList());
     }
@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
         testsupport::WriteWholeFile(outputFolder + QStringLiteral(".notes.abcdef.txt"), "a person's own");
         RemoveAbandonedJobFolders();
-        QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".notes.abcdef.txt")});
+        QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral(".notes.abcdef.txt")});
     }
 
     // Two copies of the program, same user, jobs at once: the second starts
@@ -198,8 +199,10 @@ private slots:
     {
         QTest::addColumn<QString>("secondVideo");
         QTest::addColumn<QString>("secondStartsDuring");
-        QTest::newRow("same title, during the transfer") << "clip02" << "transfer";
-        QTest::newRow("other title, during the conversion") << "clip03" << "conversion";
+        QTest::newRow("same title, during the transfer") << "clip02"
+                                                         << "transfer";
+        QTest::newRow("other title, during the conversion") << "clip03"
+                                                            << "conversion";
     }
     void twoCopiesAtOnce()
     {
@@ -221,7 +224,8 @@ private slots:
         DescribeTheClipAndRouteThrough(server);
         const auto streamRequests = [&server] {
             const QList<QByteArray> requests = server.Requests();
-            return std::count_if(requests.cbegin(), requests.cend(), [](const QByteArray &head) { return head.contains("/clip.mp4"); });
+            return std::count_if(requests.cbegin(), requests.cend(),
+                                 [](const QByteArray &head) { return head.contains("/clip.mp4"); });
         };
         QProcess copies[2];
         const QString folders[2] = {work.filePath(QStringLiteral("first-%1/").arg(secondVideo)),
@@ -241,8 +245,9 @@ private slots:
             }
             copies[i].setProcessEnvironment(DriverEnvironment());
             copies[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            copies[i].start(DriverProgram(),
-                            {QStringLiteral("end"), QStringLiteral("none"), folders[i], SlowWebmProfile().label, videos[i]});
+            copies[i].start(
+                DriverProgram(),
+                {QStringLiteral("end"), QStringLiteral("none"), folders[i], SlowWebmProfile().label, videos[i]});
             QVERIFY(copies[i].waitForStarted());
         }
         for (QProcess &copy : copies) {
@@ -250,10 +255,13 @@ private slots:
             QCOMPARE(copy.exitCode(), 0);
             QCOMPARE(QString::fromUtf8(copy.readAllStandardOutput()), QString());
         }
-        const QString titles[2] = {QStringLiteral("My Clip"), secondVideo == QLatin1String("clip02") ? QStringLiteral("My Clip") : QStringLiteral("Other Clip")};
+        const QString titles[2] = {QStringLiteral("My Clip"),
+                                   secondVideo == QLatin1String("clip02") ? QStringLiteral("My Clip")
+                                                                          : QStringLiteral("Other Clip")};
         for (int i = 0; i < 2; ++i) {
             const QString result = folders[i] + titles[i] + QStringLiteral(".webm");
-            QCOMPARE(QDir(folders[i]).entryList(QDir::Files | QDir::Hidden), QStringList{titles[i] + QStringLiteral(".webm")});
+            QCOMPARE(QDir(folders[i]).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{titles[i] + QStringLiteral(".webm")});
             QCOMPARE(testsupport::StreamKinds(result), QStringList({"audio", "video"}));
             QVERIFY(testsupport::MediaSeconds(result) > 2.5);
         }

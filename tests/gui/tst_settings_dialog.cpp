@@ -1,37 +1,35 @@
-#include "OpenPgpTestKey.h"
-#include "CoreTestSupport.h"
-#include "TestSupport.h"
-#include "FakeProgram.h"
-#include "WindowControls.h"
-
 #include "app/CompositionRoot.h"
-#include "gui/MainWindow.h"
-#include "core/youtubedl/YoutubeDlSigningKey.h"
-#include "core/text/LanguagePack.h"
-#include "gui/SettingsDialog.h"
 #include "core/settings/SettingsStore.h"
+#include "core/text/LanguagePack.h"
 #include "core/update/UpdateCheck.h"
-#include "gui/UpdateNotice.h"
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlRelease.h"
+#include "core/youtubedl/YoutubeDlSigningKey.h"
+#include "CoreTestSupport.h"
+#include "FakeProgram.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
+#include "OpenPgpTestKey.h"
 #include "TestHttpServer.h"
-
-#include <QCryptographicHash>
-#include <QTemporaryDir>
+#include "TestSupport.h"
+#include "WindowControls.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
-#include <QPushButton>
 #include <QLabel>
 #include <QMenu>
+#include <qpa/qwindowsysteminterface.h>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace {
 
@@ -99,9 +97,8 @@ QString ShownText(const CompositionRoot *windows, const QString &key)
 
 QString StoredLanguage()
 {
-    return SettingsStore().Exists(QStringLiteral("cbLang"))
-        ? SettingsStore().ReadString(QStringLiteral("cbLang"))
-        : QStringLiteral("<none>");
+    return SettingsStore().Exists(QStringLiteral("cbLang")) ? SettingsStore().ReadString(QStringLiteral("cbLang"))
+                                                            : QStringLiteral("<none>");
 }
 } // namespace
 
@@ -199,11 +196,15 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("Deutsch") << "Deutsch" << "Abbrechen";
+        QTest::newRow("Deutsch") << "Deutsch"
+                                 << "Abbrechen";
         QTest::newRow("Français") << QStringLiteral("Français") << "Annuler";
-        QTest::newRow("named in English") << "Spanish" << "Cancelar";
-        QTest::newRow("English") << "English" << "Cancel";
-        QTest::newRow("no such language") << "Klingon" << "Cancel";
+        QTest::newRow("named in English") << "Spanish"
+                                          << "Cancelar";
+        QTest::newRow("English") << "English"
+                                 << "Cancel";
+        QTest::newRow("no such language") << "Klingon"
+                                          << "Cancel";
     }
     void qtsOwnTextsFollowTheLanguage()
     {
@@ -258,9 +259,11 @@ private slots:
 
     void packNameWithAFurtherFullStop()
     {
-        WritePack(QStringLiteral("Brasil.pt.ini"), {{QStringLiteral("Form1.btnDownload.Caption"), QStringLiteral("Baixar")}});
+        WritePack(QStringLiteral("Brasil.pt.ini"),
+                  {{QStringLiteral("Form1.btnDownload.Caption"), QStringLiteral("Baixar")}});
         Start();
-        QCOMPARE(testsupport::SettingsDialogControls(&windows->Settings()).cbLang->itemText(0), QStringLiteral("Brasil.pt"));
+        QCOMPARE(testsupport::SettingsDialogControls(&windows->Settings()).cbLang->itemText(0),
+                 QStringLiteral("Brasil.pt"));
         Pick(QStringLiteral("Brasil.pt"));
         QCOMPARE(windows->Texts().PackFile(), LangsFolder() + QStringLiteral("Brasil.pt.ini"));
         QCOMPARE(testsupport::MainWindowControls(&windows->Main()).btnDownload->text(), QStringLiteral("Baixar"));
@@ -269,8 +272,9 @@ private slots:
 
     void partialPackMixesWithDefaults()
     {
-        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label1.Caption"), QStringLiteral("Adresse:")},
-                                                 {QStringLiteral("Form1.btnStop.Caption"), QString()}});
+        WritePack(QStringLiteral("English.ini"),
+                  {{QStringLiteral("Form1.Label1.Caption"), QStringLiteral("Adresse:")},
+                   {QStringLiteral("Form1.btnStop.Caption"), QString()}});
         Start();
         QCOMPARE(testsupport::MainWindowControls(&windows->Main()).Label1->text(), QStringLiteral("Adresse:"));
         QCOMPARE(testsupport::MainWindowControls(&windows->Main()).btnStop->text(), QString());
@@ -281,9 +285,10 @@ private slots:
     void packTextsAreShownAsPlainText()
     {
         const QString markup = QStringLiteral("<b>bold</b> <img src=\"x.png\"> &amp;");
-        WritePack(QStringLiteral("English.ini"), {{QStringLiteral("Form1.Label1.Caption"), markup},
-                                                 {QStringLiteral("Form1.Image2.Hint"), markup},
-                                                 {QStringLiteral("FrmUpdate2.Label3.Caption"), markup}});
+        WritePack(QStringLiteral("English.ini"),
+                  {{QStringLiteral("Form1.Label1.Caption"), markup},
+                   {QStringLiteral("Form1.Image2.Hint"), markup},
+                   {QStringLiteral("FrmUpdate2.Label3.Caption"), markup}});
         Start();
         QCOMPARE(ShownText(windows.get(), QStringLiteral("Form1.Label1.Caption")), markup);
         QCOMPARE(ShownText(windows.get(), QStringLiteral("Form1.Image2.Hint")), markup);
@@ -425,7 +430,8 @@ private slots:
         host.Route(QStringLiteral("/releases/latest"), latest);
         testsupport::TestHttpServer::Response sums;
         const QString asset = YoutubeDlAssetName();
-        sums.body = QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  " + asset.toUtf8() + '\n';
+        sums.body =
+            QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  " + asset.toUtf8() + '\n';
         host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS"), sums);
         // Signed by a release key of this test's.
         const testsupport::OpenPgpTestKey releaseKey;
@@ -439,14 +445,16 @@ private slots:
         SettingsStore().WriteString(StoredNames::YoutubeDlReleases, host.Url(QStringLiteral("/releases")));
         // The one on the PATH, an old one.
         QTemporaryDir bin;
-        const QString onPath =
-            testsupport::FakeProgram().Out(QStringLiteral("2025.01.01\n")).InstallAs(bin.filePath(QStringLiteral("yt-dlp")));
+        const QString onPath = testsupport::FakeProgram()
+                                   .Out(QStringLiteral("2025.01.01\n"))
+                                   .InstallAs(bin.filePath(QStringLiteral("yt-dlp")));
         // And a JavaScript runtime there.
         const QString deno = testsupport::FakeProgram()
                                  .Out(QStringLiteral("deno 2.9.6 (stable, release, x86_64-unknown-linux-gnu)\n"))
                                  .InstallAs(bin.filePath(QStringLiteral("deno")));
         const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
+        qputenv("PATH",
+                QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
         QDir(OwnYoutubeDlFolder()).removeRecursively();
 
         Start();
@@ -454,15 +462,18 @@ private slots:
         auto *outcome = windows->Settings().findChild<QLabel *>(QStringLiteral("lblYoutubeDlOutcome"));
         auto *button = windows->Settings().findChild<QPushButton *>(QStringLiteral("btnUpdateYoutubeDl"));
         windows->Settings().show();
-        QTRY_COMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(QDir::toNativeSeparators(onPath)));
+        QTRY_COMPARE(shown->text(),
+                     QStringLiteral("youtube-dl in use: %1, version 2025.01.01").arg(QDir::toNativeSeparators(onPath)));
         auto *runtime = windows->Settings().findChild<QLabel *>(QStringLiteral("lblJsRuntime"));
-        QTRY_COMPARE(runtime->text(), QStringLiteral("JavaScript runtime: Deno 2.9.6 (%1)").arg(QDir::toNativeSeparators(deno)));
+        QTRY_COMPARE(runtime->text(),
+                     QStringLiteral("JavaScript runtime: Deno 2.9.6 (%1)").arg(QDir::toNativeSeparators(deno)));
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl updated to 2026.12.01"), 20000);
         QVERIFY(button->isEnabled());
-        QCOMPARE(shown->text(), QStringLiteral("youtube-dl in use: %1, version 2026.12.01")
-                                    .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram())));
+        QCOMPARE(shown->text(),
+                 QStringLiteral("youtube-dl in use: %1, version 2026.12.01")
+                     .arg(QDir::toNativeSeparators(OwnYoutubeDlProgram())));
         // Again, while an update that began elsewhere (the daily one) runs:
         // the click shows that one and its outcome, the same release, nothing
         // to fetch.

@@ -1,17 +1,16 @@
+#include "app/CompositionRoot.h"
+#include "BuildConfig.h"
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
+#include "core/settings/SettingsStore.h"
+#include "core/text/LanguagePack.h"
+#include "core/update/UpdateCheck.h"
+#include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
+#include "gui/UpdateNotice.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
-
-#include "BuildConfig.h"
-#include "app/CompositionRoot.h"
-#include "gui/MainWindow.h"
-#include "core/text/LanguagePack.h"
-#include "gui/SettingsDialog.h"
-#include "core/settings/SettingsStore.h"
-#include "core/update/UpdateCheck.h"
-#include "gui/UpdateNotice.h"
-#include "core/base/Paths.h"
-#include "core/base/Files.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -43,7 +42,9 @@ public:
             ++times;
             line = testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text();
             offset = windows->Notice().frameGeometry().center() - windows->Main().frameGeometry().center();
-            QTest::mouseClick(yes ? testsupport::UpdateNoticeControls(&windows->Notice()).btnYes : testsupport::UpdateNoticeControls(&windows->Notice()).btnNo, Qt::LeftButton);
+            QTest::mouseClick(yes ? testsupport::UpdateNoticeControls(&windows->Notice()).btnYes
+                                  : testsupport::UpdateNoticeControls(&windows->Notice()).btnNo,
+                              Qt::LeftButton);
         });
         poll_.start(10);
     }
@@ -145,18 +146,28 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("result");
-        QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << "1.3.0.0" << "";
-        QTest::newRow("lower version") << QByteArray("[Update]\r\nVersion=1.2.0.0\r\n") << "1.3.0.0" << "1.2.0.0";
-        QTest::newRow("higher version") << QByteArray("Version=1.4.0.0") << "1.3.0.0" << "1.4.0.0";
-        QTest::newRow("two-digit part") << QByteArray("Version=1.10.0.0") << "1.10.0.0" << "1.10.0.";
+        QTest::newRow("same version") << QByteArray("Version=1.3.0.0") << "1.3.0.0"
+                                      << "";
+        QTest::newRow("lower version") << QByteArray("[Update]\r\nVersion=1.2.0.0\r\n") << "1.3.0.0"
+                                       << "1.2.0.0";
+        QTest::newRow("higher version") << QByteArray("Version=1.4.0.0") << "1.3.0.0"
+                                        << "1.4.0.0";
+        QTest::newRow("two-digit part") << QByteArray("Version=1.10.0.0") << "1.10.0.0"
+                                        << "1.10.0.";
         QTest::newRow("short version, line end") << QByteArray("Version=1.4\r\nNotes=x") << "1.3.0.0"
                                                  << "1.4\r\nNo";
-        QTest::newRow("no Version=") << QByteArray("<html>Not Found</html>") << "1.3.0.0" << "";
-        QTest::newRow("letter case counts") << QByteArray("version=1.4.0.0") << "1.3.0.0" << "";
-        QTest::newRow("first of two") << QByteArray("Version=1.4.0.0\nVersion=1.5.0.0") << "1.3.0.0" << "1.4.0.0";
-        QTest::newRow("ends early") << QByteArray("Version=1.4") << "1.3.0.0" << "1.4";
-        QTest::newRow("8-bit text") << QByteArray("Version=1.\xE9.0.0") << "1.3.0.0" << "1.\u00E9.0.0";
-        QTest::newRow("without version resource") << QByteArray("Version=1.3.0.0") << " " << "1.3.0.0";
+        QTest::newRow("no Version=") << QByteArray("<html>Not Found</html>") << "1.3.0.0"
+                                     << "";
+        QTest::newRow("letter case counts") << QByteArray("version=1.4.0.0") << "1.3.0.0"
+                                            << "";
+        QTest::newRow("first of two") << QByteArray("Version=1.4.0.0\nVersion=1.5.0.0") << "1.3.0.0"
+                                      << "1.4.0.0";
+        QTest::newRow("ends early") << QByteArray("Version=1.4") << "1.3.0.0"
+                                    << "1.4";
+        QTest::newRow("8-bit text") << QByteArray("Version=1.\xE9.0.0") << "1.3.0.0"
+                                    << "1.\u00E9.0.0";
+        QTest::newRow("without version resource") << QByteArray("Version=1.3.0.0") << " "
+                                                  << "1.3.0.0";
     }
     void resultFromBody()
     {
@@ -281,8 +292,8 @@ private slots:
                                       << Texts::UpToDate.defaultText;
         QTest::newRow("no Version=") << QByteArray("<html>hello</html>") << 200 << "Information"
                                      << Texts::UpToDate.defaultText;
-        QTest::newRow("neither full stop nor error") << QByteArray("Version=1300000") << 200 << "Information"
-                                                     << Texts::UpToDate.defaultText;
+        QTest::newRow("neither full stop nor error")
+            << QByteArray("Version=1300000") << 200 << "Information" << Texts::UpToDate.defaultText;
         QTest::newRow("status 404") << QByteArray() << 404 << "Warning" << Texts::UpdateCheckFailed.defaultText;
     }
     void menuCommand()
@@ -298,8 +309,8 @@ private slots:
         QTRY_COMPARE(recorder->messages.size(), 1);
         QCOMPARE(recorder->messages[0].caption, caption);
         QCOMPARE(recorder->messages[0].text, text);
-        QCOMPARE(recorder->messages[0].icon, caption == QLatin1String("Warning") ? MessageIcon::Warning
-                                                                                 : MessageIcon::Information);
+        QCOMPARE(recorder->messages[0].icon,
+                 caption == QLatin1String("Warning") ? MessageIcon::Warning : MessageIcon::Information);
         // The menu command neither reads nor writes the daily stamp.
         QCOMPARE(StoredStamp(), QStringLiteral("01/01/2020 00:00:00"));
     }
@@ -358,8 +369,9 @@ private slots:
         });
         windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QVERIFY(stillOpen);
-        QCOMPARE(lineAfter, daily ? QStringLiteral("The new version v1.5.0.0 is available for download.")
-                                  : QStringLiteral("The new version v1.4.0.0 is available for download."));
+        QCOMPARE(lineAfter,
+                 daily ? QStringLiteral("The new version v1.5.0.0 is available for download.")
+                       : QStringLiteral("The new version v1.4.0.0 is available for download."));
         QVERIFY(recorder->messages.isEmpty());
     }
 
@@ -373,12 +385,13 @@ private slots:
         QTimer::singleShot(0, [this] { windows->Notice().NoClicked(); });
         windows->Notice().ShowNotice(QStringLiteral("1.4.0.0"));
         QFile::remove(GetAppFolder() + QStringLiteral("Langs/English.ini"));
-        QCOMPARE(testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text(), QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
+        QCOMPARE(testsupport::UpdateNoticeControls(&windows->Notice()).Label2->text(),
+                 QStringLiteral("Neu: v1.4.0.0 (v1.4.0.0)"));
     }
 
     void dailyCheck_data()
     {
-        QTest::addColumn<QString>("stamp");      // "<none>": no value stored
+        QTest::addColumn<QString>("stamp"); // "<none>": no value stored
         QTest::addColumn<bool>("ticked");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
@@ -397,11 +410,10 @@ private slots:
         QTest::newRow("full stops") << "14.12.2026 10:00:00" << true << same << 200 << false << now << false;
         QTest::newRow("box unticked") << "<none>" << false << same << 200 << false << "<none>" << false;
         QTest::newRow("failure") << ago(2 * 86400) << true << QByteArray() << 404 << true << ago(2 * 86400) << false;
-        QTest::newRow("neither full stop nor error") << "<none>" << true << QByteArray("Version=1300000") << 200
-                                                     << true << "<none>" << false;
+        QTest::newRow("neither full stop nor error")
+            << "<none>" << true << QByteArray("Version=1300000") << 200 << true << "<none>" << false;
         QTest::newRow("no Version=") << "<none>" << true << QByteArray("<html/>") << 200 << true << now << false;
-        QTest::newRow("new version") << "<none>" << true << QByteArray("Version=1.4.0.0") << 200 << true << now
-                                     << true;
+        QTest::newRow("new version") << "<none>" << true << QByteArray("Version=1.4.0.0") << 200 << true << now << true;
     }
     void dailyCheck()
     {

@@ -2,19 +2,17 @@
 // against the _posix files, and with MinGW against the _win files to run
 // under Wine.
 #include "ChildProcess.h"
-
 #include "platform/PlatformFiles.h"
 #include "platform/PlatformProcesses.h"
 #include "platform/ProcessGroups.h"
 #include "platform/RegistryBackend.h"
 #include "platform/YoutubeDlLaunch.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <thread>
 
@@ -123,8 +121,8 @@ TEST_P(SettingsRoundTrip, TextComesBackUnchanged)
 INSTANTIATE_TEST_SUITE_P(Texts, SettingsRoundTrip,
                          ::testing::Values(std::string(), std::string("plain"), std::string("Ärger mit Öl, naïve café"),
                                            std::string("日本語のタイトル"), std::string("emoji \xF0\x9F\x98\x80 end"),
-                                           std::string("C:\\Users\\x\\Documents\\Quarrivale\\"),
-                                           std::string(2048, 'k'), std::string("line\nbreak = and \"quotes\"")));
+                                           std::string("C:\\Users\\x\\Documents\\Quarrivale\\"), std::string(2048, 'k'),
+                                           std::string("line\nbreak = and \"quotes\"")));
 
 TEST(Settings, TypesAreKeptAndAMissingValueIsNone)
 {
@@ -357,7 +355,8 @@ TEST(YoutubeDlLaunch, OursThenThePath)
     const auto exists = [](const std::string &path) {
         return std::find(present.begin(), present.end(), path) != present.end();
     };
-    present = {R"(C:\Users\u\AppData\Local\Quarrivale\ytdl\yt-dlp.exe)", R"(D:\tools\yt-dlp.exe)", R"(E:\b\yt-dlp.exe)"};
+    present = {R"(C:\Users\u\AppData\Local\Quarrivale\ytdl\yt-dlp.exe)", R"(D:\tools\yt-dlp.exe)",
+               R"(E:\b\yt-dlp.exe)"};
     EXPECT_EQ(platform::ChooseYtDlp(present[0], R"(C:\Windows;D:\tools;E:\b\)", exists), present[0]);
     EXPECT_EQ(platform::ChooseYtDlp(R"(C:\none\yt-dlp.exe)", R"(C:\Windows;;"D:\tools";E:\b\)", exists), present[1]);
     EXPECT_EQ(platform::ChooseYtDlp("", R"(C:\Windows;E:\b\)", exists), present[2]);

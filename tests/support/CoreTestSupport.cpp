@@ -37,7 +37,8 @@ QString JobFoldersLeft()
     QStringList left;
     const QDir temp(GetJobTempFolder());
     for (const QString &folder : temp.entryList({QStringLiteral("job-*")}, QDir::Dirs | QDir::Hidden))
-        left << folder + QStringLiteral(": ") + QDir(temp.filePath(folder)).entryList(QDir::Files | QDir::Hidden).join(u',');
+        left << folder + QStringLiteral(": ")
+                + QDir(temp.filePath(folder)).entryList(QDir::Files | QDir::Hidden).join(u',');
     return left.join(QStringLiteral("; "));
 }
 

@@ -16,11 +16,10 @@
 // format's cover): it runs natively and under Wine, but not under the
 // sanitizers, where FFmpeg is not instrumented and it would only cost time.
 #ifdef QUARRIVALE_SANITIZED_BUILD
-#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW() \
-    QSKIP("FFmpeg's own work: this row runs in the native and the Windows suites")
+#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW() QSKIP("FFmpeg's own work: this row runs in the native and the Windows suites")
 #else
-#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW() \
-    do {                                   \
+#define QUARRIVALE_SKIP_FFMPEG_ONLY_ROW()                                                                              \
+    do {                                                                                                               \
     } while (false)
 #endif
 
@@ -120,18 +119,17 @@ public:
         if (!text.contains(QLatin1Char('%')))
             filled << -1.0;
     }
-
 };
 
 } // namespace testsupport
 
 // A test program of the layers below the windows: no QApplication.
-#define QUARRIVALE_CORE_TEST_MAIN(TestObject)                 \
-    int main(int argc, char *argv[])                          \
-    {                                                         \
-        testsupport::IsolatedUserFolders isolated;            \
-        QCoreApplication application(argc, argv);             \
-        application.setApplicationName(QStringLiteral("Quarrivale")); \
-        TestObject test;                                      \
-        return QTest::qExec(&test, argc, argv);               \
+#define QUARRIVALE_CORE_TEST_MAIN(TestObject)                                                                          \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        testsupport::IsolatedUserFolders isolated;                                                                     \
+        QCoreApplication application(argc, argv);                                                                      \
+        application.setApplicationName(QStringLiteral("Quarrivale"));                                                  \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

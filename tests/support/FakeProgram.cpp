@@ -1,8 +1,7 @@
 #include "FakeProgram.h"
 
-#include "CoreTestSupport.h"
-
 #include "core/base/Paths.h"
+#include "CoreTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>

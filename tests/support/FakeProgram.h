@@ -15,7 +15,10 @@ public:
     FakeProgram &Err(const QString &text) { return Step({"err", text}); }
     // Bytes as they are, in no particular encoding.
     FakeProgram &OutBytes(const QByteArray &bytes);
-    FakeProgram &RepeatOut(qint64 count, const QString &text) { return Step({"repeat-out", QString::number(count), text}); }
+    FakeProgram &RepeatOut(qint64 count, const QString &text)
+    {
+        return Step({"repeat-out", QString::number(count), text});
+    }
     FakeProgram &Write(const QString &file, const QString &text) { return Step({"write", file, text}); }
     FakeProgram &Append(const QString &file, const QString &text) { return Step({"append", file, text}); }
     FakeProgram &Sleep(double seconds) { return Step({"sleep", QString::number(seconds)}); }
@@ -23,7 +26,10 @@ public:
     // Writes this many zero bytes to the file its last argument names.
     FakeProgram &FillLast(qint64 bytes) { return Step({"fill-last", QString::number(bytes)}); }
     // Starts a copy of itself that only waits, and notes that copy's id.
-    FakeProgram &Child(double seconds, const QString &pidFile) { return Step({"child", QString::number(seconds), pidFile}); }
+    FakeProgram &Child(double seconds, const QString &pidFile)
+    {
+        return Step({"child", QString::number(seconds), pidFile});
+    }
     // The steps up to End() only when the first argument is the value.
     FakeProgram &WhenFirstArgument(const QString &value) { return Step({"when-first", value}); }
     // ... when one of the arguments is the value.

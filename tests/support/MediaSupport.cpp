@@ -1,8 +1,8 @@
 #include "MediaSupport.h"
 
+#include "core/encoder/EncoderRun.h"
 #include "CoreTestSupport.h"
 #include "ProcessList.h"
-#include "core/encoder/EncoderRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,10 +48,29 @@ bool MakeClip(const QString &path, int seconds, const QString &size)
 {
     QProcess ffmpeg;
     ffmpeg.start(Tool("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds), "-f", "lavfi", "-i",
-                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), "-c:v", "libx264", "-preset",
-                  "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mp4", path});
+                 {"-v",
+                  "error",
+                  "-y",
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
+                  "-f",
+                  "lavfi",
+                  "-i",
+                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                  "-c:v",
+                  "libx264",
+                  "-preset",
+                  "ultrafast",
+                  "-pix_fmt",
+                  "yuv420p",
+                  "-c:a",
+                  "aac",
+                  "-shortest",
+                  "-f",
+                  "mp4",
+                  path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -60,8 +79,8 @@ bool MakeToneClip(const QString &path, int seconds, double decibels)
     QProcess ffmpeg;
     ffmpeg.start(Tool("ffmpeg"),
                  {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a", "aac",
-                  "-b:a", "128k", "-f", "mp4", path});
+                  QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a",
+                  "aac", "-b:a", "128k", "-f", "mp4", path});
     return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
 }
 
@@ -81,16 +100,17 @@ double IntegratedLoudness(const QString &path)
 
 int VideoHeight(const QString &path)
 {
-    return Run(Tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=height",
-                                           "-of", "csv=p=0", path})
+    return Run(Tool("ffprobe"),
+               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=height", "-of", "csv=p=0", path})
         .trimmed()
         .toInt();
 }
 
 QString VideoCodecAndTag(const QString &path)
 {
-    return Run(Tool("ffprobe"), {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                           "stream=codec_name,codec_tag_string", "-of", "csv=p=0", path})
+    return Run(Tool("ffprobe"),
+               {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=codec_name,codec_tag_string", "-of",
+                "csv=p=0", path})
         .trimmed();
 }
 
@@ -105,10 +125,11 @@ namespace {
 
 QJsonObject ProbedTagsAndStreams(const QString &path)
 {
-    return QJsonDocument::fromJson(Run(Tool("ffprobe"), {"-v", "error", "-show_entries",
-                                                         "format_tags:stream_tags:stream=codec_type,width,height:"
-                                                         "stream_disposition=attached_pic",
-                                                         "-of", "json", path})
+    return QJsonDocument::fromJson(Run(Tool("ffprobe"),
+                                       {"-v", "error", "-show_entries",
+                                        "format_tags:stream_tags:stream=codec_type,width,height:"
+                                        "stream_disposition=attached_pic",
+                                        "-of", "json", path})
                                        .toUtf8())
         .object();
 }
@@ -135,8 +156,9 @@ QMap<QString, QString> MediaTags(const QString &path)
 
 QByteArray MakePicture(const QString &path, const QString &size)
 {
-    const int code = QProcess::execute(Tool("ffmpeg"), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size,
-                                                        "-frames:v", "1", "-f", "image2", "-update", "1", path});
+    const int code = QProcess::execute(Tool("ffmpeg"),
+                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size, "-frames:v",
+                                        "1", "-f", "image2", "-update", "1", path});
     return code == 0 ? ReadWholeFile(path) : QByteArray();
 }
 
@@ -145,7 +167,8 @@ QString CoverSize(const QString &path)
     for (const QJsonValue &value : ProbedTagsAndStreams(path).value(QLatin1String("streams")).toArray()) {
         const QJsonObject stream = value.toObject();
         if (stream.value(QLatin1String("disposition")).toObject().value(QLatin1String("attached_pic")).toInt() == 1)
-            return QStringLiteral("%1x%2").arg(stream.value(QLatin1String("width")).toInt())
+            return QStringLiteral("%1x%2")
+                .arg(stream.value(QLatin1String("width")).toInt())
                 .arg(stream.value(QLatin1String("height")).toInt());
     }
     return {};
@@ -153,16 +176,17 @@ QString CoverSize(const QString &path)
 
 QString ContainerFormat(const QString &path)
 {
-    return Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path})
+    return Run(Tool("ffprobe"),
+               {"-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", path})
         .trimmed();
 }
 
 QStringList StreamKinds(const QString &path)
 {
     QStringList kinds;
-    const QStringList lines = Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
-                                                              "-of", "csv=p=0", path})
-                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (QString kind : lines) {
         kind = kind.section(QLatin1Char(','), 0, 0).trimmed();
         if ((kind == QStringLiteral("audio") || kind == QStringLiteral("video")) && !kinds.contains(kind))

@@ -44,12 +44,16 @@ QByteArray Subpacket(int type, const QByteArray &content)
 
 QCryptographicHash::Algorithm HashOf(int algorithm)
 {
-    return algorithm == 8 ? QCryptographicHash::Sha256 : algorithm == 9 ? QCryptographicHash::Sha384 : QCryptographicHash::Sha512;
+    return algorithm == 8 ? QCryptographicHash::Sha256
+        : algorithm == 9  ? QCryptographicHash::Sha384
+                          : QCryptographicHash::Sha512;
 }
 
 platform::DigestKind DigestKindOf(int algorithm)
 {
-    return algorithm == 8 ? platform::DigestKind::Sha256 : algorithm == 9 ? platform::DigestKind::Sha384 : platform::DigestKind::Sha512;
+    return algorithm == 8 ? platform::DigestKind::Sha256
+        : algorithm == 9  ? platform::DigestKind::Sha384
+                          : platform::DigestKind::Sha512;
 }
 
 quint32 Crc24(const QByteArray &bytes)
@@ -92,13 +96,14 @@ QByteArray OpenPgpTestKey::Fingerprint() const
 QByteArray OpenPgpTestKey::SignatureOver(int type, const QByteArray &prefix, int hashAlgorithm) const
 {
     const QByteArray hashedArea = Subpacket(33, char(4) + Fingerprint()) + Subpacket(2, BigEndian(0x66000001, 4));
-    const QByteArray hashedPart = char(4) + (char(type) + (char(1) + (char(hashAlgorithm) + BigEndian(quint32(hashedArea.size()), 2))))
-        + hashedArea;
+    const QByteArray hashedPart = char(4)
+        + (char(type) + (char(1) + (char(hashAlgorithm) + BigEndian(quint32(hashedArea.size()), 2)))) + hashedArea;
     const QByteArray digest = QCryptographicHash::hash(
         prefix + hashedPart + char(4) + char(0xff) + BigEndian(quint32(hashedPart.size()), 4), HashOf(hashAlgorithm));
     const QByteArray unhashedArea = Subpacket(16, Fingerprint().right(8));
     const std::string signature = rsa_.Sign(DigestKindOf(hashAlgorithm), digest.toStdString());
-    return Packet(2, hashedPart + BigEndian(quint32(unhashedArea.size()), 2) + unhashedArea + digest.left(2) + Mpi(signature));
+    return Packet(
+        2, hashedPart + BigEndian(quint32(unhashedArea.size()), 2) + unhashedArea + digest.left(2) + Mpi(signature));
 }
 
 QByteArray OpenPgpTestKey::PublicKey(bool armored) const

@@ -3,7 +3,6 @@
 #include <QDir>
 
 #include <windows.h>
-
 #include <psapi.h>
 #include <tlhelp32.h>
 

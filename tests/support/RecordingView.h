@@ -1,10 +1,9 @@
 #pragma once
 
-#include "CoreTestSupport.h"
-#include "TestProfiles.h"
-
 #include "core/job/JobChoices.h"
 #include "core/job/JobView.h"
+#include "CoreTestSupport.h"
+#include "TestProfiles.h"
 
 #include <QStringList>
 #include <QTimer>

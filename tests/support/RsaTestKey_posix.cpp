@@ -63,7 +63,8 @@ std::string RsaTestKey::Sign(platform::DigestKind kind, const std::string &diges
     std::string signature;
     if (context && EVP_PKEY_sign_init(context) == 1 && EVP_PKEY_CTX_set_rsa_padding(context, RSA_PKCS1_PADDING) == 1
         && EVP_PKEY_CTX_set_signature_md(context, DigestOf(kind)) == 1
-        && EVP_PKEY_sign(context, nullptr, &size, reinterpret_cast<const unsigned char *>(digest.data()), digest.size()) == 1) {
+        && EVP_PKEY_sign(context, nullptr, &size, reinterpret_cast<const unsigned char *>(digest.data()), digest.size())
+            == 1) {
         signature.resize(size);
         if (EVP_PKEY_sign(context, reinterpret_cast<unsigned char *>(signature.data()), &size,
                           reinterpret_cast<const unsigned char *>(digest.data()), digest.size())

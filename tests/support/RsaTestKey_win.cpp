@@ -1,7 +1,6 @@
 #include "RsaTestKey.h"
 
 #include <windows.h>
-
 #include <bcrypt.h>
 #include <stdexcept>
 #include <vector>
@@ -64,8 +63,8 @@ std::string RsaTestKey::Sign(platform::DigestKind kind, const std::string &diges
     BCRYPT_PKCS1_PADDING_INFO padding{DigestName(kind)};
     std::string input = digest;
     ULONG size = 0;
-    if (BCryptSignHash(key_->key, &padding, reinterpret_cast<PUCHAR>(input.data()), static_cast<ULONG>(input.size()), nullptr,
-                       0, &size, BCRYPT_PAD_PKCS1)
+    if (BCryptSignHash(key_->key, &padding, reinterpret_cast<PUCHAR>(input.data()), static_cast<ULONG>(input.size()),
+                       nullptr, 0, &size, BCRYPT_PAD_PKCS1)
         != 0)
         return {};
     std::string signature(size, '\0');

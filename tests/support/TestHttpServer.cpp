@@ -61,17 +61,28 @@ bool RequestedRange(const QByteArray &head, qint64 &first, qint64 &last)
 const char *ReasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 206: return "Partial Content";
-    case 403: return "Forbidden";
-    case 410: return "Gone";
-    case 416: return "Range Not Satisfiable";
-    case 429: return "Too Many Requests";
-    case 503: return "Service Unavailable";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 403:
+        return "Forbidden";
+    case 410:
+        return "Gone";
+    case 416:
+        return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    default:
+        return "Status";
     }
 }
 
@@ -212,7 +223,7 @@ void TestHttpServer::Serve(SocketId client)
     if (response.ranges && RequestedRange(head, first, last)) {
         if (first >= size) {
             reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + QByteArray::number(size)
-                    + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             SendAll(client, reply.constData(), reply.size());
             ::shutdown(client, ShutdownBoth);
             std::lock_guard lock(mutex_);
@@ -227,8 +238,8 @@ void TestHttpServer::Serve(SocketId client)
             routes_[QString::fromUtf8(target)].wrongRangeStartBy = 0;
         }
         reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(offset + wrongStart) + '-'
-                + QByteArray::number(end - 1) + '/' + QByteArray::number(size) + "\r\nContent-Length: "
-                + QByteArray::number(response.emptyRangeBodies ? 0 : end - offset) + "\r\n";
+            + QByteArray::number(end - 1) + '/' + QByteArray::number(size)
+            + "\r\nContent-Length: " + QByteArray::number(response.emptyRangeBodies ? 0 : end - offset) + "\r\n";
         if (response.emptyRangeBodies)
             end = offset;
     } else {
@@ -319,7 +330,8 @@ void TestHttpServer::Serve(SocketId client)
         if (offset < end && piece < pieces.size() && offset == pieceEnd + pieces[piece])
             Pause(response.pauseBetweenPiecesMs, stopping_);
     }
-    const bool cut = (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size) || dropHere >= 0;
+    const bool cut =
+        (response.cutAfterBytes >= 0 && offset >= response.cutAfterBytes && offset < size) || dropHere >= 0;
     if (response.chunked && open && !cut)
         SendAll(client, "0\r\n\r\n", 5);
     ::shutdown(client, ShutdownBoth);

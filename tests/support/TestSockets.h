@@ -24,7 +24,10 @@ using SocketId = std::intptr_t;
 #ifdef _WIN32
 inline constexpr int SendFlags = 0;
 inline constexpr int ShutdownBoth = SD_BOTH;
-inline void CloseSocket(SocketId socket) { ::closesocket(static_cast<SOCKET>(socket)); }
+inline void CloseSocket(SocketId socket)
+{
+    ::closesocket(static_cast<SOCKET>(socket));
+}
 // Winsock must be started once per process.
 inline bool StartSockets()
 {
@@ -37,8 +40,14 @@ inline bool StartSockets()
 #else
 inline constexpr int SendFlags = MSG_NOSIGNAL;
 inline constexpr int ShutdownBoth = SHUT_RDWR;
-inline void CloseSocket(SocketId socket) { ::close(static_cast<int>(socket)); }
-inline bool StartSockets() { return true; }
+inline void CloseSocket(SocketId socket)
+{
+    ::close(static_cast<int>(socket));
+}
+inline bool StartSockets()
+{
+    return true;
+}
 #endif
 
 } // namespace testsupport

@@ -55,11 +55,11 @@ double InkOfText(QWidget *widget);
 
 } // namespace testsupport
 
-#define QUARRIVALE_TEST_MAIN(TestObject)                   \
-    int main(int argc, char *argv[])                       \
-    {                                                      \
-        testsupport::IsolatedUserFolders isolated;         \
-        QuarrivaleApplication application(argc, argv);     \
-        TestObject test;                                   \
-        return QTest::qExec(&test, argc, argv);            \
+#define QUARRIVALE_TEST_MAIN(TestObject)                                                                               \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        testsupport::IsolatedUserFolders isolated;                                                                     \
+        QuarrivaleApplication application(argc, argv);                                                                 \
+        TestObject test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,12 +44,13 @@ IsolatedUserFolders::IsolatedUserFolders()
 {
     if (!std::getenv("QUARRIVALE_THROWAWAY_USER")) {
         std::fputs("These tests change this user's settings and Documents: run them as a throwaway user "
-                   "(scripts/windows/tests does) with QUARRIVALE_THROWAWAY_USER set.\n", stderr);
+                   "(scripts/windows/tests does) with QUARRIVALE_THROWAWAY_USER set.\n",
+                   stderr);
         std::exit(2);
     }
     std::random_device random;
-    const std::filesystem::path root = std::filesystem::temp_directory_path()
-                                       / ("quarrivale-test-" + std::to_string(random()));
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("quarrivale-test-" + std::to_string(random()));
     std::filesystem::create_directories(root / "tmp");
     RootPath() = root;
     const std::u8string utf8 = root.u8string();
@@ -77,8 +77,8 @@ void RouteWebThrough(const QString &proxy)
     const QByteArray server = proxy.mid(proxy.indexOf(QLatin1String("//")) + 2).toLatin1();
     const QByteArray bypass = "127.0.0.1;localhost";
     HKEY settings = nullptr;
-    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
-                      nullptr, 0, KEY_SET_VALUE, nullptr, &settings, nullptr);
+    ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0, nullptr,
+                      0, KEY_SET_VALUE, nullptr, &settings, nullptr);
     const DWORD enable = 1;
     ::RegSetValueExW(settings, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enable), sizeof enable);
     const std::wstring wideServer = QString::fromLatin1(server).toStdWString();

@@ -13,10 +13,10 @@
 // Texts take \n \r \t \0 \xHH and \\. In texts and file names: ${pid} ${argc} ${1}..${9} ${last} ${args} (each
 // argument and a line break) ${cwd}.
 #ifdef _WIN32
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#include <windows.h>
 #else
 #include <spawn.h>
 #include <unistd.h>
@@ -31,9 +31,9 @@ extern char **environ;
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <utility>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,8 +139,7 @@ std::string Unescape(const std::string &text)
         else if (c == 'x' && i + 2 < text.size()) {
             out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
             i += 2;
-        }
-        else
+        } else
             out += c;
     }
     return out;
@@ -187,7 +186,7 @@ public:
             } else if (name == "when-last-ends") {
                 const std::string end = field(1);
                 skipping = arguments_.empty() || arguments_.back().size() < end.size()
-                           || arguments_.back().compare(arguments_.back().size() - end.size(), end.size(), end) != 0;
+                    || arguments_.back().compare(arguments_.back().size() - end.size(), end.size(), end) != 0;
             } else if (name == "out" || name == "err") {
                 std::FILE *stream = name == "out" ? stdout : stderr;
                 const std::string text = field(1);
@@ -245,8 +244,8 @@ private:
     static long StartWaitingCopy(const std::string &seconds)
     {
 #ifdef _WIN32
-        std::wstring command = L"\"" + OwnPath().wstring() + L"\" --fake-wait "
-                               + std::wstring(seconds.begin(), seconds.end());
+        std::wstring command =
+            L"\"" + OwnPath().wstring() + L"\" --fake-wait " + std::wstring(seconds.begin(), seconds.end());
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};

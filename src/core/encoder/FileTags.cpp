@@ -73,7 +73,9 @@ std::pair<int, int> JpegSize(const QByteArray &jpeg)
 
 std::pair<int, int> PictureSize(const QByteArray &picture)
 {
-    const auto byte = [&](qsizetype at) -> int { return at < picture.size() ? static_cast<unsigned char>(picture.at(at)) : 0; };
+    const auto byte = [&](qsizetype at) -> int {
+        return at < picture.size() ? static_cast<unsigned char>(picture.at(at)) : 0;
+    };
     const auto bigEndian32 = [&](qsizetype at) {
         return static_cast<qint64>(byte(at)) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
     };
@@ -116,9 +118,14 @@ QString PictureExtensionFor(const QByteArray &picture)
 
 QStringList PictureInputArguments(const QString &path)
 {
-    return {QStringLiteral("-max_pixels"),  QString::number(CoverPixelLimit), QStringLiteral("-f"),
-            QStringLiteral("image2"),       QStringLiteral("-pattern_type"),   QStringLiteral("none"),
-            QStringLiteral("-i"),           path};
+    return {QStringLiteral("-max_pixels"),
+            QString::number(CoverPixelLimit),
+            QStringLiteral("-f"),
+            QStringLiteral("image2"),
+            QStringLiteral("-pattern_type"),
+            QStringLiteral("none"),
+            QStringLiteral("-i"),
+            path};
 }
 
 QStringList CoverPreparationArguments(const QString &source, const QString &destination, bool square)

@@ -378,9 +378,8 @@ void DownloadJob::StartConversion()
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
     const QString extension = profile_.extension;
-    const QString outputTitle =
-        FreeResultName(folder, title_, extension, MaxFileNameBytes(folder),
-                       [this](const QString &path) { return choices_.KeepsFile(path); });
+    const QString outputTitle = FreeResultName(folder, title_, extension, MaxFileNameBytes(folder),
+                                               [this](const QString &path) { return choices_.KeepsFile(path); });
     renamed_ = outputTitle != TitleThatFits(title_, MaxFileNameBytes(folder));
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
@@ -419,8 +418,8 @@ bool DownloadJob::PlaylistCarriesCookies() const
 void DownloadJob::CheckPlaylistHosts()
 {
     SetStep(JobStep::PlaylistHosts);
-    const qsizetype playlist = std::find_if(inputs_.cbegin(), inputs_.cend(),
-                                            [](const EncoderInput &input) { return input.playlist; })
+    const qsizetype playlist =
+        std::find_if(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; })
         - inputs_.cbegin();
     hostCheck_ = std::make_unique<PlaylistHostCheck>();
     connect(hostCheck_.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
@@ -439,7 +438,8 @@ void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
     // send them to every host whose name ends in the playlist's.
     if (!onlyItsHost) {
         for (EncoderInput &input : inputs_)
-            input.headers.removeIf([](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+            input.headers.removeIf(
+                [](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
     }
     StartTagging();
 }

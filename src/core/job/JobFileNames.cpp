@@ -66,8 +66,8 @@ QString TitleThatFits(const QString &title, qsizetype maxNameBytes)
     return shortened.left(end);
 }
 
-QString FreeResultName(const QString &folder, const QString &title, const QString &extension,
-                       qsizetype maxNameBytes, const std::function<bool(const QString &path)> &taken)
+QString FreeResultName(const QString &folder, const QString &title, const QString &extension, qsizetype maxNameBytes,
+                       const std::function<bool(const QString &path)> &taken)
 {
     const QString fitted = TitleThatFits(title, maxNameBytes);
     const auto path = [&](const QString &name) { return folder + name + QLatin1Char('.') + extension; };

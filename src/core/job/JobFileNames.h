@@ -20,8 +20,8 @@ QString TitleThatFits(const QString &title, qsizetype maxNameBytes);
 // the fitted title, or when taken(path) says that file must stay as it is,
 // "<title> (2)", "<title> (3)"... the first whose file neither must stay nor
 // exists, the title shortened further to leave room for the number.
-QString FreeResultName(const QString &folder, const QString &title, const QString &extension,
-                       qsizetype maxNameBytes, const std::function<bool(const QString &path)> &taken);
+QString FreeResultName(const QString &folder, const QString &title, const QString &extension, qsizetype maxNameBytes,
+                       const std::function<bool(const QString &path)> &taken);
 
 // The file the conversion writes until it has succeeded, beside the result
 // and with the same extension, since FFmpeg picks the format from it.

@@ -4,7 +4,9 @@
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlRun.h"
 
-PlaylistLookup::PlaylistLookup(QObject *parent) : QObject(parent) {}
+PlaylistLookup::PlaylistLookup(QObject *parent) : QObject(parent)
+{
+}
 
 PlaylistLookup::~PlaylistLookup() = default;
 

@@ -14,8 +14,8 @@ struct QueueEntry {
     int volumeIndex = 0;
     QString folder;
     QueueState state = QueueState::Waiting;
-    QString reason; // why it failed
-    QString result; // the saved file
+    QString reason;       // why it failed
+    QString result;       // the saved file
     bool renamed = false; // saved under a free name beside a file of this queue's
 
     bool operator==(const QueueEntry &other) const = default;

@@ -10,14 +10,19 @@ QString StateText(const QueueEntry &entry, int percent, const Translator &transl
 {
     const QStringList percentage{QString::number(percent)};
     switch (entry.state) {
-    case QueueState::Waiting: return translator.Text(Texts::QueueWaiting);
-    case QueueState::Downloading: return FilledText(translator.Text(Texts::QueueDownloading), percentage);
-    case QueueState::Converting: return FilledText(translator.Text(Texts::QueueConverting), percentage);
+    case QueueState::Waiting:
+        return translator.Text(Texts::QueueWaiting);
+    case QueueState::Downloading:
+        return FilledText(translator.Text(Texts::QueueDownloading), percentage);
+    case QueueState::Converting:
+        return FilledText(translator.Text(Texts::QueueConverting), percentage);
     case QueueState::Saved:
         return entry.renamed ? FilledText(translator.Text(Texts::QueueSavedAs), {QFileInfo(entry.result).fileName()})
                              : translator.Text(Texts::QueueSaved);
-    case QueueState::Failed: return FilledText(translator.Text(Texts::QueueFailed), {entry.reason.simplified()});
-    case QueueState::Stopped: break;
+    case QueueState::Failed:
+        return FilledText(translator.Text(Texts::QueueFailed), {entry.reason.simplified()});
+    case QueueState::Stopped:
+        break;
     }
     return translator.Text(Texts::QueueStopped);
 }

@@ -104,8 +104,7 @@ void PlaylistHostCheck::Answered()
 bool PlaylistHostCheck::OnItsHost(const QUrl &url) const
 {
     return url.scheme().compare(playlist_.scheme(), Qt::CaseInsensitive) == 0
-        && url.host().compare(playlist_.host(), Qt::CaseInsensitive) == 0
-        && url.port(-1) == playlist_.port(-1);
+        && url.host().compare(playlist_.host(), Qt::CaseInsensitive) == 0 && url.port(-1) == playlist_.port(-1);
 }
 
 void PlaylistHostCheck::End(bool onlyItsHost)

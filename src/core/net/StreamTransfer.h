@@ -106,8 +106,8 @@ private:
     QList<QPair<QByteArray, QByteArray>> headers_;
     QString retryText_;
     qint64 pieceSize_ = 0;
-    qint64 written_ = 0;      // bytes in the file: where the next request starts
-    qint64 furthest_ = 0;     // the most bytes this version of the file has held: tries beyond it are progress
+    qint64 written_ = 0;  // bytes in the file: where the next request starts
+    qint64 furthest_ = 0; // the most bytes this version of the file has held: tries beyond it are progress
     bool emptiedThisTry_ = false;
     qint64 length_ = -1;      // the stream's whole length, once a server has told it
     qint64 replyStart_ = 0;   // where the reply in hand started

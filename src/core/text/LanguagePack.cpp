@@ -149,7 +149,8 @@ const LanguageText ReleaseHostNotHttps{
     QStringLiteral("sYtdl21"),
     QStringLiteral("The release host %1 is not an https address; nothing is fetched from it.")};
 const LanguageText FetchedProgramDoesNotStart{
-    QStringLiteral("sYtdl22"), QStringLiteral("The downloaded yt-dlp %1 does not start on this computer; the one in use stays.")};
+    QStringLiteral("sYtdl22"),
+    QStringLiteral("The downloaded yt-dlp %1 does not start on this computer; the one in use stays.")};
 const LanguageText FetchedProgramOlder{
     QStringLiteral("sYtdl23"),
     QStringLiteral("The downloaded yt-dlp says it is version %1, older than the %2 in use; the one in use stays.")};
@@ -178,8 +179,12 @@ const LanguageText QueueDownloading{QStringLiteral("sQueue2"), QStringLiteral("d
 const LanguageText QueueConverting{QStringLiteral("sQueue3"), QStringLiteral("converting %1%")};
 const LanguageText QueueSaved{QStringLiteral("sQueue4"), QStringLiteral("saved")};
 const LanguageText QueueSavedAs{QStringLiteral("sQueue18"), QStringLiteral("saved as %1")};
-const LanguageText QueueFull{QStringLiteral("sQueue20"), QStringLiteral("%1 videos were left out: the queue holds at most %2.")};
-const LanguageText QueueNotKept{QStringLiteral("sQueue19"), QStringLiteral("The queue cannot be kept in %1: %2. Its videos are saved as usual, but if Quarrivale ends before they are done, they will not be offered again.")};
+const LanguageText QueueFull{QStringLiteral("sQueue20"),
+                             QStringLiteral("%1 videos were left out: the queue holds at most %2.")};
+const LanguageText QueueNotKept{
+    QStringLiteral("sQueue19"),
+    QStringLiteral("The queue cannot be kept in %1: %2. Its videos are saved as usual, but if Quarrivale ends before "
+                   "they are done, they will not be offered again.")};
 const LanguageText QueueFailed{QStringLiteral("sQueue5"), QStringLiteral("failed: %1")};
 const LanguageText QueueStopped{QStringLiteral("sQueue6"), QStringLiteral("stopped")};
 const LanguageText QueueRemove{QStringLiteral("sQueue7"), QStringLiteral("Remove from the queue")};
@@ -188,21 +193,31 @@ const LanguageText StopWholeQueue{QStringLiteral("sQueue9"), QStringLiteral("Sto
 const LanguageText Yes{QStringLiteral("sQueue10"), QStringLiteral("Yes")};
 const LanguageText No{QStringLiteral("sQueue11"), QStringLiteral("No")};
 const LanguageText QueueSummary{QStringLiteral("sQueue12"), QStringLiteral("%1 of %2 videos saved.")};
-const LanguageText QueueLeft{QStringLiteral("sQueue13"), QStringLiteral("%1 videos were left in the queue. Continue them?")};
-const LanguageText QueueLeftOne{QStringLiteral("sQueue14"), QStringLiteral("1 video was left in the queue. Continue it?")};
+const LanguageText QueueLeft{QStringLiteral("sQueue13"),
+                             QStringLiteral("%1 videos were left in the queue. Continue them?")};
+const LanguageText QueueLeftOne{QStringLiteral("sQueue14"),
+                                QStringLiteral("1 video was left in the queue. Continue it?")};
 const LanguageText Continue{QStringLiteral("sQueue15"), QStringLiteral("Continue")};
 const LanguageText Discard{QStringLiteral("sQueue16"), QStringLiteral("Discard")};
-const LanguageText QueueSetAside{QStringLiteral("sQueue17"), QStringLiteral("The queue kept from the last run could not be read. It was set aside as %1.")};
-const LanguageText PlaylistQuestion{QStringLiteral("sList1"), QStringLiteral("This video is part of a playlist of %1 videos.")};
+const LanguageText QueueSetAside{
+    QStringLiteral("sQueue17"),
+    QStringLiteral("The queue kept from the last run could not be read. It was set aside as %1.")};
+const LanguageText PlaylistQuestion{QStringLiteral("sList1"),
+                                    QStringLiteral("This video is part of a playlist of %1 videos.")};
 const LanguageText ThisVideo{QStringLiteral("sList2"), QStringLiteral("This video")};
 const LanguageText WholePlaylist{QStringLiteral("sList3"), QStringLiteral("Whole playlist")};
 const LanguageText Cancel{QStringLiteral("sList4"), QStringLiteral("Cancel")};
 const LanguageText ReadingPlaylist{QStringLiteral("sList5"), QStringLiteral("Reading the playlist...")};
 const LanguageText PlaylistUnreadable{QStringLiteral("sList6"), QStringLiteral("The playlist could not be read: %1")};
-const LanguageText PlaylistEmpty{QStringLiteral("sList7"), QStringLiteral("The playlist holds no videos that can be saved.")};
-const LanguageText PlaylistUnavailable{QStringLiteral("sList9"), QStringLiteral("%1 private or deleted videos of it are left out.")};
-const LanguageText PlaylistPagesLeftOut{QStringLiteral("sList10"), QStringLiteral("%1 playlist pages were left out: paste a playlist's page alone to save its videos.")};
-const LanguageText NoPlaylistDescription{QStringLiteral("sList8"), QStringLiteral("youtube-dl gave no list of the playlist's videos")};
+const LanguageText PlaylistEmpty{QStringLiteral("sList7"),
+                                 QStringLiteral("The playlist holds no videos that can be saved.")};
+const LanguageText PlaylistUnavailable{QStringLiteral("sList9"),
+                                       QStringLiteral("%1 private or deleted videos of it are left out.")};
+const LanguageText PlaylistPagesLeftOut{
+    QStringLiteral("sList10"),
+    QStringLiteral("%1 playlist pages were left out: paste a playlist's page alone to save its videos.")};
+const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
+                                         QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 

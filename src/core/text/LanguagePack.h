@@ -84,7 +84,7 @@ extern const LanguageText ProgramNotFetched;
 extern const LanguageText ProgramSumMismatch;
 extern const LanguageText ReleaseHostNotHttps;
 extern const LanguageText FetchedProgramDoesNotStart; // %1 the release
-extern const LanguageText FetchedProgramOlder; // %1 its version, %2 the one in use
+extern const LanguageText FetchedProgramOlder;        // %1 its version, %2 the one in use
 // A job's youtube-dl that needs the JavaScript runtime the system lacks.
 extern const LanguageText JsRuntimeNeeded;
 // The runtime youtube-dl is given: %1 its name, %2 its version, %3 its path.
@@ -108,8 +108,8 @@ extern const LanguageText QueueConverting;
 extern const LanguageText QueueSaved;
 extern const LanguageText QueueSavedAs; // %1 the file's name
 extern const LanguageText QueueNotKept; // %1 the queue's file, %2 why
-extern const LanguageText QueueFull; // %1 how many were left out, %2 the limit
-extern const LanguageText QueueFailed; // %1 why
+extern const LanguageText QueueFull;    // %1 how many were left out, %2 the limit
+extern const LanguageText QueueFailed;  // %1 why
 extern const LanguageText QueueStopped;
 extern const LanguageText QueueRemove;
 extern const LanguageText QueueClear;
@@ -117,11 +117,11 @@ extern const LanguageText StopWholeQueue;
 extern const LanguageText Yes;
 extern const LanguageText No;
 extern const LanguageText QueueSummary; // %1 saved, %2 in all
-extern const LanguageText QueueLeft; // %1 how many
+extern const LanguageText QueueLeft;    // %1 how many
 extern const LanguageText QueueLeftOne;
 extern const LanguageText Continue;
 extern const LanguageText Discard;
-extern const LanguageText QueueSetAside; // %1 where it is now
+extern const LanguageText QueueSetAside;    // %1 where it is now
 extern const LanguageText PlaylistQuestion; // %1 how many
 extern const LanguageText ThisVideo;
 extern const LanguageText WholePlaylist;
@@ -130,7 +130,7 @@ extern const LanguageText ReadingPlaylist;
 extern const LanguageText PlaylistUnreadable; // %1 why
 extern const LanguageText PlaylistEmpty;
 extern const LanguageText NoPlaylistDescription;
-extern const LanguageText PlaylistUnavailable; // %1 how many
+extern const LanguageText PlaylistUnavailable;  // %1 how many
 extern const LanguageText PlaylistPagesLeftOut; // %1 how many
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
