@@ -35,7 +35,7 @@ int main()
     const std::string program = platform::ChooseYtDlp(ours, Environment(L"PATH"), FileExists);
     if (program.empty()) {
         std::fprintf(stderr, "%s\n", platform::NoYtDlpMessage().c_str());
-        return 1;
+        return platform::NoYtDlpExitCode;
     }
     const std::string arguments = platform::ArgumentsAfterProgramName(platform::Utf8(GetCommandLineW()));
     std::wstring commandLine = platform::Wide("\"" + program + "\"" + (arguments.empty() ? "" : " " + arguments));

@@ -18,8 +18,11 @@ std::string ChooseYtDlp(const std::string &ours, const std::string &pathVariable
                         bool (*exists)(const std::string &path));
 
 // The line for a person when there is none to run, in youtube-dl's own form,
-// and its reason alone.
+// and its reason alone. The program then ends with NoYtDlpExitCode, which
+// yt-dlp itself never gives (cmd.exe's for a program it cannot find), so
+// that the application tells it in its own language.
 std::string NoYtDlpMessage();
 std::string NoYtDlpReason();
+inline constexpr int NoYtDlpExitCode = 9009;
 
 } // namespace platform

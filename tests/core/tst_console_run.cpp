@@ -93,6 +93,45 @@ private slots:
                  QDir::toNativeSeparators(QFileInfo(folder.path()).canonicalFilePath()) + "\n");
     }
 
+    // The exit code of a program that ended by itself, and -1 for one that
+    // never started or was stopped.
+    void exitCode_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("code");
+        QTest::newRow("success") << "exit 0" << 0;
+        QTest::newRow("a failure") << "exit 3" << 3;
+#ifdef Q_OS_WIN
+        // Windows' codes are 32 bits wide; elsewhere only the low 8 are kept.
+        QTest::newRow("a large code") << "exit 9009" << 9009;
+#endif
+        QTest::newRow("never started") << "missing" << -1;
+        QTest::newRow("stopped") << "stop" << -1;
+    }
+    void exitCode()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, code);
+        FakeProgram steps;
+        const QString started = scripts.filePath(QStringLiteral("started"));
+        QFile::remove(started);
+        if (how == QLatin1String("stop"))
+            steps.Write(started, QStringLiteral("yes")).Sleep(30);
+        else if (how.startsWith(QLatin1String("exit ")))
+            steps.Exit(how.mid(5).toInt());
+        const QString program = how == QLatin1String("missing") ? scripts.filePath(QStringLiteral("missing"))
+                                                                : Install(steps, QStringLiteral("ends"));
+        ConsoleRun run;
+        QSignalSpy finished(&run, &ConsoleRun::Finished);
+        run.Start(program, {}, scripts.path());
+        if (how == QLatin1String("stop")) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 20000);
+            run.Stop();
+        }
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(run.ExitCode(), code);
+    }
+
     void programThatCannotStartGivesEmptyText()
     {
         QCOMPARE(RunConsoleCapture(scripts.filePath(QStringLiteral("missing")), {}, scripts.path(), job), QString());

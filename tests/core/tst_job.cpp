@@ -20,6 +20,7 @@
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 #include "MediaSupport.h"
+#include "platform/YoutubeDlLaunch.h"
 #include "ProcessList.h"
 #include "RecordingView.h"
 #include "TestHttpServer.h"
@@ -342,6 +343,14 @@ private slots:
                                              << "clip"
                                              << ""
                                              << "Error: [youtube] clip01: Private video" << false << false;
+#ifdef Q_OS_WIN
+        // Our Windows launcher without a yt-dlp to run says so by its exit
+        // code (Windows' codes are wider than the 8 bits kept elsewhere).
+        QTest::newRow("no yt-dlp behind the launcher")
+            << page << QStringLiteral("EXIT %1").arg(platform::NoYtDlpExitCode) << "clip"
+            << ""
+            << "Error: " + Texts::NoYtDlpFound.defaultText << false << false;
+#endif
         QTest::newRow("stream refused") << page << "http://127.0.0.1:1/x"
                                         << "clip"
                                         << "" << Texts::CannotDownload.defaultText << false << false;
@@ -390,6 +399,8 @@ private slots:
         server->Route(QStringLiteral("/clip.mp4"), media);
         if (described.startsWith(QLatin1String("ERROR:")))
             InstallYoutubeDlFailing(described);
+        else if (described.startsWith(QLatin1String("EXIT ")))
+            InstallYoutubeDl(testsupport::FakeProgram().Exit(described.mid(5).toInt()));
         else
             InstallYoutubeDlDescribing(
                 QString(described).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));

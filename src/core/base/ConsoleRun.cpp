@@ -71,6 +71,14 @@ QString ConsoleRun::Errors() const
     return errors_->Text();
 }
 
+int ConsoleRun::ExitCode() const
+{
+    if (!process_ || stopped_ || process_->state() != QProcess::NotRunning
+        || process_->exitStatus() != QProcess::NormalExit || process_->error() == QProcess::FailedToStart)
+        return -1;
+    return process_->exitCode();
+}
+
 ConsoleRun::~ConsoleRun()
 {
     if (process_ && process_->state() != QProcess::NotRunning) {

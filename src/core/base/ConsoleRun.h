@@ -30,6 +30,9 @@ public:
     void SeparateErrors() { separate_ = true; }
     void Start(const QString &program, const QStringList &arguments, const QString &workingFolder);
     QString Errors() const;
+    // The program's exit code once it has ended by itself; -1 when it
+    // crashed, was stopped or never started.
+    int ExitCode() const;
     // Ends the program and all it started; Finished follows.
     void Stop();
 

@@ -22,6 +22,7 @@
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlReasons.h"
 #include "core/youtubedl/YoutubeDlRun.h"
+#include "platform/YoutubeDlLaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,10 +231,10 @@ void DownloadJob::DescriptionGiven(const QString &output)
     const QString errors = youtubeDl_->Errors() + output;
     const Message refusal = ReadVideoDescription(output.toUtf8(), description_);
     if (!refusal.IsEmpty()) {
-        QString reason = YoutubeDlFailureReason(errors);
-        // Our Windows launcher's own reason is ours to translate.
-        if (reason == Texts::NoYtDlpFound.defaultText)
-            reason = translator_.Text(Texts::NoYtDlpFound);
+        // Our Windows launcher tells that it found no yt-dlp by its exit code.
+        const QString reason = youtubeDl_->ExitCode() == platform::NoYtDlpExitCode
+            ? translator_.Text(Texts::NoYtDlpFound)
+            : YoutubeDlFailureReason(errors);
         const bool wantsRuntime = runtime_.IsEmpty() && WantsJsRuntime(reason);
         const JobMessageKind kind = wantsRuntime ? JobMessageKind::MissingJsRuntime
             : SuggestsOutdatedYoutubeDl(reason)  ? JobMessageKind::OutdatedYoutubeDl
