@@ -77,10 +77,12 @@ bool WindowQueue::Take(const QString &text)
         ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistPagesLeftOut), {QString::number(pages)}),
                        QCoreApplication::applicationName(), MessageIcon::Warning);
     if (links.isEmpty()) {
-        if (pages == 0 && !queue_->Paused())
+        // Nothing new: a paused queue goes on, else the box is the single job's.
+        if (pages > 0)
+            return true;
+        if (!queue_->Paused())
             return false;
-        if (pages == 0)
-            queue_->Resume();
+        queue_->Resume();
         return true;
     }
     if (links.size() == 1 && queue_->Entries().isEmpty())

@@ -148,20 +148,12 @@ void DownloadJob::TitleFetched(const QString &page)
 {
     const std::optional<QString> title = TitleFromFetchedPage(page, link_);
     title_ = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
-    // Stop or close during the lookup: the job ends without a word.
-    if (state_.stopRequested || state_.closeRequested || state_.windowClosed) {
+    // Stop or close during the lookup ends the job without a word.
+    if (state_.StopOrCloseRequested() || !title) {
         view_.SetStopEnabled(false);
-        EndEarly({});
+        EndEarly(state_.StopOrCloseRequested() ? QString() : translator_.Text(Texts::NoConnection));
         return;
     }
-    if (!title) {
-        view_.SetStopEnabled(false);
-        EndEarly(translator_.Text(Texts::NoConnection));
-        return;
-    }
-    view_.SetStopEnabled(true);
-    state_.stopRequested = false;
-    state_.closeRequested = false;
     view_.Progress().SetPosition(0);
     view_.Progress().SetMaximum(0);
 
