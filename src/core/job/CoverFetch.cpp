@@ -44,9 +44,8 @@ void CoverFetch::Start(const QString &address, const QList<QPair<QByteArray, QBy
 {
     folder_ = folder;
     square_ = square;
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    const QUrl url = WebAddress(address);
+    if (url.isEmpty()) {
         End({});
         return;
     }

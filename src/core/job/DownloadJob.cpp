@@ -623,9 +623,9 @@ void DownloadJob::Done(const QString &message, JobMessageKind kind)
     fetchedBytes_ = 0;
     partial_.clear();
     // The objects of the steps may be the ones whose signal brought us here.
-    for (QObject *finished :
-         {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
-          static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(encoder_.release())}) {
+    for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
+                              static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
+                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release())}) {
         if (finished)
             finished->deleteLater();
     }

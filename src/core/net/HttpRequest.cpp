@@ -23,6 +23,13 @@ bool IsCredentialHeader(const QByteArray &name)
     return name.compare("Cookie", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0;
 }
 
+QUrl WebAddress(const QString &address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+}
+
 void UseSystemProxy()
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);

@@ -28,10 +28,9 @@ PlaylistHostCheck::~PlaylistHostCheck()
 
 void PlaylistHostCheck::Start(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    playlist_ = QUrl(address, QUrl::StrictMode);
+    playlist_ = WebAddress(address);
     headers_ = headers;
-    if (!playlist_.isValid() || playlist_.host().isEmpty()
-        || (playlist_.scheme() != QLatin1String("http") && playlist_.scheme() != QLatin1String("https"))) {
+    if (playlist_.isEmpty()) {
         End(false);
         return;
     }
