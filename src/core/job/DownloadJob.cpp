@@ -390,33 +390,28 @@ void DownloadJob::StartConversion()
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
                                         : EncoderInput{downloads_[i], false, {}});
     }
-    if (PlaylistCarriesCookies()) {
-        CheckPlaylistHosts();
+    CheckPlaylistHosts(0);
+}
+
+// Each playlist FFmpeg is to read with cookies is read first: FFmpeg would
+// send them to every host whose name ends in the playlist's, so a playlist
+// that names anything elsewhere is given none.
+void DownloadJob::CheckPlaylistHosts(qsizetype from)
+{
+    const auto carriesCookies = [](const EncoderInput &input) {
+        return input.playlist && std::any_of(input.headers.cbegin(), input.headers.cend(), [](const auto &header) {
+                   return header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+               });
+    };
+    checkedInput_ = std::find_if(inputs_.cbegin() + from, inputs_.cend(), carriesCookies) - inputs_.cbegin();
+    if (checkedInput_ == inputs_.size()) {
+        StartTagging();
         return;
     }
-    StartTagging();
-}
-
-bool DownloadJob::PlaylistCarriesCookies() const
-{
-    for (const EncoderInput &input : inputs_) {
-        for (const auto &[name, value] : input.headers) {
-            if (input.playlist && name.compare("Cookie", Qt::CaseInsensitive) == 0)
-                return true;
-        }
-    }
-    return false;
-}
-
-void DownloadJob::CheckPlaylistHosts()
-{
     SetStep(JobStep::PlaylistHosts);
-    const qsizetype playlist =
-        std::find_if(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; })
-        - inputs_.cbegin();
     hostCheck_ = std::make_unique<PlaylistHostCheck>();
     connect(hostCheck_.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
-    hostCheck_->Start(inputs_[playlist].source, inputs_[playlist].headers);
+    hostCheck_->Start(inputs_[checkedInput_].source, inputs_[checkedInput_].headers);
 }
 
 void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
@@ -427,14 +422,11 @@ void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
         CleanUp();
         return;
     }
-    // Anything elsewhere, and FFmpeg is given no cookie at all: it would
-    // send them to every host whose name ends in the playlist's.
-    if (!onlyItsHost) {
-        for (EncoderInput &input : inputs_)
-            input.headers.removeIf(
-                [](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
-    }
-    StartTagging();
+    if (!onlyItsHost)
+        inputs_[checkedInput_].headers.removeIf(
+            [](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+    hostCheck_.release()->deleteLater();
+    CheckPlaylistHosts(checkedInput_ + 1);
 }
 
 void DownloadJob::StartTagging()

@@ -71,8 +71,7 @@ private:
     // Why the transfer ended, in the chosen language.
     QString TransferFailure() const;
     void StartConversion();
-    bool PlaylistCarriesCookies() const;
-    void CheckPlaylistHosts();
+    void CheckPlaylistHosts(qsizetype from);
     void PlaylistHostsChecked(bool onlyItsHost);
     void StartTagging();
     void FetchCover();
@@ -120,6 +119,7 @@ private:
     QStringList downloads_; // one file per stream fetched, in the description's order
     qint64 fetchedBytes_ = 0;
     QList<EncoderInput> inputs_;
+    qsizetype checkedInput_ = 0; // the playlist whose hosts are being checked
     // Fixed when the conversion starts: a change of the lists meanwhile
     // applies to the next job.
     OutputProfile profile_;
