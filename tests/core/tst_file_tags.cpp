@@ -52,7 +52,8 @@ class FileTagsTest : public QObject {
         CoverFetch fetch;
         CoverPicture cover;
         bool finished = false;
-        connect(&fetch, &CoverFetch::Finished, this, [&](const CoverPicture &fetched) {
+        connect(&fetch, &CoverFetch::Finished, this, [&](const StepOutcome &outcome, const CoverPicture &fetched) {
+            QVERIFY(outcome.Succeeded());
             cover = fetched;
             finished = true;
         });

@@ -20,32 +20,34 @@
 
 using testsupport::TestHttpServer;
 
+namespace {
+
+// How a transfer ended, as its outcome tells it apart.
+enum class Ended { Complete, Stopped, Failed, Refused, FileError };
+constexpr Ended Complete = Ended::Complete;
+constexpr Ended Stopped = Ended::Stopped;
+constexpr Ended Failed = Ended::Failed;
+constexpr Ended Refused = Ended::Refused;
+
+Ended EndOf(const StepOutcome &outcome)
+{
+    if (outcome.status != StepStatus::Failed)
+        return outcome.Succeeded() ? Complete : Stopped;
+    if (outcome.kind == JobMessageKind::Error)
+        return Ended::FileError;
+    return outcome.sentence && outcome.reason.text.key == Texts::CannotDownload.key ? Failed : Refused;
+}
+
+} // namespace
+
 namespace QTest {
 template <>
-char *toString(const TransferOutcome &outcome)
+char *toString(const Ended &ended)
 {
-    switch (outcome) {
-    case TransferOutcome::Complete:
-        return qstrdup("Complete");
-    case TransferOutcome::Stopped:
-        return qstrdup("Stopped");
-    case TransferOutcome::Failed:
-        return qstrdup("Failed");
-    case TransferOutcome::FileError:
-        return qstrdup("FileError");
-    case TransferOutcome::Refused:
-        return qstrdup("Refused");
-    }
-    return qstrdup("?");
+    static const char *const names[] = {"Complete", "Stopped", "Failed", "Refused", "FileError"};
+    return qstrdup(names[static_cast<int>(ended)]);
 }
 } // namespace QTest
-
-namespace {
-constexpr TransferOutcome Complete = TransferOutcome::Complete;
-constexpr TransferOutcome Stopped = TransferOutcome::Stopped;
-constexpr TransferOutcome Failed = TransferOutcome::Failed;
-constexpr TransferOutcome Refused = TransferOutcome::Refused;
-} // namespace
 
 class StreamTransferTest : public QObject {
     Q_OBJECT
@@ -56,9 +58,12 @@ class StreamTransferTest : public QObject {
     QTemporaryDir folder;
     QString target;
 
-    TransferOutcome Download(const QString &address, QString *failure = nullptr)
+    Ended Download(const QString &address, QString *failure = nullptr)
     {
-        return testsupport::DownloadFile(address, target, progress, job, failure);
+        const StepOutcome outcome = testsupport::DownloadFile(address, target, progress, job);
+        if (failure)
+            *failure = outcome.reason.InEnglish();
+        return EndOf(outcome);
     }
 
     // A header's value in a request head; empty when it is not there.
@@ -184,7 +189,7 @@ private slots:
     void survivesTheNetwork_data()
     {
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<TransferOutcome>("outcome");
+        QTest::addColumn<Ended>("outcome");
         QTest::addColumn<QString>("told");
         QTest::addColumn<QStringList>("ranges");
         const QStringList none;
@@ -222,7 +227,7 @@ private slots:
     void survivesTheNetwork()
     {
         QFETCH(QString, failure);
-        QFETCH(TransferOutcome, outcome);
+        QFETCH(Ended, outcome);
         QFETCH(QString, told);
         QFETCH(QStringList, ranges);
         const QStringList words = failure.split(u' ');
@@ -311,9 +316,9 @@ private slots:
         TestHttpServer::Response stream;
         stream.generatedSize = 3707992;
         server->Route(QStringLiteral("/e"), stream);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/e")), target, progress, job, nullptr, 0, {},
-                                           estimate),
-                 Complete);
+        QCOMPARE(
+            EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/e")), target, progress, job, 0, {}, estimate)),
+            Complete);
         QCOMPARE(progress.maxima, QList<int>{3707992});
         QCOMPARE(progress.position, 3707992);
     }
@@ -373,7 +378,7 @@ private slots:
         stream.sizeAfterDrop = 300001;
         server->Route(QStringLiteral("/changed"), stream);
         QCOMPARE(
-            testsupport::DownloadFile(server->Url(QStringLiteral("/changed")), target, progress, job, nullptr, 10000),
+            EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/changed")), target, progress, job, 10000)),
             Complete);
         QCOMPARE(Saved().size(), 300001);
         QCOMPARE(progress.position, 300001);
@@ -389,7 +394,7 @@ private slots:
         empty.ranges = true;
         empty.emptyRangeBodies = true;
         server->Route(QStringLiteral("/empty"), empty);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/empty")), target, progress, job, nullptr, 1000),
+        QCOMPARE(EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/empty")), target, progress, job, 1000)),
                  Failed);
         QCOMPARE(server->RequestsFor(QStringLiteral("/empty")).size(), TransferTries);
         QVERIFY(!QFile::exists(target));
@@ -433,9 +438,9 @@ private slots:
         server->Route(QStringLiteral("/final"), stream);
         const QList<QPair<QByteArray, QByteArray>> headers{
             {"Cookie", "SID=secret"}, {"Authorization", "Bearer token"}, {"X-Client", "kept"}};
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/moved")), target, progress, job, nullptr, 0,
-                                           headers),
-                 Complete);
+        QCOMPARE(
+            EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/moved")), target, progress, job, 0, headers)),
+            Complete);
         const QByteArray first = server->RequestsFor(QStringLiteral("/moved")).value(0);
         QCOMPARE(HeaderValue(first, "Cookie"), QByteArray("SID=secret"));
         const QByteArray final = server->RequestsFor(QStringLiteral("/final")).value(0);
@@ -500,7 +505,8 @@ private slots:
         QSignalSpy finished(&check, &PlaylistHostCheck::Finished);
         check.Start(server->Url(QStringLiteral("/hls/index.m3u8")), {{"Cookie", "SID=secret"}});
         QVERIFY(finished.wait(10000));
-        QCOMPARE(finished.first().first().toBool(), onlyItsHost);
+        QCOMPARE(finished.first().at(1).toBool(), onlyItsHost);
+        QVERIFY(finished.first().first().value<StepOutcome>().Succeeded());
         // The playlist's own host was asked with its cookies, nothing else was.
         QCOMPARE(HeaderValue(server->RequestsFor(QStringLiteral("/hls/index.m3u8")).value(0), "Cookie"),
                  QByteArray("SID=secret"));
@@ -515,7 +521,7 @@ private slots:
         stream.generatedSize = 1000000;
         stream.ranges = true;
         server->Route(QStringLiteral("/p"), stream);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/p")), target, progress, job, nullptr, 300000),
+        QCOMPARE(EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/p")), target, progress, job, 300000)),
                  Complete);
         const QByteArray saved = Saved();
         QCOMPARE(saved.size(), 1000000);
@@ -547,7 +553,7 @@ private slots:
         QTimer::singleShot(300, [this] { job.stopRequested = true; });
         QElapsedTimer clock;
         clock.start();
-        const TransferOutcome outcome = Download(server->Url(QStringLiteral("/busy")));
+        const Ended outcome = Download(server->Url(QStringLiteral("/busy")));
         RetryPauseUnitMs() = 20;
         QCOMPARE(outcome, Stopped);
         QVERIFY(clock.elapsed() < 2000);
@@ -558,7 +564,7 @@ private slots:
     {
         QTest::addColumn<bool>("lengthAnnounced");
         QTest::addColumn<bool>("chunked");
-        QTest::addColumn<TransferOutcome>("outcome");
+        QTest::addColumn<Ended>("outcome");
         QTest::addColumn<int>("savedBytes");
         QTest::newRow("short of the announced length") << true << false << Failed << -1;
         // An orderly close is how such a body ends: nothing tells it from a cut.
@@ -573,7 +579,7 @@ private slots:
     {
         QFETCH(bool, lengthAnnounced);
         QFETCH(bool, chunked);
-        QFETCH(TransferOutcome, outcome);
+        QFETCH(Ended, outcome);
         QFETCH(int, savedBytes);
         TestHttpServer::Response stream;
         stream.generatedSize = 100000;
@@ -680,7 +686,7 @@ private slots:
         StallLimitMs() = 200;
         QElapsedTimer clock;
         clock.start();
-        const TransferOutcome outcome = Download(server->Url(QStringLiteral("/stall")));
+        const Ended outcome = Download(server->Url(QStringLiteral("/stall")));
         StallLimitMs() = 3000;
         QCOMPARE(outcome, Failed);
         QCOMPARE(server->RequestsFor(QStringLiteral("/stall")).size(), TransferTries);
@@ -774,7 +780,8 @@ private slots:
         stream.generatedSize = 64 * 1024 * 1024;
         server->Route(QStringLiteral("/long"), stream);
         StopOnFirstBytes stopping(job);
-        QCOMPARE(testsupport::DownloadFile(server->Url(QStringLiteral("/long")), target, stopping, job), Stopped);
+        QCOMPARE(EndOf(testsupport::DownloadFile(server->Url(QStringLiteral("/long")), target, stopping, job)),
+                 Stopped);
         QVERIFY(stopping.firstPosition > 0);
         QCOMPARE(stopping.position, stopping.firstPosition);
         QVERIFY(!QFile::exists(target));
@@ -796,7 +803,7 @@ private slots:
         server->Route(QStringLiteral("/v"), TestHttpServer::Response{});
         target = folder.filePath(QStringLiteral("no such folder/Title.flv"));
         QString failure;
-        QCOMPARE(Download(server->Url(QStringLiteral("/v")), &failure), TransferOutcome::FileError);
+        QCOMPARE(Download(server->Url(QStringLiteral("/v")), &failure), Ended::FileError);
         QVERIFY(failure.startsWith(QStringLiteral("Cannot create the file \"%1\": ").arg(target)));
     }
 

@@ -1,9 +1,12 @@
 // youtube-dl's description of a video as the job reads it, and the format
 // selector each profile gives youtube-dl, tried on Debian's yt-dlp.
 #include "core/encoder/OutputProfiles.h"
+#include "core/text/Translator.h"
 #include "core/youtubedl/FormatSelector.h"
 #include "core/youtubedl/VideoDescription.h"
+#include "core/youtubedl/YoutubeDlReasons.h"
 #include "CoreTestSupport.h"
+#include "platform/YoutubeDlLaunch.h"
 #include "TestProfiles.h"
 
 #include <QHash>
@@ -301,6 +304,49 @@ private slots:
             const QString expected = height >= 1080 ? "137" : height >= 720 ? "136" : height >= 480 ? "135" : "133";
             QCOMPARE(ids, (QStringList{expected, "140"}));
         }
+    }
+
+    // What the window says when youtube-dl gives no description, and the
+    // remedy it offers.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("givenRuntime");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<JobMessageKind>("kind");
+        const QString nsig = QStringLiteral("WARNING: x\nERROR: [youtube] abc: nsig extraction failed\n");
+        QTest::newRow("our launcher found no yt-dlp")
+            << platform::NoYtDlpExitCode << "" << false << "Error: " + Texts::NoYtDlpFound.defaultText
+            << JobMessageKind::Warning;
+        QTest::newRow("nothing said") << 1 << "" << false << Texts::CannotDownload.defaultText
+                                      << JobMessageKind::Warning;
+        QTest::newRow("something that is no description")
+            << 0 << "{not json" << false << "Error: unreadable" << JobMessageKind::Warning;
+        QTest::newRow("a robot check: newer youtube-dl, and sign in")
+            << 1 << "ERROR: [youtube] abc: Sign in to confirm you're not a bot" << false
+            << "Error: [youtube] abc: Sign in to confirm you're not a bot\n\n" + Texts::SignInNeeded.defaultText
+            << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("no runtime given")
+            << 1 << nsig << false
+            << "Error: [youtube] abc: nsig extraction failed\n\n" + Texts::JsRuntimeNeeded.defaultText
+            << JobMessageKind::MissingJsRuntime;
+        QTest::newRow("a runtime given already")
+            << 1 << nsig << true << "Error: [youtube] abc: nsig extraction failed" << JobMessageKind::Warning;
+    }
+
+    void refusals()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        QFETCH(bool, givenRuntime);
+        QFETCH(QString, message);
+        QFETCH(JobMessageKind, kind);
+        const StepOutcome outcome = DescriptionRefusal(exitCode, said, said.isEmpty(),
+                                                       OutsideMessage(QStringLiteral("unreadable")), givenRuntime);
+        QCOMPARE(outcome.status, StepStatus::Failed);
+        QCOMPARE(Translator().Text(outcome), message);
+        QCOMPARE(outcome.kind, kind);
     }
 };
 

@@ -64,24 +64,21 @@ private:
 
 } // namespace
 
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job, QString *failureText, qint64 pieceSize,
-                             const QList<QPair<QByteArray, QByteArray>> &headers, qint64 estimate)
+StepOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress, const JobControl &job,
+                         qint64 pieceSize, const QList<QPair<QByteArray, QByteArray>> &headers, qint64 estimate)
 {
     WatchedProgress watched(progress);
     StreamTransfer transfer(watched);
     StopWatch watch([&job] { return job.StopOrCloseRequested(); }, [&transfer] { transfer.Stop(); });
     watched.watch = &watch;
     QEventLoop loop;
-    TransferOutcome outcome = TransferOutcome::Failed;
-    QObject::connect(&transfer, &StreamTransfer::Finished, &loop, [&](TransferOutcome ended) {
+    StepOutcome outcome;
+    QObject::connect(&transfer, &StreamTransfer::Finished, &loop, [&](const StepOutcome &ended) {
         outcome = ended;
         loop.quit();
     });
     transfer.Start(address, fileName, headers, 0, estimate, pieceSize, estimate);
     loop.exec();
-    if (failureText)
-        *failureText = transfer.FailureText();
     return outcome;
 }
 
@@ -116,7 +113,7 @@ QString HttpGetText(const QString &address, const std::function<bool()> &cancell
     StopWatch watch(cancelled, [&fetch] { fetch.Cancel(); });
     QEventLoop loop;
     QString body;
-    QObject::connect(&fetch, &PageFetch::Finished, &loop, [&](const QString &text) {
+    QObject::connect(&fetch, &PageFetch::Finished, &loop, [&](const StepOutcome &, const QString &text) {
         body = text;
         loop.quit();
     });
@@ -136,10 +133,14 @@ EncoderOutcome RunEncoder(const QString &program, const QStringList &arguments, 
     EncoderRun run(progress);
     StopWatch watch(stopWhen, [&run] { run.Stop(); });
     QEventLoop loop;
-    QObject::connect(&run, &EncoderRun::Finished, &loop, &QEventLoop::quit);
+    StepOutcome outcome;
+    QObject::connect(&run, &EncoderRun::Finished, &loop, [&](const StepOutcome &ended) {
+        outcome = ended;
+        loop.quit();
+    });
     run.Start(program, arguments, logPath);
     loop.exec();
-    return {run.Error().InEnglish(), run.MediaDuration()};
+    return {outcome.reason.InEnglish(), run.MediaDuration()};
 }
 
 } // namespace testsupport

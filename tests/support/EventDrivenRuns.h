@@ -15,9 +15,9 @@ class ProgressSink;
 // JobControl, set meanwhile by timers or by the progress, become Stop() calls.
 namespace testsupport {
 
-TransferOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress,
-                             const JobControl &job, QString *failureText = nullptr, qint64 pieceSize = 0,
-                             const QList<QPair<QByteArray, QByteArray>> &headers = {}, qint64 estimate = -1);
+StepOutcome DownloadFile(const QString &address, const QString &fileName, ProgressSink &progress, const JobControl &job,
+                         qint64 pieceSize = 0, const QList<QPair<QByteArray, QByteArray>> &headers = {},
+                         qint64 estimate = -1);
 
 QString RunConsoleCapture(const QString &program, const QStringList &arguments, const QString &workingFolder,
                           const JobControl &job);

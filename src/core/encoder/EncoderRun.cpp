@@ -365,13 +365,16 @@ void EncoderRun::End()
     tick_->stop();
     if (stopped_)
         error_ = {};
+    const StepOutcome outcome = stopped_ ? StepOutcome::Stop()
+        : error_.IsEmpty()               ? StepOutcome::Success()
+                                         : StepOutcome::Failure(error_);
     if (process_ && process_->state() != QProcess::NotRunning) {
         // Only the FFmpeg this run started: another copy's stays untouched.
         // The run is over once it has really gone.
         process_->disconnect(this);
-        connect(process_, &QProcess::finished, this, [this] { emit Finished(); });
+        connect(process_, &QProcess::finished, this, [this, outcome] { emit Finished(outcome); });
         process_->kill();
         return;
     }
-    QTimer::singleShot(0, this, [this] { emit Finished(); });
+    QTimer::singleShot(0, this, [this, outcome] { emit Finished(outcome); });
 }

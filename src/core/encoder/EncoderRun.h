@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/LanguagePack.h"
+#include "core/text/StepOutcome.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -33,16 +34,15 @@ public:
     // comes): the bar then counts over this many seconds.
     void UseLengthWhenUnknown(int seconds) { fallbackSeconds_ = seconds; }
     void Start(const QString &program, const QStringList &arguments, const QString &logPath);
-    // Ends FFmpeg at once; Finished follows with no error.
+    // Ends FFmpeg at once; Finished follows, Stopped.
     void Stop();
 
-    // Why the run failed, empty when it succeeded or was stopped.
-    const Message &Error() const { return error_; }
     // The input's length as the log gave it ("00:03:12", "N/A"), empty before.
     const QString &MediaDuration() const { return mediaDuration_; }
 
 signals:
-    void Finished();
+    // Failed: why, as FFmpeg or its log tells it.
+    void Finished(const StepOutcome &outcome);
 
 private:
     enum class Phase { WaitingForInput, Converting, Ended };

@@ -145,5 +145,6 @@ void CoverFetch::End(const CoverPicture &cover)
         reply_->deleteLater();
         reply_ = nullptr;
     }
-    QTimer::singleShot(0, this, [this, cover] { emit Finished(cover); });
+    const StepOutcome outcome = stopped_ ? StepOutcome::Stop() : StepOutcome::Success();
+    QTimer::singleShot(0, this, [this, outcome, cover] { emit Finished(outcome, cover); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder/FileTags.h"
+#include "core/text/StepOutcome.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +19,7 @@ class QNetworkReply;
 // Fetches the video's cover picture into the job's folder and makes it the
 // JPEG the file takes (FFmpeg reads JPEG, PNG or WebP; square for sound
 // files). A cover is a nicety: whatever goes wrong, Finished carries an
-// empty picture and the job goes on without it.
+// empty picture and succeeds, and the job goes on without it.
 inline constexpr qint64 CoverSizeLimit = 4 * 1024 * 1024;
 class CoverFetch : public QObject {
     Q_OBJECT
@@ -31,11 +32,11 @@ public:
     // stream's.
     void Start(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers, const QString &folder,
                bool square);
-    // Ends the fetch or FFmpeg's run; Finished follows with no picture.
+    // Ends the fetch or FFmpeg's run; Finished follows, Stopped, with no picture.
     void Stop();
 
 signals:
-    void Finished(const CoverPicture &cover);
+    void Finished(const StepOutcome &outcome, const CoverPicture &cover);
 
 private:
     void Take();

@@ -22,7 +22,6 @@
 #include "core/youtubedl/YoutubeDlChoice.h"
 #include "core/youtubedl/YoutubeDlReasons.h"
 #include "core/youtubedl/YoutubeDlRun.h"
-#include "platform/YoutubeDlLaunch.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,12 +82,12 @@ void DownloadJob::Start(const QString &pastedLink)
     renamed_ = false;
     view_.SetDownloadEnabled(false);
     if (!UsableOutputFolder(choices_.OutputFolder())) {
-        EndEarly(translator_.Text(Texts::FolderMissing));
+        EndEarly(StepOutcome::Sentence({Texts::FolderMissing}));
         return;
     }
     link_ = NormaliseVideoLink(pastedLink);
     if (!IsAcceptedVideoLink(link_)) {
-        EndEarly(translator_.Text(Texts::InvalidLink));
+        EndEarly(StepOutcome::Sentence({Texts::InvalidLink}));
         return;
     }
     SetStep(JobStep::Title);
@@ -144,14 +143,16 @@ void DownloadJob::EndCurrentStep()
     }
 }
 
-void DownloadJob::TitleFetched(const QString &page)
+void DownloadJob::TitleFetched(const StepOutcome &outcome, const QString &page)
 {
     const std::optional<QString> title = TitleFromFetchedPage(page, link_);
     title_ = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
     // Stop or close during the lookup ends the job without a word.
-    if (state_.StopOrCloseRequested() || !title) {
+    if (state_.StopOrCloseRequested() || !outcome.Succeeded() || !title) {
         view_.SetStopEnabled(false);
-        EndEarly(state_.StopOrCloseRequested() ? QString() : translator_.Text(Texts::NoConnection));
+        EndEarly(state_.StopOrCloseRequested() ? StepOutcome::Stop()
+                     : outcome.Failed()        ? outcome
+                                               : StepOutcome::Sentence({Texts::NoConnection}));
         return;
     }
     view_.Progress().SetPosition(0);
@@ -160,7 +161,7 @@ void DownloadJob::TitleFetched(const QString &page)
     Message refusal;
     folder_ = JobFolder::Create(refusal);
     if (!folder_) {
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+        CleanUp(StepOutcome::Failure(refusal));
         return;
     }
     AskForStreams();
@@ -206,10 +207,7 @@ void DownloadJob::YoutubeDlCannotRun(const Message &why)
 {
     if (step_ != JobStep::StreamAddress)
         return;
-    if (state_.StopOrCloseRequested())
-        CleanUp();
-    else
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(why));
+    CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : StepOutcome::Failure(why));
 }
 
 void DownloadJob::DescriptionGiven(const QString &output)
@@ -220,31 +218,10 @@ void DownloadJob::DescriptionGiven(const QString &output)
         CleanUp();
         return;
     }
-    const QString errors = youtubeDl_->Errors() + output;
-    const Message refusal = ReadVideoDescription(output.toUtf8(), description_);
-    if (!refusal.IsEmpty()) {
-        // Our Windows launcher tells that it found no yt-dlp by its exit code.
-        const QString reason = youtubeDl_->ExitCode() == platform::NoYtDlpExitCode
-            ? translator_.Text(Texts::NoYtDlpFound)
-            : YoutubeDlFailureReason(errors);
-        const bool wantsRuntime = runtime_.IsEmpty() && WantsJsRuntime(reason);
-        const JobMessageKind kind = wantsRuntime ? JobMessageKind::MissingJsRuntime
-            : SuggestsOutdatedYoutubeDl(reason)  ? JobMessageKind::OutdatedYoutubeDl
-                                                 : JobMessageKind::Warning;
-        if (wantsRuntime)
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
-                        + translator_.Text(Texts::JsRuntimeNeeded),
-                    kind);
-        else if (!reason.isEmpty() && WantsSignIn(reason))
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason + QStringLiteral("\n\n")
-                        + translator_.Text(Texts::SignInNeeded),
-                    kind);
-        else if (!reason.isEmpty())
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason, kind);
-        else if (output.trimmed().isEmpty())
-            CleanUp(translator_.Text(Texts::CannotDownload));
-        else
-            CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+    const Message unreadable = ReadVideoDescription(output.toUtf8(), description_);
+    if (!unreadable.IsEmpty()) {
+        CleanUp(DescriptionRefusal(youtubeDl_->ExitCode(), youtubeDl_->Errors() + output, output.trimmed().isEmpty(),
+                                   unreadable, !runtime_.IsEmpty()));
         return;
     }
     // youtube-dl's title names the files; the watch page's stays the fallback.
@@ -309,39 +286,23 @@ void DownloadJob::StartNextTransfer()
                      stream.size);
 }
 
-void DownloadJob::TransferEnded(TransferOutcome outcome)
+void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
-    switch (outcome) {
-    case TransferOutcome::Complete:
+    if (outcome.Succeeded()) {
         StartNextTransfer();
         return;
-    case TransferOutcome::Stopped:
-        CleanUp();
-        return;
-    case TransferOutcome::Failed:
-        CleanUp(translator_.Text(Texts::CannotDownload));
-        return;
-    case TransferOutcome::Refused:
-        // A refused stream is most often an address made by an old youtube-dl.
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + TransferFailure(),
-                transfer_->LastStatus() == 403 ? JobMessageKind::OutdatedYoutubeDl : JobMessageKind::Warning);
-        return;
-    case TransferOutcome::FileError:
-        CleanUp(TransferFailure(), JobMessageKind::Error);
-        return;
     }
+    StepOutcome told = outcome;
+    // A refused stream is most often an address made by an old youtube-dl.
+    if (transfer_->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
+        told.kind = JobMessageKind::OutdatedYoutubeDl;
+    CleanUp(told);
 }
 
 bool DownloadJob::FetchedPicture() const
 {
     return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
                        [](const StreamFormat &stream) { return stream.hasVideo; });
-}
-
-QString DownloadJob::TransferFailure() const
-{
-    const LanguageText *text = transfer_->FailureTemplate();
-    return text ? FilledText(translator_.Text(*text), transfer_->FailureArguments()) : transfer_->FailureText();
 }
 
 void DownloadJob::StartConversion()
@@ -366,7 +327,7 @@ void DownloadJob::StartConversion()
     view_.Progress().ShowText(translator_.Text(Texts::Converting));
     const QString chosenFolder = choices_.OutputFolder();
     if (!UsableOutputFolder(chosenFolder)) {
-        CleanUp(translator_.Text(Texts::FolderMissing));
+        CleanUp(StepOutcome::Sentence({Texts::FolderMissing}));
         return;
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
@@ -380,7 +341,7 @@ void DownloadJob::StartConversion()
         const Message refusal{Texts::CannotWriteIntoFolder,
                               {QDir::toNativeSeparators(QFileInfo(partial_).absolutePath()), reason}};
         partial_.clear();
-        CleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + translator_.Text(refusal));
+        CleanUp(StepOutcome::Failure(refusal));
         return;
     }
     folder_->RecordPartial(partial_);
@@ -414,12 +375,12 @@ void DownloadJob::CheckPlaylistHosts(qsizetype from)
     hostCheck_->Start(inputs_[checkedInput_].source, inputs_[checkedInput_].headers);
 }
 
-void DownloadJob::PlaylistHostsChecked(bool onlyItsHost)
+void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost)
 {
     if (step_ != JobStep::PlaylistHosts)
         return;
-    if (state_.StopOrCloseRequested()) {
-        CleanUp();
+    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
+        CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
         return;
     }
     if (!onlyItsHost)
@@ -448,11 +409,12 @@ void DownloadJob::FetchCover()
     cover_->Start(description_.coverUrl, description_.streams.value(0).headers, folder_->Path(), profile_.IsAudio());
 }
 
-void DownloadJob::CoverFetched(const CoverPicture &cover)
+void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &cover)
 {
     if (step_ != JobStep::Cover)
         return;
-    if (state_.StopOrCloseRequested()) {
+    // A cover that could not be had is no failure: the file goes without.
+    if (state_.StopOrCloseRequested() || outcome.status == StepStatus::Stopped) {
         CleanUp();
         return;
     }
@@ -472,7 +434,8 @@ void DownloadJob::StartConversionRuns()
     StartEncoderRun(*firstPass_, LoudnessMeasureArguments(inputs_), &DownloadJob::LoudnessMeasured);
 }
 
-void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)())
+void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
+                                  void (DownloadJob::*ended)(const StepOutcome &))
 {
     encoder_ = std::make_unique<EncoderRun>(progress);
     encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
@@ -480,28 +443,27 @@ void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arg
     encoder_->Start(GetEncoderProgram(), arguments, folder_->LogPath());
 }
 
-bool DownloadJob::EncoderRunFailed()
+bool DownloadJob::EncoderRunFailed(const StepOutcome &outcome)
 {
     // Closing the window ends the conversion half-way as Stop does; its
     // result is no finished file.
     if (state_.StopOrCloseRequested()) {
-        ConversionCleanUp();
+        ConversionCleanUp(StepOutcome::Stop());
         return true;
     }
-    if (!encoder_->Error().IsEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ')
-                          + translator_.Text(encoder_->Error()));
+    if (!outcome.Succeeded()) {
+        ConversionCleanUp(outcome);
         return true;
     }
     return false;
 }
 
-void DownloadJob::LoudnessMeasured()
+void DownloadJob::LoudnessMeasured(const StepOutcome &outcome)
 {
     // A video without sound has nothing to measure: converted as it is.
     const QString log = QString::fromUtf8(LoadFileAsText(folder_->LogPath()));
     const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !state_.StopOrCloseRequested();
-    if (!nothingToMeasure && EncoderRunFailed())
+    if (!nothingToMeasure && EncoderRunFailed(outcome))
         return;
     // Silence has no loudness to bring to the target: it is left as it is.
     const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
@@ -522,21 +484,21 @@ void DownloadJob::StartEncoding(const QString &loudnessFilter)
                     &DownloadJob::ConversionEnded);
 }
 
-void DownloadJob::ConversionEnded()
+void DownloadJob::ConversionEnded(const StepOutcome &outcome)
 {
-    if (EncoderRunFailed())
+    if (EncoderRunFailed(outcome))
         return;
     if (GetFileSize64(partial_) <= SmallestResultBytes) {
-        ConversionCleanUp(translator_.Text(Texts::CannotDownload));
+        ConversionCleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
     if (!QFileInfo::exists(partial_)) {
-        CleanUp(translator_.Text(Texts::CannotDownload));
+        CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
     if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
-        ConversionCleanUp(translator_.Text(Texts::ErrorPrefix) + QLatin1Char(' ')
-                          + translator_.Text({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
+        ConversionCleanUp(
+            StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
         return;
     }
     partial_.clear();
@@ -544,10 +506,10 @@ void DownloadJob::ConversionEnded()
     SucceedAndFinish();
 }
 
-void DownloadJob::EndEarly(const QString &message)
+void DownloadJob::EndEarly(const StepOutcome &outcome)
 {
     view_.SetDownloadEnabled(true);
-    Done(message, JobMessageKind::Warning);
+    Done(outcome);
 }
 
 void DownloadJob::DeleteDownloads()
@@ -559,7 +521,7 @@ void DownloadJob::DeleteDownloads()
 }
 
 // Every way a job ends short of a result: its files go, the window idles.
-void DownloadJob::CleanUp(const QString &message, JobMessageKind kind)
+void DownloadJob::CleanUp(const StepOutcome &outcome)
 {
     DeleteDownloads();
     if (!partial_.isEmpty())
@@ -568,15 +530,15 @@ void DownloadJob::CleanUp(const QString &message, JobMessageKind kind)
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
     view_.HideProgressLabel();
-    Done(message, kind);
+    Done(outcome);
 }
 
-void DownloadJob::ConversionCleanUp(const QString &message)
+void DownloadJob::ConversionCleanUp(const StepOutcome &outcome)
 {
     // What FFmpeg said stays for a look after the job.
     if (folder_)
         folder_->KeepLog();
-    CleanUp(message);
+    CleanUp(outcome);
 }
 
 QString CompletionSoundPath()
@@ -597,7 +559,7 @@ void DownloadJob::SucceedAndFinish()
     const auto ready = [this] {
         view_.SetDownloadEnabled(true);
         view_.SetStopEnabled(false);
-        Done({}, JobMessageKind::Warning);
+        Done(StepOutcome::Success());
     };
     if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
         view_.PlaySound(sound, ready);
@@ -605,7 +567,8 @@ void DownloadJob::SucceedAndFinish()
         ready();
 }
 
-void DownloadJob::Done(const QString &message, JobMessageKind kind)
+// The one place where a job's end becomes what the window says.
+void DownloadJob::Done(const StepOutcome &outcome)
 {
     SetStep(JobStep::Idle);
     state_.running = false;
@@ -622,7 +585,7 @@ void DownloadJob::Done(const QString &message, JobMessageKind kind)
             finished->deleteLater();
     }
     folder_.reset();
-    if (!message.isEmpty())
-        view_.ShowMessage(message, kind);
+    if (const QString message = translator_.Text(outcome); !message.isEmpty())
+        view_.ShowMessage(message, outcome.kind);
     emit Finished();
 }

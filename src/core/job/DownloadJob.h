@@ -62,37 +62,36 @@ private:
     // Enters the step and tells it.
     void SetStep(JobStep step);
 
-    void TitleFetched(const QString &page);
+    void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
     void YoutubeDlCannotRun(const Message &why);
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
-    void TransferEnded(TransferOutcome outcome);
-    // Why the transfer ended, in the chosen language.
-    QString TransferFailure() const;
+    void TransferEnded(const StepOutcome &outcome);
     void StartConversion();
     void CheckPlaylistHosts(qsizetype from);
-    void PlaylistHostsChecked(bool onlyItsHost);
+    void PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost);
     void StartTagging();
     void FetchCover();
-    void CoverFetched(const CoverPicture &cover);
+    void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
     void StartConversionRuns();
     bool FetchedPicture() const;
-    void StartEncoderRun(ProgressSink &progress, const QStringList &arguments, void (DownloadJob::*ended)());
+    void StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
+                         void (DownloadJob::*ended)(const StepOutcome &));
     // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
-    bool EncoderRunFailed();
-    void LoudnessMeasured();
+    bool EncoderRunFailed(const StepOutcome &outcome);
+    void LoudnessMeasured(const StepOutcome &outcome);
     void StartEncoding(const QString &loudnessFilter);
-    void ConversionEnded();
+    void ConversionEnded(const StepOutcome &outcome);
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.
     void DeleteDownloads();
-    void EndEarly(const QString &message);
-    void CleanUp(const QString &message = {}, JobMessageKind kind = JobMessageKind::Warning);
-    void ConversionCleanUp(const QString &message = {});
+    void EndEarly(const StepOutcome &outcome);
+    void CleanUp(const StepOutcome &outcome = StepOutcome::Stop());
+    void ConversionCleanUp(const StepOutcome &outcome);
     void SucceedAndFinish();
-    void Done(const QString &message, JobMessageKind kind);
+    void Done(const StepOutcome &outcome);
 
     JobView &view_;
     const JobChoices &choices_;

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "core/text/StepOutcome.h"
+
 #include <QString>
 
 #include <functional>
 
 class ProgressSink;
-
-// How a job's message is shown: a warning, an error of the system (a file
-// that cannot be written), or a warning that a newer youtube-dl (Outdated-
-// YoutubeDl) or a JavaScript runtime (MissingJsRuntime) most often mends,
-// shown with the offer to update youtube-dl, which also fetches the runtime.
-enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime };
 
 // Where the download job shows what it does: the main window implements it.
 class JobView {

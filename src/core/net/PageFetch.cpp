@@ -22,7 +22,7 @@ void PageFetch::Start(const QString &address)
 {
     const QUrl url(address);
     if (!url.isValid() || url.host().isEmpty()) {
-        End({});
+        End(StepOutcome::Sentence({Texts::NoConnection}));
         return;
     }
     UseSystemProxy();
@@ -33,13 +33,13 @@ void PageFetch::Start(const QString &address)
         Take();
         const bool stalled =
             reply_->error() == QNetworkReply::OperationCanceledError || reply_->error() == QNetworkReply::TimeoutError;
-        End(stalled ? QString() : QString::fromUtf8(body_));
+        End(stalled ? StepOutcome::Sentence({Texts::NoConnection}) : StepOutcome::Success());
     });
 }
 
 void PageFetch::Cancel()
 {
-    End({});
+    End(StepOutcome::Stop());
 }
 
 void PageFetch::Take()
@@ -48,10 +48,10 @@ void PageFetch::Take()
         return;
     body_ += reply_->read(PageSizeLimit - body_.size());
     if (body_.size() >= PageSizeLimit)
-        End(QString::fromUtf8(body_));
+        End(StepOutcome::Success());
 }
 
-void PageFetch::End(const QString &body)
+void PageFetch::End(const StepOutcome &outcome)
 {
     if (ended_)
         return;
@@ -62,5 +62,6 @@ void PageFetch::End(const QString &body)
         reply_->deleteLater();
         reply_ = nullptr;
     }
-    QTimer::singleShot(0, this, [this, body] { emit Finished(body); });
+    const QString body = outcome.Succeeded() ? QString::fromUtf8(body_) : QString();
+    QTimer::singleShot(0, this, [this, outcome, body] { emit Finished(outcome, body); });
 }

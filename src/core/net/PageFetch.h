@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/StepOutcome.h"
+
 #include <QObject>
 #include <QString>
 
@@ -10,9 +12,10 @@ class QNetworkReply;
 
 // Fetches a page's body, decoded from UTF-8 in one piece, driven by the
 // network's events. An error page's body counts like any other. Finished
-// carries empty text when nothing could be fetched, when nothing came for
-// the stall limit of requests, or after Cancel(); a body longer than
-// PageSizeLimit is cut there (a title is near the start).
+// says "no connection" when nothing could be fetched or nothing came for the
+// stall limit of requests, Stopped after Cancel(), and carries the body only
+// on success; a body longer than PageSizeLimit is cut there (a title is near
+// the start).
 inline constexpr qint64 PageSizeLimit = 8 * 1024 * 1024;
 class PageFetch : public QObject {
     Q_OBJECT
@@ -25,11 +28,11 @@ public:
     void Cancel();
 
 signals:
-    void Finished(const QString &body);
+    void Finished(const StepOutcome &outcome, const QString &body);
 
 private:
     void Take();
-    void End(const QString &body);
+    void End(const StepOutcome &outcome);
 
     std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply *reply_ = nullptr;

@@ -42,6 +42,7 @@ void PlaylistHostCheck::Start(const QString &address, const QList<QPair<QByteArr
 
 void PlaylistHostCheck::Stop()
 {
+    stopped_ = true;
     End(false);
 }
 
@@ -118,5 +119,6 @@ void PlaylistHostCheck::End(bool onlyItsHost)
         reply_->deleteLater();
         reply_ = nullptr;
     }
-    QTimer::singleShot(0, this, [this, onlyItsHost] { emit Finished(onlyItsHost); });
+    const StepOutcome outcome = stopped_ ? StepOutcome::Stop() : StepOutcome::Success();
+    QTimer::singleShot(0, this, [this, outcome, onlyItsHost] { emit Finished(outcome, onlyItsHost); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/StepOutcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -32,11 +34,11 @@ public:
     // The playlist is asked for with the description's headers, credentials
     // too: they were given for its host.
     void Start(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers);
-    // Finished follows, saying elsewhere.
+    // Finished follows, Stopped, saying elsewhere.
     void Stop();
 
 signals:
-    void Finished(bool onlyItsHost);
+    void Finished(const StepOutcome &outcome, bool onlyItsHost);
 
 private:
     void Request(const QUrl &url);
@@ -52,6 +54,7 @@ private:
     QList<QUrl> toRead_;
     QSet<QUrl> asked_;
     QByteArray body_;
+    bool stopped_ = false;
     bool ended_ = false;
     QTimer limit_;
 };

@@ -106,13 +106,6 @@ QString RefusalText(int status)
     return FilledText(RefusalTextFor(status).defaultText, {QString::number(status)});
 }
 
-void StreamTransfer::Fail(const LanguageText &text, const QStringList &arguments)
-{
-    failureTemplate_ = &text;
-    failureArguments_ = arguments;
-    failure_ = FilledText(text.defaultText, arguments);
-}
-
 StreamTransfer::StreamTransfer(ProgressSink &progress, QObject *parent)
     : QObject(parent), progress_(progress), block_(BlockSize, Qt::Uninitialized)
 {
@@ -145,7 +138,7 @@ void StreamTransfer::Start(const QString &address, const QString &fileName,
     const QUrl url = StreamUrl(address);
     if (url.isEmpty()) {
         // Told from the event loop, as every other end.
-        QTimer::singleShot(0, this, [this] { End(TransferOutcome::Failed); });
+        QTimer::singleShot(0, this, [this] { End(StepOutcome::Sentence({Texts::CannotDownload})); });
         return;
     }
     url_ = url.toString();
@@ -156,7 +149,7 @@ void StreamTransfer::Start(const QString &address, const QString &fileName,
 
 void StreamTransfer::Stop()
 {
-    End(TransferOutcome::Stopped);
+    End(StepOutcome::Stop());
 }
 
 void StreamTransfer::Request()
@@ -240,7 +233,7 @@ void StreamTransfer::Answered()
         if (total == written_ || (total < 0 && length_ < 0) || length_ == written_) {
             length_ = written_;
             DropReply();
-            End(TransferOutcome::Complete);
+            End(StepOutcome::Success());
         } else {
             Restart();
         }
@@ -259,9 +252,8 @@ void StreamTransfer::Answered()
         TryAgain(std::clamp(retryAfter, 0, longestPause_));
         return;
     } else {
-        Fail(RefusalTextFor(status), {QString::number(status)});
         DropReply();
-        End(TransferOutcome::Refused);
+        End(StepOutcome::Failure({RefusalTextFor(status), {QString::number(status)}}));
         return;
     }
     acceptsRanges_ =
@@ -300,7 +292,7 @@ void StreamTransfer::FollowRedirect()
     DropReply();
     const bool lessSafe = from.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https");
     if (!IsStreamAddress(next.toString()) || lessSafe || ++redirects_ > MaxRedirects) {
-        End(TransferOutcome::Failed);
+        End(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
     Send(next);
@@ -372,7 +364,7 @@ void StreamTransfer::ReplyFinished()
             || reply_->error() == QNetworkReply::HostNotFoundError;
         DropReply();
         if (refused && written_ == 0)
-            End(TransferOutcome::Failed);
+            End(StepOutcome::Sentence({Texts::CannotDownload}));
         else
             TryAgain();
         return;
@@ -411,7 +403,7 @@ void StreamTransfer::ReplyFinished()
         ShowLabel(total);
     if (total % RefreshEvery == 0)
         ShowLabel(total);
-    End(TransferOutcome::Complete);
+    End(StepOutcome::Success());
 }
 
 void StreamTransfer::TryAgain(int pauseSeconds)
@@ -433,9 +425,8 @@ void StreamTransfer::TryAgain(int pauseSeconds)
     }
     if (++tries_ >= TransferTries) {
         const bool told = lastStatus_ == 429 || lastStatus_ >= 500;
-        if (told)
-            Fail(RefusalTextFor(lastStatus_), {QString::number(lastStatus_)});
-        End(told ? TransferOutcome::Refused : TransferOutcome::Failed);
+        End(told ? StepOutcome::Failure({RefusalTextFor(lastStatus_), {QString::number(lastStatus_)}})
+                 : StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
     // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave one.
@@ -487,11 +478,11 @@ void StreamTransfer::FailFile(bool creating, int systemError)
 {
     // QFile says "Unknown error" for a write that the system cut short.
     const QString reason = systemError != 0 ? qt_error_string(systemError) : file_.errorString();
-    Fail(creating ? Texts::CannotCreateFile : Texts::CannotWriteFile, {file_.fileName(), reason});
-    End(TransferOutcome::FileError);
+    End(StepOutcome::Sentence({creating ? Texts::CannotCreateFile : Texts::CannotWriteFile, {file_.fileName(), reason}},
+                              JobMessageKind::Error));
 }
 
-void StreamTransfer::End(TransferOutcome outcome)
+void StreamTransfer::End(const StepOutcome &outcome)
 {
     if (ended_)
         return;
@@ -501,7 +492,7 @@ void StreamTransfer::End(TransferOutcome outcome)
     DropReply();
     if (file_.isOpen())
         file_.close();
-    if (outcome != TransferOutcome::Complete && created_)
+    if (!outcome.Succeeded() && created_)
         file_.remove();
     // Told from the event loop, so that whoever called Stop() is done first.
     QTimer::singleShot(0, this, [this, outcome] { emit Finished(outcome); });

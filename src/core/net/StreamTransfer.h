@@ -2,6 +2,7 @@
 
 #include "core/base/Text.h"
 #include "core/text/LanguagePack.h"
+#include "core/text/StepOutcome.h"
 
 #include <QFile>
 #include <QList>
@@ -16,14 +17,6 @@ class ProgressSink;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
-
-enum class TransferOutcome {
-    Complete,  // the body was read to its end
-    Stopped,   // Stop or the window's close command ended it
-    Failed,    // the address could not be used, or the tries ran out without a telling status
-    Refused,   // the server refused the stream: FailureText() names the status and its meaning
-    FileError, // the file could not be created or written: FailureText() says why
-};
 
 // Fetches one stream into a file, driven by the network's events: the
 // progress moves by bytes and shows the percentage. Never loses a byte it
@@ -67,14 +60,12 @@ public:
     qint64 Received() const { return written_; }
     // The last HTTP status the server answered with; 0 before any.
     int LastStatus() const { return lastStatus_; }
-    // Why the file could not be written, or the server's refusal; the same
-    // as a text to translate and what fills its %1 and %2.
-    const QString &FailureText() const { return failure_; }
-    const LanguageText *FailureTemplate() const { return failureTemplate_; }
-    const QStringList &FailureArguments() const { return failureArguments_; }
 
 signals:
-    void Finished(TransferOutcome outcome);
+    // Failed: the address could not be used or the tries ran out ("Cannot
+    // download this video"), the server refused the stream (its status and
+    // what it means), or the file could not be made or written (an Error).
+    void Finished(const StepOutcome &outcome);
 
 private:
     void Request();
@@ -90,7 +81,7 @@ private:
     void ShowLabel(qint64 count);
     void TakeAnnouncedLength();
     void SetBar();
-    void End(TransferOutcome outcome);
+    void End(const StepOutcome &outcome);
     void FailFile(bool creating, int systemError);
 
     ProgressSink &progress_;
@@ -126,12 +117,7 @@ private:
     bool created_ = false;
     bool acceptsRanges_ = false;
     bool ended_ = false;
-    QString failure_;
-    const LanguageText *failureTemplate_ = nullptr;
-    QStringList failureArguments_;
     SizeUnits units_;
-
-    void Fail(const LanguageText &text, const QStringList &arguments);
 };
 
 // The longest a transfer keeps trying a stream, and the unit of its pauses

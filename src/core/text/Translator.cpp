@@ -9,3 +9,15 @@ QString Translator::Text(const Message &message) const
 {
     return FilledText(Text(message.text), message.arguments);
 }
+
+QString Translator::Text(const StepOutcome &outcome) const
+{
+    if (!outcome.Failed())
+        return {};
+    QString text = Text(outcome.reason);
+    if (!outcome.sentence)
+        text = Text(Texts::ErrorPrefix) + QLatin1Char(' ') + text;
+    if (!outcome.advice.IsEmpty())
+        text += QStringLiteral("\n\n") + Text(outcome.advice);
+    return text;
+}

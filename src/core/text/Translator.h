@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/LanguagePack.h"
+#include "core/text/StepOutcome.h"
 
 #include <QString>
 
@@ -12,6 +13,8 @@ public:
     // is chosen, the pack is missing, or it lacks the key.
     QString Text(const LanguageText &text) const;
     QString Text(const Message &message) const;
+    // What a failed step tells the person; empty for any other end.
+    QString Text(const StepOutcome &outcome) const;
 
     // The full path of the chosen pack; a path that names no file means that
     // every text is its built-in default.

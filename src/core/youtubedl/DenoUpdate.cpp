@@ -69,13 +69,13 @@ void DenoUpdate::SumFetched(const QByteArray &sumFile, const QString &status)
         return;
     }
     FetchLarge(QStringLiteral("download/%1/%2").arg(tag_, DenoAssetName()), OwnDenoFolder(),
-               [this](TransferOutcome outcome, const QString &archive) { ArchiveFetched(outcome, archive); });
+               [this](const StepOutcome &outcome, const QString &archive) { ArchiveFetched(outcome, archive); });
 }
 
-void DenoUpdate::ArchiveFetched(TransferOutcome outcome, const QString &archive)
+void DenoUpdate::ArchiveFetched(const StepOutcome &outcome, const QString &archive)
 {
     const QString version = DenoVersionOfTag(tag_);
-    if (outcome != TransferOutcome::Complete) {
+    if (!outcome.Succeeded()) {
         End(FetchedProgramOutcome::Failed,
             LargeFileFailure(outcome, Texts::DenoRefused, Texts::DenoNotFetched, version));
         return;

@@ -24,7 +24,7 @@ public:
 private:
     void LatestNamed(const QStringList &addresses, const QString &status);
     void SumFetched(const QByteArray &sumFile, const QString &status);
-    void ArchiveFetched(TransferOutcome outcome, const QString &archive);
+    void ArchiveFetched(const StepOutcome &outcome, const QString &archive);
 
     QString versionInUse_;
     QString tag_;

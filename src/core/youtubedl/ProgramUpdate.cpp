@@ -91,25 +91,24 @@ QString ProgramUpdate::NewPartial(const QString &folder, const QString &name)
 }
 
 void ProgramUpdate::FetchLarge(const QString &file, const QString &folder,
-                               std::function<void(TransferOutcome outcome, const QString &partial)> fetched)
+                               std::function<void(const StepOutcome &outcome, const QString &partial)> fetched)
 {
     const QString partial = NewPartial(folder, file.section(u'/', -1));
     transfer_ = std::make_unique<StreamTransfer>(progress_);
     transfer_->SetLongestPause(UpdatePauseLimit);
-    connect(transfer_.get(), &StreamTransfer::Finished, this, [this, partial, fetched](TransferOutcome outcome) {
+    connect(transfer_.get(), &StreamTransfer::Finished, this, [this, partial, fetched](const StepOutcome &outcome) {
         if (!ended_)
             fetched(outcome, partial);
     });
     transfer_->Start(releases_ + u'/' + file, partial);
 }
 
-Message ProgramUpdate::LargeFileFailure(TransferOutcome outcome, const LanguageText &refused,
+Message ProgramUpdate::LargeFileFailure(const StepOutcome &outcome, const LanguageText &refused,
                                         const LanguageText &notFetched, const QString &version) const
 {
     const int status = transfer_->LastStatus();
-    const LanguageText *fileError = transfer_->FailureTemplate();
-    if (outcome == TransferOutcome::FileError && fileError)
-        return {*fileError, transfer_->FailureArguments()};
+    if (outcome.kind == JobMessageKind::Error)
+        return outcome.reason;
     if (status >= 300)
         return {refused, {version, QString::number(status)}};
     return {notFetched, {version}};

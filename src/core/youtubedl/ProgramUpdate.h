@@ -14,7 +14,7 @@ class ProgressSink;
 class QNetworkAccessManager;
 class QNetworkReply;
 class StreamTransfer;
-enum class TransferOutcome;
+struct StepOutcome;
 
 // What every update of a program we fetch (yt-dlp, Deno) does the same way:
 // asks the release host, https only, where its "latest" leads; fetches the
@@ -50,10 +50,10 @@ protected:
     // A large file of the release through a transfer (its pauses short) into
     // a new temporary file in folder; fetched gets the outcome and the file.
     void FetchLarge(const QString &file, const QString &folder,
-                    std::function<void(TransferOutcome outcome, const QString &partial)> fetched);
+                    std::function<void(const StepOutcome &outcome, const QString &partial)> fetched);
     // Why the large file did not come: a file error as the transfer tells it,
     // else refused (%1 version, %2 the status) or notFetched (%1 version).
-    Message LargeFileFailure(TransferOutcome outcome, const LanguageText &refused, const LanguageText &notFetched,
+    Message LargeFileFailure(const StepOutcome &outcome, const LanguageText &refused, const LanguageText &notFetched,
                              const QString &version) const;
     // A temporary name beside ours, removed at the end unless Keep()s it.
     QString NewPartial(const QString &folder, const QString &name);

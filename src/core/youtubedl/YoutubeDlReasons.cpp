@@ -1,5 +1,8 @@
 #include "core/youtubedl/YoutubeDlReasons.h"
 
+#include "core/youtubedl/YoutubeDlRun.h"
+#include "platform/YoutubeDlLaunch.h"
+
 #include <QStringView>
 
 #include <algorithm>
@@ -30,4 +33,25 @@ bool WantsJsRuntime(const QString &reason)
 bool WantsSignIn(const QString &reason)
 {
     return SaysAnyOf(reason, {u"Sign in to confirm", u"--cookies", u"cookies-from-browser"});
+}
+
+StepOutcome DescriptionRefusal(int exitCode, const QString &said, bool silent, const Message &unreadable,
+                               bool givenRuntime)
+{
+    // Our Windows launcher tells that it found no yt-dlp by its exit code.
+    if (exitCode == platform::NoYtDlpExitCode)
+        return StepOutcome::Failure({Texts::NoYtDlpFound});
+    const QString reason = YoutubeDlFailureReason(said);
+    if (reason.isEmpty())
+        return silent ? StepOutcome::Sentence({Texts::CannotDownload}) : StepOutcome::Failure(unreadable);
+    StepOutcome outcome = StepOutcome::Failure(OutsideMessage(reason),
+                                               SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
+                                                                                 : JobMessageKind::Warning);
+    if (!givenRuntime && WantsJsRuntime(reason)) {
+        outcome.kind = JobMessageKind::MissingJsRuntime;
+        outcome.advice = {Texts::JsRuntimeNeeded};
+    } else if (WantsSignIn(reason)) {
+        outcome.advice = {Texts::SignInNeeded};
+    }
+    return outcome;
 }

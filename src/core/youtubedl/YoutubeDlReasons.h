@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/StepOutcome.h"
+
 #include <QString>
 
 // What youtube-dl's reason for a failure says about its remedy.
@@ -15,3 +17,11 @@ bool WantsJsRuntime(const QString &reason);
 // youtube-dl asks for a signed-in browser's cookies: for the sign-in check
 // of the service, or an age check.
 bool WantsSignIn(const QString &reason);
+
+// Why youtube-dl gave no description it could be read from: its exit code,
+// what it said (standard error and output), whether it said nothing at all,
+// why its output could not be read, and whether it was given a JavaScript
+// runtime. The remedy a newer youtube-dl, the runtime or a sign-in brings
+// goes with it.
+StepOutcome DescriptionRefusal(int exitCode, const QString &said, bool silent, const Message &unreadable,
+                               bool givenRuntime);

@@ -97,12 +97,12 @@ void YoutubeDlUpdate::SignatureFetched(const QByteArray &signature)
         return;
     }
     FetchLarge(ReleaseFile(YoutubeDlAssetName()), OwnYoutubeDlFolder(),
-               [this](TransferOutcome outcome, const QString &partial) { ProgramFetched(outcome, partial); });
+               [this](const StepOutcome &outcome, const QString &partial) { ProgramFetched(outcome, partial); });
 }
 
-void YoutubeDlUpdate::ProgramFetched(TransferOutcome outcome, const QString &partial)
+void YoutubeDlUpdate::ProgramFetched(const StepOutcome &outcome, const QString &partial)
 {
-    if (outcome != TransferOutcome::Complete) {
+    if (!outcome.Succeeded()) {
         End(FetchedProgramOutcome::Failed,
             LargeFileFailure(outcome, Texts::ProgramRefused, Texts::ProgramNotFetched, tag_));
         return;

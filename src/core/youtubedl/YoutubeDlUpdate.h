@@ -35,7 +35,7 @@ private:
     void LatestNamed(const QStringList &addresses, const QString &status);
     void SumsFetched(const QByteArray &sums, const QString &status);
     void SignatureFetched(const QByteArray &signature);
-    void ProgramFetched(TransferOutcome outcome, const QString &partial);
+    void ProgramFetched(const StepOutcome &outcome, const QString &partial);
     void VersionTold(const QString &partial, const QString &output);
     QString ReleaseFile(const QString &name) const;
 
