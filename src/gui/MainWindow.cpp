@@ -65,7 +65,7 @@ MainWindow::MainWindow(SettingsStore &store, const Translator &translator, QWidg
     connect(job_.get(), &DownloadJob::Finished, this, [this] { lastJobLink_ = ui_->edURL->text(); });
     desktop_ = DesktopStatus::Create(this);
     queue_ = std::make_unique<WindowQueue>(this, ui_.get(), *jobView_, translator_, *desktop_, QueueFolder());
-    queue_->StartSingleWith([this](const QString &link) { job_->Start(link); });
+    queue_->StartSingleWith([this](const WatchLink &link) { job_->Start(link); });
     PlaceQueueList();
     connect(&queue_->Queue(), &DownloadQueue::RowsChanged, this, [this] {
         if (!Busy())
@@ -245,7 +245,7 @@ void MainWindow::DownloadClicked()
 {
     const QString text = ui_->edURL->text();
     if (!queue_->Take(text))
-        job_->Start(text);
+        job_->Start(ClassifyLink(text));
 }
 
 void MainWindow::StopClicked()

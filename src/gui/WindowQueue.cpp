@@ -65,14 +65,14 @@ bool WindowQueue::Take(const QString &text)
 {
     if (lookup_->Running())
         return true;
-    const QStringList words = WordsIn(text);
-    if (words.size() == 1 && !PlaylistIdOf(words[0]).isEmpty() && IsAcceptedVideoLink(NormaliseVideoLink(words[0]))) {
-        LookUpPlaylist(words[0]);
+    QList<WatchLink> links = LinksIn(text);
+    if (links.size() == 1 && WordsIn(text).size() == 1 && !links[0].playlistId.isEmpty()) {
+        LookUpPlaylist(links[0]);
         return true;
     }
-    QStringList links = LinksIn(text);
     // A playlist's page names no video: among other links it is asked about alone.
-    const qsizetype pages = links.size() > 1 ? links.removeIf(IsPlaylistPage) : 0;
+    const qsizetype pages =
+        links.size() > 1 ? links.removeIf([](const WatchLink &link) { return link.playlistPage; }) : 0;
     if (pages > 0)
         ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistPagesLeftOut), {QString::number(pages)}),
                        QCoreApplication::applicationName(), MessageIcon::Warning);
@@ -87,7 +87,7 @@ bool WindowQueue::Take(const QString &text)
     }
     if (links.size() == 1 && queue_->Entries().isEmpty())
         return false;
-    AddLinks(links);
+    AddLinks(AddressesOf(links));
     return true;
 }
 
@@ -121,7 +121,7 @@ void WindowQueue::Enqueue(const QList<QueueEntry> &entries)
                        QCoreApplication::applicationName(), MessageIcon::Warning);
 }
 
-void WindowQueue::LookUpPlaylist(const QString &link)
+void WindowQueue::LookUpPlaylist(const WatchLink &link)
 {
     const bool idle = !queue_->Running();
     if (idle) {
@@ -142,13 +142,13 @@ void WindowQueue::LookUpPlaylist(const QString &link)
                 }
                 PlaylistAnswered(link, failure, playlist);
             });
-    lookup_->Start(link, view_.CookiesBrowser());
+    lookup_->Start(link.address, view_.CookiesBrowser());
 }
 
-void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist)
+void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure, const PlaylistDescription &playlist)
 {
     const QString caption = QCoreApplication::applicationName();
-    if (IsPlaylistPage(link)) {
+    if (link.playlistPage) {
         if (!failure.IsEmpty())
             ShowMessageBox(FilledText(translator_.Text(Texts::PlaylistUnreadable), {translator_.Text(failure)}),
                            caption, MessageIcon::Warning);
@@ -157,13 +157,13 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
     }
     if (stoppedLookup_ || playlist.entries.isEmpty()) {
         // A video's own link still names its video, whatever its playlist gave.
-        if (!stoppedLookup_ && !IsPlaylistPage(link))
+        if (!stoppedLookup_ && !link.playlistPage)
             TakeOneVideo(link);
         stoppedLookup_ = false;
         return;
     }
     int answer = 1;
-    if (!IsPlaylistPage(link)) {
+    if (!link.playlistPage) {
         QString question =
             FilledText(translator_.Text(Texts::PlaylistQuestion), {QString::number(playlist.entries.size())});
         if (playlist.unavailable > 0)
@@ -183,17 +183,17 @@ void WindowQueue::PlaylistAnswered(const QString &link, const Message &failure, 
         }
         AddLinks(links, titles);
         // A page taken whole asked nothing: what it left out is told here.
-        if (IsPlaylistPage(link) && playlist.unavailable > 0)
+        if (link.playlistPage && playlist.unavailable > 0)
             ShowMessageBox(
                 FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)}),
                 caption, MessageIcon::Information);
     }
 }
 
-void WindowQueue::TakeOneVideo(const QString &link)
+void WindowQueue::TakeOneVideo(const WatchLink &link)
 {
     if (!queue_->Entries().isEmpty())
-        AddLinks({NormaliseVideoLink(link)});
+        AddLinks({link.address});
     else if (startSingle_)
         startSingle_(link);
 }

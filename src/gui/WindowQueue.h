@@ -3,6 +3,7 @@
 #include "core/job/JobView.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
+#include "core/job/VideoLink.h"
 
 #include <QObject>
 #include <QString>
@@ -37,7 +38,7 @@ public:
     ~WindowQueue() override;
 
     // How one video starts when no queue is there: the window's own job.
-    void StartSingleWith(std::function<void(const QString &link)> start) { startSingle_ = std::move(start); }
+    void StartSingleWith(std::function<void(const WatchLink &link)> start) { startSingle_ = std::move(start); }
 
     // The list, for the window to place.
     QueueList *List() const { return list_; }
@@ -71,9 +72,9 @@ private:
     void AddLinks(const QStringList &links, const QStringList &titles = {});
     // Into the queue; a word when some did not fit.
     void Enqueue(const QList<QueueEntry> &entries);
-    void LookUpPlaylist(const QString &link);
-    void PlaylistAnswered(const QString &link, const Message &failure, const PlaylistDescription &playlist);
-    void TakeOneVideo(const QString &link);
+    void LookUpPlaylist(const WatchLink &link);
+    void PlaylistAnswered(const WatchLink &link, const Message &failure, const PlaylistDescription &playlist);
+    void TakeOneVideo(const WatchLink &link);
     void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind);
     void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
@@ -89,7 +90,7 @@ private:
     std::unique_ptr<DownloadQueue> queue_;
     std::unique_ptr<PlaylistLookup> lookup_;
     QueueList *list_ = nullptr;
-    std::function<void(const QString &)> startSingle_;
+    std::function<void(const WatchLink &)> startSingle_;
     bool listShown_ = false;
     bool stoppedLookup_ = false;
 };

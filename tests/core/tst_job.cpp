@@ -130,7 +130,7 @@ class JobTest : public QObject {
             }
         });
         watch.start(10);
-        job.Start(QStringLiteral("www.youtube.com/watch?v=clip01"));
+        job.Start(ClassifyLink(QStringLiteral("www.youtube.com/watch?v=clip01")));
         // A job refused at once has ended before the wait could begin.
         QVERIFY(finished.count() == 1 || finished.wait(60000));
         QCOMPARE(finished.count(), 1);
@@ -1506,7 +1506,7 @@ private slots:
         InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
         view.profile = SlowWebmProfile();
         auto job = std::make_unique<DownloadJob>(view, view, translator);
-        job->Start(QStringLiteral("www.youtube.com/watch?v=clip01"));
+        job->Start(ClassifyLink(QStringLiteral("www.youtube.com/watch?v=clip01")));
         QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 20000);
         job.reset();
         QVERIFY(!testsupport::EncoderRunning());

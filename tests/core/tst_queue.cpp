@@ -50,11 +50,11 @@ public:
     {
     }
 
-    void Start(const QString &link) override
+    void Start(const WatchLink &link) override
     {
-        script_ = scripts_.value(link.section(QLatin1Char('='), -1));
-        started_ << link.section(QLatin1Char('='), -1) + QLatin1Char(' ') + choices_.Profile().extension
-                + QLatin1Char(' ') + choices_.OutputFolder();
+        script_ = scripts_.value(link.videoId);
+        started_ << link.videoId + QLatin1Char(' ') + choices_.Profile().extension + QLatin1Char(' ')
+                + choices_.OutputFolder();
         view_.SetStopEnabled(true);
         QTimer::singleShot(0, this, [this] {
             emit StepChanged(JobStep::Title);
@@ -228,30 +228,41 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, links);
-        QCOMPARE(LinksIn(text), links);
+        QCOMPARE(AddressesOf(LinksIn(text)), links);
     }
 
     void playlistOfALink_data()
     {
         QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("video");
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("page");
         QTest::newRow("a video alone") << "https://www.youtube.com/watch?v=a1"
+                                       << "a1"
                                        << "" << false;
         QTest::newRow("a video of a playlist") << "https://www.youtube.com/watch?v=a1&list=PL9x"
+                                               << "a1"
                                                << "PL9x" << false;
+        QTest::newRow("a short link of a playlist") << "youtu.be/a1?list=PL9x"
+                                                    << "a1"
+                                                    << "PL9x" << false;
         QTest::newRow("the playlist's page") << "www.youtube.com/playlist?list=PL9x"
+                                             << ""
                                              << "PL9x" << true;
         QTest::newRow("a page without a list") << "https://www.youtube.com/playlist"
+                                               << ""
                                                << "" << false;
     }
     void playlistOfALink()
     {
         QFETCH(QString, link);
+        QFETCH(QString, video);
         QFETCH(QString, id);
         QFETCH(bool, page);
-        QCOMPARE(PlaylistIdOf(link), id);
-        QCOMPARE(IsPlaylistPage(link), page);
+        const WatchLink classified = ClassifyLink(link);
+        QCOMPARE(classified.videoId, video);
+        QCOMPARE(classified.playlistId, id);
+        QCOMPARE(classified.playlistPage, page);
         QCOMPARE(PlaylistArguments(link).last(), link);
         // Never more than are taken: a huge listing would outgrow what is read.
         QVERIFY(PlaylistArguments(link).join(QLatin1Char(' ')).contains(QStringLiteral("--playlist-items 1:5000")));

@@ -132,8 +132,9 @@ private slots:
         QFETCH(QString, pasted);
         QFETCH(QString, normalised);
         QFETCH(bool, accepted);
-        QCOMPARE(NormaliseVideoLink(pasted), normalised);
-        QCOMPARE(IsAcceptedVideoLink(normalised), accepted);
+        const WatchLink link = ClassifyLink(pasted);
+        QCOMPARE(link.address, normalised);
+        QCOMPARE(link.accepted, accepted);
     }
 
     void regexSemantics_data()

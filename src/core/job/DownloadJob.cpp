@@ -73,7 +73,7 @@ DownloadJob::~DownloadJob()
         folder_->KeepLog();
 }
 
-void DownloadJob::Start(const QString &pastedLink)
+void DownloadJob::Start(const WatchLink &link)
 {
     if (state_.running)
         return;
@@ -85,8 +85,8 @@ void DownloadJob::Start(const QString &pastedLink)
         EndEarly(StepOutcome::Sentence({Texts::FolderMissing}));
         return;
     }
-    link_ = NormaliseVideoLink(pastedLink);
-    if (!IsAcceptedVideoLink(link_)) {
+    link_ = link.address;
+    if (!link.accepted) {
         EndEarly(StepOutcome::Sentence({Texts::InvalidLink}));
         return;
     }

@@ -42,7 +42,7 @@ public:
     ~DownloadJob() override;
 
     // Starts a job for the pasted link, unless one runs.
-    void Start(const QString &pastedLink) override;
+    void Start(const WatchLink &link) override;
     // The Stop button: ends the step in hand.
     void Stop() override;
     // The window system's close command: like Stop, and during the title

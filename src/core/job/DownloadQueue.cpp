@@ -111,7 +111,7 @@ void DownloadQueue::StartNext()
     job_ = makeJob_(view, choices, translator_);
     connect(job_.get(), &VideoJob::StepChanged, this, &DownloadQueue::StepEntered);
     connect(job_.get(), &VideoJob::Finished, this, &DownloadQueue::JobFinished);
-    job_->Start(entries_[current_].link);
+    job_->Start(ClassifyLink(entries_[current_].link));
 }
 
 void DownloadQueue::StepEntered(JobStep step)

@@ -10,13 +10,16 @@ QStringList WordsIn(const QString &text)
     return text.split(separators, Qt::SkipEmptyParts);
 }
 
-QStringList LinksIn(const QString &text)
+QList<WatchLink> LinksIn(const QString &text)
 {
-    QStringList links;
+    QList<WatchLink> links;
+    QStringList seen;
     for (const QString &word : WordsIn(text)) {
-        const QString link = NormaliseVideoLink(word);
-        if (IsAcceptedVideoLink(link) && !links.contains(link))
-            links << link;
+        WatchLink link = ClassifyLink(word);
+        if (link.accepted && !seen.contains(link.address)) {
+            seen << link.address;
+            links << std::move(link);
+        }
     }
     return links;
 }

@@ -16,11 +16,10 @@ QString OfferedLink(const QString &offered, const QString &box, const QString &l
     // given as one a blank.
     const QStringList words = WordsIn(link);
     if (words.size() > 1) {
-        const QStringList links = LinksIn(link);
-        const bool onlyLinks = std::all_of(words.begin(), words.end(), [](const QString &word) {
-            return IsAcceptedVideoLink(NormaliseVideoLink(word));
-        });
+        const QStringList links = AddressesOf(LinksIn(link));
+        const bool onlyLinks =
+            std::all_of(words.begin(), words.end(), [](const QString &word) { return ClassifyLink(word).accepted; });
         return onlyLinks && links.size() > 1 ? links.join(QLatin1Char(' ')) : QString();
     }
-    return IsAcceptedVideoLink(NormaliseVideoLink(link)) ? link : QString();
+    return ClassifyLink(link).accepted ? link : QString();
 }

@@ -48,17 +48,6 @@ bool MarkedUnavailable(const QJsonObject &entry)
 
 } // namespace
 
-QString PlaylistIdOf(const QString &link)
-{
-    return QUrlQuery(QUrl(NormaliseVideoLink(link))).queryItemValue(QStringLiteral("list"));
-}
-
-bool IsPlaylistPage(const QString &link)
-{
-    const QUrl url(NormaliseVideoLink(link));
-    return url.path() == QLatin1String("/playlist") && !PlaylistIdOf(link).isEmpty();
-}
-
 QStringList PlaylistArguments(const QString &link, const QString &cookiesBrowser)
 {
     // Only as many as are taken: a listing of every video of a huge playlist

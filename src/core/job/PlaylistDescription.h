@@ -23,11 +23,6 @@ struct PlaylistDescription {
 // At most this many videos are taken from one playlist.
 inline constexpr qsizetype PlaylistEntryLimit = 5000;
 
-// The playlist a link names with "list=", empty when none.
-QString PlaylistIdOf(const QString &link);
-// A playlist's own page ("/playlist?list=..."), which names no video.
-bool IsPlaylistPage(const QString &link);
-
 // What youtube-dl is asked for the playlist's videos: their list alone, as
 // one JSON document, with the browser's cookies when one is named.
 QStringList PlaylistArguments(const QString &link, const QString &cookiesBrowser = {});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/job/VideoLink.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,7 +31,7 @@ class VideoJob : public QObject {
 public:
     using QObject::QObject;
 
-    virtual void Start(const QString &link) = 0;
+    virtual void Start(const WatchLink &link) = 0;
     // Ends the step in hand; Finished follows, with no result.
     virtual void Stop() = 0;
     // The window has closed: the job ends at once.

@@ -67,6 +67,27 @@ bool IsAcceptedVideoLink(const QString &link)
     return false;
 }
 
+WatchLink ClassifyLink(const QString &pasted)
+{
+    WatchLink link;
+    link.address = NormaliseVideoLink(pasted);
+    link.accepted = IsAcceptedVideoLink(link.address);
+    const QUrl url(link.address);
+    const QUrlQuery query(url);
+    link.videoId = query.queryItemValue(QStringLiteral("v"), QUrl::FullyDecoded);
+    link.playlistId = query.queryItemValue(QStringLiteral("list"), QUrl::FullyDecoded);
+    link.playlistPage = url.path() == QLatin1String("/playlist") && !link.playlistId.isEmpty();
+    return link;
+}
+
+QStringList AddressesOf(const QList<WatchLink> &links)
+{
+    QStringList addresses;
+    for (const WatchLink &link : links)
+        addresses << link.address;
+    return addresses;
+}
+
 QString CleanTitle(const QString &title)
 {
     static const QStringList removals = {

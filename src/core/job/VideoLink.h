@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +18,19 @@ extern const QString UnknownVideoTitle;
 // "http://" put in front when no scheme is given.
 QString NormaliseVideoLink(const QString &pasted);
 bool IsAcceptedVideoLink(const QString &link);
+
+// A link classified once, where its text comes in: the normalised address,
+// whether it is the service's, the video ("v=") and playlist ("list=") it
+// names, and whether it is a playlist's own page, which names no video.
+struct WatchLink {
+    QString address;
+    bool accepted = false;
+    QString videoId;
+    QString playlistId;
+    bool playlistPage = false;
+};
+WatchLink ClassifyLink(const QString &pasted);
+QStringList AddressesOf(const QList<WatchLink> &links);
 
 // Removes the characters and entity remnants that cannot stand in a file name.
 QString CleanTitle(const QString &title);
