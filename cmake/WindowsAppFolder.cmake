@@ -3,13 +3,13 @@
 #   Langs\            language packs we ship, as UTF-16 with a byte-order mark
 #   sound\success.wav the completion sound
 #   ytdl\youtube-dl.exe  runs our yt-dlp.exe or the first on the PATH (src/launcher)
-#   ffmpeg\ffmpeg.exe FFmpeg cross-built by scripts/windows/deps
+#   ffmpeg\ffmpeg.exe FFmpeg cross-built by scripts/windows/deps, ffprobe.exe beside it
 # scripts/windows/build configures this with the prefixes of scripts/windows/deps
 # and the build machine's language pack encoder.
 
 set(QUARRIVALE_WINDOWS_FFMPEG "" CACHE PATH "FFmpeg for Windows (its prefix from scripts/windows/deps)")
 set(QUARRIVALE_HOST_ENCODE_PACK "" CACHE FILEPATH "The build machine's quarrivale_encode_pack")
-if(NOT EXISTS "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffmpeg.exe" OR NOT EXISTS "${QUARRIVALE_HOST_ENCODE_PACK}")
+if(NOT EXISTS "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffprobe.exe" OR NOT EXISTS "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffmpeg.exe" OR NOT EXISTS "${QUARRIVALE_HOST_ENCODE_PACK}")
     message(FATAL_ERROR "Set QUARRIVALE_WINDOWS_FFMPEG and QUARRIVALE_HOST_ENCODE_PACK (scripts/windows/build does).")
 endif()
 
@@ -54,7 +54,7 @@ add_custom_target(quarrivale_app_folder ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_DATA_DIR}/sound/success.wav"
             "${QUARRIVALE_APP_DIR}/sound/success.wav"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffmpeg.exe"
-            "${QUARRIVALE_APP_DIR}/ffmpeg/ffmpeg.exe"
+            "${QUARRIVALE_WINDOWS_FFMPEG}/bin/ffprobe.exe" "${QUARRIVALE_APP_DIR}/ffmpeg"
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUARRIVALE_QT_DLLS} ${QUARRIVALE_MINGW_DLLS} "${QUARRIVALE_APP_DIR}"
     # Debian's MinGW runtime carries its debugging symbols: 20 MB of the folder.
     COMMAND ${CMAKE_STRIP} --strip-unneeded ${QUARRIVALE_SHIPPED_DLLS}

@@ -64,7 +64,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 418), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 442), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
@@ -98,6 +98,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     connect(ui_->CheckBox1, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::PlaySoundToggled));
     connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::NotifyToggled));
     connect(ui_->cbxWriteTags, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::WriteTagsToggled));
+    connect(ui_->cbxAlwaysEncode, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::AlwaysEncodeToggled));
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::OkClicked));
     connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::CookiesBrowserChosen));
     connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this,
@@ -115,6 +116,8 @@ void SettingsDialog::RestoreChoices()
         ui_->cbxNotifyOnNewVersion->setChecked(store_.ReadBool(StoredNames::NotifyNewVersion));
     if (store_.Exists(StoredNames::WriteTags))
         ui_->cbxWriteTags->setChecked(store_.ReadBool(StoredNames::WriteTags));
+    if (store_.Exists(StoredNames::AlwaysEncode))
+        ui_->cbxAlwaysEncode->setChecked(store_.ReadBool(StoredNames::AlwaysEncode));
     if (store_.Exists(StoredNames::CookiesBrowser)) {
         // A name this list does not know leaves it at None.
         const int stored = ui_->cbCookiesBrowser->findData(store_.ReadString(StoredNames::CookiesBrowser));
@@ -179,6 +182,11 @@ bool SettingsDialog::WriteTags() const
     return ui_->cbxWriteTags->isChecked();
 }
 
+bool SettingsDialog::AlwaysEncode() const
+{
+    return ui_->cbxAlwaysEncode->isChecked();
+}
+
 void SettingsDialog::SetLanguage()
 {
     for (const LanguageText &text : WindowTexts()) {
@@ -213,6 +221,11 @@ void SettingsDialog::NotifyToggled()
 void SettingsDialog::WriteTagsToggled()
 {
     store_.WriteBool(StoredNames::WriteTags, ui_->cbxWriteTags->isChecked());
+}
+
+void SettingsDialog::AlwaysEncodeToggled()
+{
+    store_.WriteBool(StoredNames::AlwaysEncode, ui_->cbxAlwaysEncode->isChecked());
 }
 
 void SettingsDialog::OkClicked()

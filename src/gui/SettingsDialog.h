@@ -34,6 +34,7 @@ public:
     bool NotifyOnNewVersion() const;
     // Whether saved files get the video's tags and cover.
     bool WriteTags() const;
+    bool AlwaysEncode() const;
     // The browser whose cookies youtube-dl uses, as youtube-dl names it; empty: none.
     QString CookiesBrowser() const;
     QString JsRuntimeChoice() const;
@@ -55,6 +56,7 @@ public slots:
     void PlaySoundToggled();
     void NotifyToggled();
     void WriteTagsToggled();
+    void AlwaysEncodeToggled();
     void CookiesBrowserChosen();
     void OkClicked();
     void UpdateYoutubeDlClicked();

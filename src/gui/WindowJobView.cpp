@@ -79,6 +79,11 @@ bool WindowJobView::WriteTags() const
     return !settings_ || settings_->WriteTags();
 }
 
+bool WindowJobView::AlwaysEncode() const
+{
+    return settings_ && settings_->AlwaysEncode();
+}
+
 QString WindowJobView::CookiesBrowser() const
 {
     return settings_ ? settings_->CookiesBrowser() : QString();

@@ -34,6 +34,7 @@ public:
     int VolumeIndex() const override;
     bool PlaySoundWhenDone() const override;
     bool WriteTags() const override;
+    bool AlwaysEncode() const override;
     QString CookiesBrowser() const override;
     QString JsRuntimeChoice() const override;
 

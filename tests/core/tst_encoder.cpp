@@ -4,6 +4,7 @@
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/Loudness.h"
 #include "core/encoder/OutputProfiles.h"
+#include "core/encoder/StreamCopy.h"
 #include "CoreTestSupport.h"
 #include "EventDrivenRuns.h"
 #include "FakeProgram.h"
@@ -42,7 +43,8 @@ class EncoderTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir work;
-    QString clip;
+    QString clip;  // H.264 (Constrained Baseline, 3.0) and AAC: every copy rule of H.264 and AAC takes it
+    QString unfit; // taken by none
     testsupport::RecordedProgress progress;
     // What a run was told and what it gave.
     struct RunState {
@@ -84,6 +86,16 @@ class EncoderTest : public QObject {
             .InstallAs(work.filePath(QStringLiteral("silent-ffmpeg")));
     }
 
+    // What the probe beside our FFmpeg tells of the file.
+    static MediaFacts Probe(const QString &file)
+    {
+        QProcess probe;
+        probe.start(GetProbeProgram(), ProbeArguments(file));
+        probe.waitForFinished(60000);
+        const QByteArray json = probe.readAllStandardOutput();
+        return {FirstStreamOf(json, MediaKind::Video), FirstStreamOf(json, MediaKind::Audio)};
+    }
+
     // Converts the source to MP3 through the whole run.
     void ConvertToMp3(const QString &source, const QString &output)
     {
@@ -97,6 +109,13 @@ private slots:
         QVERIFY(testsupport::InstallRealEncoder());
         clip = work.filePath(QStringLiteral("Downloaded Video.flv"));
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
+        // A clip no profile can copy: MPEG-4 Part 2 pictures and MP3 sound.
+        unfit = work.filePath(QStringLiteral("Unfit Video.mov"));
+        QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"),
+                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
+                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-c:a",
+                                    "libmp3lame", "-shortest", unfit}),
+                 0);
         EncoderTimings().progressPollMs = 50;
     }
     void init() { ResetJob(); }
@@ -670,31 +689,187 @@ private slots:
         QCOMPARE(testsupport::VideoCodecAndTag(output), QStringLiteral("mpeg4,XVID"));
     }
 
+    // Which fetched streams already are what a profile makes.
+    void copyChoice_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("picture"); // codec profile level widthxheight pixels fps
+        QTest::addColumn<QString>("sound");   // codec channels
+        QTest::addColumn<bool>("soundChanged");
+        QTest::addColumn<bool>("copiesPicture");
+        QTest::addColumn<bool>("copiesSound");
+        const QString hd = QStringLiteral("H.264 Web HD Video (MP4)");
+        const QString fits = QStringLiteral("h264 High 31 1280x720 yuv420p 30");
+        QTest::newRow("HD: both fit") << hd << fits << "aac 2" << false << true << true;
+        QTest::newRow("HD: a smaller picture fits") << hd << "h264 Main 30 640x360 yuv420p 25"
+                                                    << "aac 2" << false << true << true;
+        QTest::newRow("HD: louder sound is encoded") << hd << fits << "aac 2" << true << true << false;
+        QTest::newRow("HD: larger than its box") << hd << "h264 High 40 1920x1080 yuv420p 30"
+                                                 << "aac 2" << false << false << true;
+        QTest::newRow("HD: upright, taller than its box") << hd << "h264 High 31 720x1280 yuv420p 30"
+                                                          << "aac 2" << false << false << true;
+        QTest::newRow("HD: VP9 and Opus") << hd << "vp9 0 0 1280x720 yuv420p 30"
+                                          << "opus 2" << false << false << false;
+        QTest::newRow("HD: 4:4:4 pixels") << hd << "h264 High444 31 1280x720 yuv444p 30"
+                                          << "aac 2" << false << false << true;
+        QTest::newRow("MPEG-4: any size") << "MPEG-4 Video (MP4)"
+                                          << "h264 High 51 3840x2160 yuv420p 60"
+                                          << "aac 6" << false << true << true;
+        const QString iphone = QStringLiteral("Apple iPhone (MPEG4 H.264)");
+        QTest::newRow("iPhone: Baseline 3.0") << iphone << "h264 Constrained_Baseline 30 640x360 yuv420p 29.97"
+                                              << "aac 2" << false << true << true;
+        QTest::newRow("iPhone: High is beyond it") << iphone << "h264 High 30 640x360 yuv420p 30"
+                                                   << "aac 2" << false << false << true;
+        QTest::newRow("iPhone: level 3.1 is beyond it") << iphone << "h264 Baseline 31 640x360 yuv420p 30"
+                                                        << "aac 2" << false << false << true;
+        QTest::newRow("iPhone: 60 frames a second") << iphone << "h264 Baseline 30 640x360 yuv420p 60"
+                                                    << "aac 2" << false << false << true;
+        QTest::newRow("iPhone: six channels are mixed down") << iphone << "h264 Baseline 30 640x360 yuv420p 30"
+                                                             << "aac 6" << false << true << false;
+        QTest::newRow("DVD: always encoded") << "DVD Video MPEG (PAL)"
+                                             << "h264 Baseline 30 640x360 yuv420p 25"
+                                             << "aac 2" << false << false << false;
+        QTest::newRow("PSP: its fixed frame rate") << "Sony PSP (MPEG4 H.264)"
+                                                   << "h264 Baseline 30 320x240 yuv420p 29"
+                                                   << "aac 1" << false << false << false;
+        QTest::newRow("AAC sound") << "Advanced Audio Coding (AAC)" << fits << "aac 2" << false << false << true;
+        QTest::newRow("AAC sound, louder")
+            << "Advanced Audio Coding (AAC)" << fits << "aac 2" << true << false << false;
+        QTest::newRow("MP3 from AAC") << Mp3Profile().label << fits << "aac 2" << false << false << false;
+        QTest::newRow("Ogg from Vorbis") << "Vorbis Audio (OGG)"
+                                         << ""
+                                         << "vorbis 2" << false << false << true;
+        QTest::newRow("Ogg from Opus") << "Vorbis Audio (OGG)"
+                                       << ""
+                                       << "opus 2" << false << false << false;
+        QTest::newRow("no picture told") << hd << ""
+                                         << "aac 2" << false << false << true;
+    }
+    void copyChoice()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, picture);
+        QFETCH(QString, sound);
+        QFETCH(bool, soundChanged);
+        QFETCH(bool, copiesPicture);
+        QFETCH(bool, copiesSound);
+        MediaFacts facts;
+        if (!picture.isEmpty()) {
+            const QStringList words = picture.split(u' ');
+            const QStringList size = words[3].split(u'x');
+            facts.picture = StreamFacts{words[0],
+                                        QString(words[1]).replace(u'_', u' '),
+                                        words[2].toInt(),
+                                        size[0].toInt(),
+                                        size[1].toInt(),
+                                        words[4],
+                                        words[5].toDouble(),
+                                        0};
+        }
+        const QStringList heard = sound.split(u' ');
+        facts.sound = StreamFacts{heard[0], {}, 0, 0, 0, {}, 0, heard[1].toInt()};
+        const CopyChoice choice = ChooseCopies(NamedProfile(profile), facts, soundChanged);
+        QCOMPARE(choice.picture, copiesPicture);
+        QCOMPARE(choice.sound, copiesSound);
+    }
+
+    // A copied stream goes without the options that would shape it; the
+    // other keeps its own, and the file's options stay.
+    void copiedStreamLosesItsOptions()
+    {
+        const OutputProfile &hd = NamedProfile(u"H.264 Web HD Video (MP4)");
+        const QStringList picture = EncoderArgumentsFor(hd, 0, {EncoderInput{clip, false, {}}}, "out.mp4", {}, nullptr,
+                                                        CopyChoice{true, false});
+        QCOMPARE(picture.mid(picture.indexOf("-c:v")), (QStringList{"-c:v", "copy", "out.mp4"}));
+        for (const char *gone : {"-s", "-vcodec", "-preset", "-crf"})
+            QVERIFY2(!picture.contains(QLatin1String(gone)), gone);
+        QVERIFY(picture.contains("-acodec") && picture.contains("-ab") && picture.contains("-ar"));
+        const QStringList both =
+            EncoderArgumentsFor(NamedProfile(u"Apple TV (MPEG4 H.264)"), 0, {EncoderInput{clip, false, {}}}, "out.mp4",
+                                {}, nullptr, CopyChoice{true, true});
+        QCOMPARE(both.mid(both.indexOf("-i") + 2),
+                 (QStringList{"-f", "mp4", "-threads", "0", "-c:v", "copy", "-c:a", "copy", "out.mp4"}));
+    }
+
+    // The probe tells what a fetched file holds, as the job reads it.
+    void probeTellsTheStreams()
+    {
+        const MediaFacts facts = Probe(clip);
+        QVERIFY(facts.picture && facts.sound);
+        QCOMPARE(facts.picture->codec, QStringLiteral("h264"));
+        QCOMPARE(facts.picture->width, 160);
+        QCOMPARE(facts.picture->height, 120);
+        QCOMPARE(facts.picture->pixelFormat, QStringLiteral("yuv420p"));
+        QCOMPARE(facts.picture->frameRate, 25.0);
+        QVERIFY(facts.picture->level > 0);
+        QCOMPARE(facts.sound->codec, QStringLiteral("aac"));
+        QCOMPARE(facts.sound->channels, 1);
+        // A file that is no media container tells nothing.
+        const QString playlist = work.filePath(QStringLiteral("list.flv"));
+        testsupport::WriteWholeFile(playlist, "#EXTM3U\n#EXTINF:1,\nhttp://127.0.0.1:9/x.ts\n");
+        const MediaFacts none = Probe(playlist);
+        QVERIFY(!none.picture && !none.sound);
+    }
+
+    // Every profile encodes a clip that it cannot copy (MPEG-4 Part 2 and
+    // MP3); one that can copy copies what fits, as the probe tells it.
     void everyProfileConverts_data()
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("volume");
+        QTest::addColumn<QString>("copying"); // the clip probed ("fits", "unfit"); empty: the fitting one, encoded
         for (const QString &label : ProfileLabels())
-            QTest::addRow("%s", qPrintable(label)) << label << 0;
+            QTest::addRow("%s", qPrintable(label)) << label << 0 << "unfit";
         for (const QString &label : {QStringLiteral("Advanced Audio Coding (AAC)"), QStringLiteral("Divx Video (AVI)"),
                                      Mp3Profile().label, QStringLiteral("Vorbis Audio (OGG)")})
-            QTest::addRow("%s with 7 dB", qPrintable(label)) << label << 7;
+            QTest::addRow("%s with 7 dB", qPrintable(label)) << label << 7 << "";
+        for (const OutputProfile &profile : OutputProfiles()) {
+            if (profile.copy.pictureCodec.isEmpty() && profile.copy.soundCodec.isEmpty())
+                continue;
+            QTest::addRow("%s, a clip that fits", qPrintable(profile.label)) << profile.label << 0 << "fits";
+        }
+        QTest::addRow("H.264 Web HD Video (MP4), a clip that fits, with 7 dB")
+            << "H.264 Web HD Video (MP4)" << 7 << "fits";
     }
     void everyProfileConverts()
     {
         QFETCH(QString, profile);
         QFETCH(int, volume);
+        QFETCH(QString, copying);
         // The rows with a volume boost run everywhere: they take our filter too.
         if (volume == 0)
             QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
+        const OutputProfile &chosen = NamedProfile(profile);
         const QString output =
-            Convert(NamedProfile(profile), volume, QStringLiteral("profile %1").arg(ProfileLabels().indexOf(profile)));
+            work.filePath(QStringLiteral("profile %1.").arg(ProfileLabels().indexOf(profile)) + chosen.extension);
+        CopyChoice copies;
+        if (copying.isEmpty()) {
+            Convert(chosen, volume, QFileInfo(output).completeBaseName());
+        } else {
+            const QString source = copying == QLatin1String("fits") ? clip : unfit;
+            copies = ChooseCopies(chosen, Probe(source), volume > 0);
+            // The fitting clip is what every H.264 and AAC rule takes.
+            const bool fits = copying == QLatin1String("fits");
+            QCOMPARE(copies.picture, fits && !chosen.IsAudio() && chosen.copy.pictureCodec == QLatin1String("h264"));
+            QCOMPARE(copies.sound, fits && volume == 0 && chosen.copy.soundCodec == QLatin1String("aac"));
+            QFile::remove(output);
+            QFile::remove(LogPath());
+            Run(GetEncoderProgram(),
+                EncoderArgumentsFor(chosen, volume, {EncoderInput{source, false, {}}}, output, {}, nullptr, copies));
+        }
         QVERIFY2(job.encoderError.isEmpty(),
                  qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
         QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog(LogPath()).right(800)));
         const QStringList expected =
             DropsThePicture(NamedProfile(profile)) ? QStringList{"audio"} : QStringList{"audio", "video"};
         QCOMPARE(StreamKinds(output), expected);
+        // What was copied is there as it came.
+        if (copies.picture) {
+            QCOMPARE(testsupport::VideoCodecAndTag(output).section(u',', 0, 0), QStringLiteral("h264"));
+            QCOMPARE(testsupport::VideoHeight(output), 120);
+        }
+        if (copies.sound)
+            QCOMPARE(testsupport::AudioCodec(output), QStringLiteral("aac"));
         QFile::remove(output);
     }
 };

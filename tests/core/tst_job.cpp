@@ -4,6 +4,7 @@
 #include "core/base/Paths.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/OutputProfiles.h"
+#include "core/encoder/StreamCopy.h"
 #include "core/job/DownloadJob.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/JobChoices.h"
@@ -455,7 +456,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("result");
         for (const char *how : {"stop", "close", "window closed"}) {
-            for (const char *step : {"title", "youtube-dl", "transfer", "cover", "conversion"})
+            for (const char *step : {"title", "youtube-dl", "transfer", "cover", "probe", "conversion"})
                 QTest::addRow("%s during %s", how, step)
                     << QString::fromLatin1(step) << QString::fromLatin1(how) << false;
         }
@@ -493,8 +494,20 @@ private slots:
             QStringLiteral("{\"url\": \"%1\"%2}\n").arg(server->Url(QStringLiteral("/clip.mp4")), cover)));
         if (step == QLatin1String("conversion"))
             view.profile = SlowWebmProfile();
+        // A probe that says nothing for half a minute.
+        const bool probe = step == QLatin1String("probe");
+        if (probe) {
+            view.profile = WebHdProfile();
+            testsupport::FakeProgram().Sleep(30).InstallAs(GetProbeProgram());
+        }
+        const auto realProbe = qScopeGuard([probe] {
+            if (probe)
+                testsupport::InstallRealEncoder();
+        });
 
         DownloadJob job(view, view, translator);
+        bool probing = false;
+        connect(&job, &DownloadJob::StepChanged, this, [&probing](JobStep now) { probing = now == JobStep::Probe; });
         QElapsedTimer sinceStart;
         sinceStart.start();
         const std::function<bool()> reached = [&]() -> bool {
@@ -506,6 +519,8 @@ private slots:
                 return view.progress.position > 0;
             if (step == QLatin1String("cover"))
                 return !server->RequestsFor(QStringLiteral("/thumbnail.jpg")).isEmpty();
+            if (probe)
+                return probing;
             return view.progress.Text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
         };
         QElapsedTimer sinceAction;
@@ -575,8 +590,9 @@ private slots:
             << WebHdProfile().label << all << QStringList{"/v720.mp4", "/a.m4a"} << 720;
         QTest::newRow("1920x1080 profile: 1080p, not 360p scaled up")
             << "Android (MP4) (1920x1080)" << all << QStringList{"/v1080.mp4", "/a.m4a"} << 1080;
+        // H.264 and AAC within the profile's box: copied as they are.
         QTest::newRow("only the muxed stream")
-            << WebHdProfile().label << QStringList{"m360"} << QStringList{"/m360.mp4"} << 720;
+            << WebHdProfile().label << QStringList{"m360"} << QStringList{"/m360.mp4"} << 360;
         QTest::newRow("a playlist: FFmpeg reads it") << Mp3Profile().label << QStringList{"hls"} << QStringList() << 0;
     }
     void streamsForEachProfile()
@@ -740,6 +756,60 @@ private slots:
             QVERIFY(request.contains("User-Agent: Described-Agent"));
         }
         QVERIFY(segments >= 1);
+    }
+
+    // Streams that already are what the profile makes are copied, which
+    // keeps their picture's size (the HD profile would make it 1280x720);
+    // the setting has every stream encoded, and youtube-dl asked without the
+    // codecs' order.
+    void streamsThatFitAreCopied_data()
+    {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<bool>("alwaysEncode");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<int>("height");
+        QTest::newRow("360p H.264 and AAC: copied") << QStringList{"m360"} << false << 0 << 360;
+        QTest::newRow("the same, louder: the picture copied") << QStringList{"m360"} << false << 7 << 360;
+        QTest::newRow("the same, always encoded") << QStringList{"m360"} << true << 0 << 720;
+        QTest::newRow("1080p is larger than the profile's box") << QStringList{"v1080", "a"} << false << 0 << 720;
+    }
+    void streamsThatFitAreCopied()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(bool, alwaysEncode);
+        QFETCH(int, volume);
+        QFETCH(int, height);
+        ServeStreamMedia();
+        QJsonArray requested;
+        for (const QString &name : chosen) {
+            const QString path = QStringLiteral("/%1.%2").arg(name, name == "a" ? "m4a" : "mp4");
+            requested.append(QJsonObject{{"url", server->Url(path)},
+                                         {"protocol", "https"},
+                                         {"vcodec", name == "a" ? "none" : "avc1"},
+                                         {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"}});
+        }
+        const QJsonObject video{
+            {"id", "clip01"}, {"title", "Fitting Streams"}, {"duration", 3}, {"requested_formats", requested}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.profile = WebHdProfile();
+        view.alwaysEncode = alwaysEncode;
+        view.volume = volume;
+        DownloadJob job(view, view, translator);
+        QList<JobStep> steps;
+        connect(&job, &DownloadJob::StepChanged, this, [&steps](JobStep step) { steps << step; });
+        RunJob(job);
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+        const QString result = view.folder + QStringLiteral("Fitting Streams.mp4");
+        QCOMPARE(testsupport::StreamKinds(result), (QStringList{"audio", "video"}));
+        QCOMPARE(testsupport::VideoHeight(result), height);
+        QVERIFY(testsupport::MediaSeconds(result) > 2.5);
+        QCOMPARE(steps.contains(JobStep::Probe), !alwaysEncode);
+        const QStringList arguments =
+            QString::fromUtf8(testsupport::ReadWholeFile(testsupport::YoutubeDlArgumentsFile())).split(u'\n');
+        const qsizetype sort = arguments.indexOf(QStringLiteral("--format-sort"));
+        QVERIFY(sort >= 0);
+        QCOMPARE(arguments.value(sort + 1).contains(QStringLiteral("vcodec:h264")), !alwaysEncode);
     }
 
     // The profile changed while the job runs: a change during the transfer

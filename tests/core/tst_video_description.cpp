@@ -212,9 +212,17 @@ private slots:
             const QString selector = FormatSelectorFor(profile);
             const bool audio = QStringList{"aac", "mp3", "ogg", "wav", "wma"}.contains(profile.extension);
             QCOMPARE(profile.IsAudio(), audio);
+            // The codecs it can copy come after the height and protocol,
+            // unless every stream is to be encoded.
+            QString codecs;
+            if (!audio && profile.copy.pictureCodec == QLatin1String("h264"))
+                codecs += QStringLiteral(",vcodec:h264");
+            if (profile.copy.soundCodec == QLatin1String("aac"))
+                codecs += QStringLiteral(",acodec:aac");
             if (audio) {
                 QCOMPARE(selector, QStringLiteral("bestaudio/best"));
-                QCOMPARE(FormatSortFor(profile), QString());
+                QCOMPARE(FormatSortFor(profile), codecs.mid(1));
+                QCOMPARE(FormatSortFor(profile, true), QString());
                 QCOMPARE(profile.pictureHeight, 0);
                 continue;
             }
@@ -228,8 +236,9 @@ private slots:
             else if (const auto match = target.match(profile.arguments); match.hasMatch())
                 height = targetHeights.value(match.captured(1) + u'-' + match.captured(2));
             QVERIFY2(profile.pictureHeight == height, qPrintable(profile.label));
-            QCOMPARE(FormatSortFor(profile),
-                     height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto"));
+            const QString sort = height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto");
+            QCOMPARE(FormatSortFor(profile), sort + codecs);
+            QCOMPARE(FormatSortFor(profile, true), sort);
             QCOMPARE(selector,
                      height > 0 ? QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height)
                                 : QStringLiteral("bestvideo*+bestaudio/best"));
@@ -245,7 +254,9 @@ private slots:
     // Debian's yt-dlp applies each profile's selector and order to a
     // description shaped like the service's: what it picks is never a smaller
     // picture than the profile could have had, nor one taller than the
-    // profile's, nor a playlist where a file of the same height is there.
+    // profile's, nor a playlist where a file of the same height is there; a
+    // profile that can copy H.264 and AAC takes them over VP9 and Opus of the
+    // same height, the others take what the service ranks best.
     void youtubeDlPicksForEveryProfile()
     {
 #ifdef Q_OS_WIN
@@ -255,6 +266,13 @@ private slots:
                            Format("135", 480, true, false, 800),   Format("136", 720, true, false, 1500),
                            Format("137", 1080, true, false, 3000), Format("139", 0, false, true, 48),
                            Format("140", 0, false, true, 128)};
+        QJsonObject vp9 = Format("247", 720, true, false, 1400);
+        vp9["vcodec"] = "vp9";
+        formats.append(vp9);
+        QJsonObject opus = Format("251", 0, false, true, 140);
+        opus["acodec"] = "opus";
+        opus["ext"] = "webm";
+        formats.append(opus);
         // HLS copies at 720p and 1080p that rank first by everything but their protocol.
         for (const auto &[id, height] : {std::pair{"311", 720}, std::pair{"616", 1080}}) {
             QJsonObject hls = Format(id, height, true, false, 9000, QStringLiteral("m3u8_native"));
@@ -288,21 +306,25 @@ private slots:
         };
         // Without the order, the playlist would be picked.
         QCOMPARE(picked(FormatSelectorFor(NamedProfile(u"Android (MP4) (1920x1080)")), {}),
-                 (QStringList{"616", "140"}));
+                 (QStringList{"616", "251"}));
         QSet<QPair<QString, QString>> choices;
-        for (const OutputProfile &profile : OutputProfiles())
+        for (const OutputProfile &profile : OutputProfiles()) {
             choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile));
+            choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile, true));
+        }
         for (const auto &[selector, sort] : choices) {
             const QStringList ids = picked(selector, sort);
+            const QString sound = sort.contains(QLatin1String("acodec:aac")) ? "140" : "251";
             if (selector == QLatin1String("bestaudio/best")) {
-                QCOMPARE(ids, QStringList{"140"});
+                QCOMPARE(ids, QStringList{sound});
                 continue;
             }
             const QRegularExpressionMatch limit = QRegularExpression(QStringLiteral("height<=(\\d+)")).match(selector);
             const int height = limit.hasMatch() ? limit.captured(1).toInt() : 100000;
             // The tallest picture within the limit, with the best sound.
-            const QString expected = height >= 1080 ? "137" : height >= 720 ? "136" : height >= 480 ? "135" : "133";
-            QCOMPARE(ids, (QStringList{expected, "140"}));
+            const QString at720 = sort.contains(QLatin1String("vcodec:h264")) ? "136" : "247";
+            const QString expected = height >= 1080 ? "137" : height >= 720 ? at720 : height >= 480 ? "135" : "133";
+            QVERIFY2(ids == (QStringList{expected, sound}), qPrintable(sort + ": " + ids.join(' ')));
         }
     }
 

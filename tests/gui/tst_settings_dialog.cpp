@@ -375,14 +375,15 @@ private slots:
         QTest::newRow("CheckBox1") << "CheckBox1" << QRect(24, 32, 409, 17);
         QTest::newRow("cbxNotifyOnNewVersion") << "cbxNotifyOnNewVersion" << QRect(24, 56, 409, 17);
         QTest::newRow("cbxWriteTags") << "cbxWriteTags" << QRect(24, 80, 409, 17);
-        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 120, 537, 2);
-        QTest::newRow("cbLang") << "cbLang" << QRect(24, 167, 201, 21);
-        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 212, 476, 2);
-        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 224, 428, 30);
-        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 256, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 292, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 359, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 361, 476, 57);
+        QTest::newRow("cbxAlwaysEncode") << "cbxAlwaysEncode" << QRect(24, 104, 409, 17);
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 144, 537, 2);
+        QTest::newRow("cbLang") << "cbLang" << QRect(24, 191, 201, 21);
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 236, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 248, 428, 30);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 280, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 316, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 383, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 385, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -398,7 +399,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 418));
+        QCOMPARE(windows->Settings().size(), QSize(476, 442));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -407,9 +408,12 @@ private slots:
         QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(238, 238, 238));
         QVERIFY(ui->Panel1->autoFillBackground());
         QCOMPARE(windows->Settings().font().pixelSize(), 11);
-        QCOMPARE(ui->Label1->pos(), QPoint(24, 144));
+        QCOMPARE(ui->Label1->pos(), QPoint(24, 168));
         QVERIFY(!ui->cbLang->isEditable());
         QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked() && ui->cbxWriteTags->isChecked());
+        // Streams that already fit are copied unless told otherwise.
+        QVERIFY(!ui->cbxAlwaysEncode->isChecked());
+        QCOMPARE(ui->cbxAlwaysEncode->text(), QStringLiteral("Always encode with the profile's settings (slower)"));
 
         QList<QWidget *> order{ui->CheckBox1};
         while (order.size() < 5)

@@ -1,6 +1,7 @@
 #include "MediaSupport.h"
 
 #include "core/encoder/EncoderRun.h"
+#include "core/encoder/StreamCopy.h"
 #include "CoreTestSupport.h"
 #include "ProcessList.h"
 
@@ -114,6 +115,13 @@ QString VideoCodecAndTag(const QString &path)
         .trimmed();
 }
 
+QString AudioCodec(const QString &path)
+{
+    return Run(Tool("ffprobe"),
+               {"-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name", "-of", "csv=p=0", path})
+        .trimmed();
+}
+
 double MediaSeconds(const QString &path)
 {
     return Run(Tool("ffprobe"), {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path})
@@ -209,10 +217,14 @@ bool EncoderRunning()
 bool InstallRealEncoder()
 {
     QDir().mkpath(GetEncoderFolder());
-    QFile::remove(GetEncoderProgram());
-    return QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/")
-                           + QFileInfo(GetEncoderProgram()).fileName(),
-                       GetEncoderProgram());
+    for (const QString &program : {GetEncoderProgram(), GetProbeProgram()}) {
+        QFile::remove(program);
+        if (!QFile::copy(qEnvironmentVariable("QUARRIVALE_APP_DIR") + QStringLiteral("/ffmpeg/")
+                             + QFileInfo(program).fileName(),
+                         program))
+            return false;
+    }
+    return true;
 }
 
 QByteArray SmallClip(const QString &folder)

@@ -26,6 +26,8 @@ int VideoHeight(const QString &path);
 
 // "<codec>,<tag>" of the file's first picture stream, as ffprobe names them.
 QString VideoCodecAndTag(const QString &path);
+// The codec of the first sound stream ("aac").
+QString AudioCodec(const QString &path);
 
 // A clip of a 440 Hz tone alone, this many decibels from full scale.
 bool MakeToneClip(const QString &path, int seconds, double decibels);
@@ -56,7 +58,8 @@ QByteArray SmallClip(const QString &folder);
 // Whether the process whose id the file holds is still running.
 bool ProcessInFileAlive(const QString &pidFile);
 
-// Puts a copy of the real FFmpeg of the build into this program's encoder folder.
+// Puts a copy of the real FFmpeg of the build, and its probe, into this
+// program's encoder folder.
 bool InstallRealEncoder();
 
 } // namespace testsupport

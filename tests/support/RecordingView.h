@@ -28,6 +28,7 @@ public:
     QString cookies;
     QString jsRuntime;
     bool tags = true;
+    bool alwaysEncode = false;
 
     void SetDownloadEnabled(bool enabled) override { downloadEnabled = enabled; }
     void SetStopEnabled(bool enabled) override { stopEnabled = enabled; }
@@ -51,6 +52,7 @@ public:
     QString CookiesBrowser() const override { return cookies; }
     QString JsRuntimeChoice() const override { return jsRuntime; }
     bool WriteTags() const override { return tags; }
+    bool AlwaysEncode() const override { return alwaysEncode; }
 };
 
 } // namespace testsupport

@@ -83,6 +83,7 @@ struct SettingsDialogControls {
         CheckBox1 = window->findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
         cbxNotifyOnNewVersion = window->findChild<QCheckBox *>(QStringLiteral("cbxNotifyOnNewVersion"));
         cbxWriteTags = window->findChild<QCheckBox *>(QStringLiteral("cbxWriteTags"));
+        cbxAlwaysEncode = window->findChild<QCheckBox *>(QStringLiteral("cbxAlwaysEncode"));
         Bevel1 = window->findChild<QFrame *>(QStringLiteral("Bevel1"));
         Label1 = window->findChild<QLabel *>(QStringLiteral("Label1"));
         cbLang = window->findChild<QComboBox *>(QStringLiteral("cbLang"));
@@ -93,6 +94,7 @@ struct SettingsDialogControls {
     QCheckBox *CheckBox1 = nullptr;
     QCheckBox *cbxNotifyOnNewVersion = nullptr;
     QCheckBox *cbxWriteTags = nullptr;
+    QCheckBox *cbxAlwaysEncode = nullptr;
     QFrame *Bevel1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cbLang = nullptr;

@@ -9,6 +9,34 @@
 
 namespace {
 
+// A profile's CopyRule as the table spells it.
+struct CopyRow {
+    const char16_t *pictureCodec = u"";
+    int boxWidth = 0;
+    int boxHeight = 0;
+    bool baselineOnly = false;
+    int maxLevel = 0;
+    int maxFrameRate = 0;
+    const char16_t *soundCodec = u"";
+    int maxChannels = 0;
+};
+
+// H.264 and AAC within a box, as the web and player profiles make them.
+constexpr CopyRow H264(int width, int height, int channels = 0, int maxLevel = 0)
+{
+    return {u"h264", width, height, false, maxLevel, 0, u"aac", channels};
+}
+// What a phone's or player's "-profile:v baseline -level 30" makes: Baseline
+// up to level 3.0, which allows no more than 30 frames a second.
+constexpr CopyRow BaselineH264(int width, int height, int channels = 0)
+{
+    return {u"h264", width, height, true, 30, 30, u"aac", channels};
+}
+constexpr CopyRow SoundOf(const char16_t *codec)
+{
+    return {u"", 0, 0, false, 0, 0, codec, 0};
+}
+
 struct ProfileRow {
     const char16_t *label;
     const char16_t *extension;
@@ -17,6 +45,7 @@ struct ProfileRow {
     const char16_t *codecs;
     const char16_t *arguments;
     CoverStyle cover = CoverStyle::None;
+    CopyRow copy = {};
 };
 
 // FFmpeg's built-in "aac" encoder stands where older FFmpeg had libvo_aacenc,
@@ -26,70 +55,92 @@ struct ProfileRow {
 // options leave it alone: the other MP4 profiles name codec options (-profile,
 // -level) that FFmpeg applies to the picture stream too, and refuses there.
 constexpr ProfileRow Rows[ProfileCount] = {
-    {u"Advanced Audio Coding (AAC)", u"aac", MediaKind::Audio, 0, u"-acodec aac", u"-ab 128k -ar 48000 -vn \"%DEST%\""},
+    {u"Advanced Audio Coding (AAC)", u"aac", MediaKind::Audio, 0, u"-acodec aac", u"-ab 128k -ar 48000 -vn \"%DEST%\"",
+     CoverStyle::None, SoundOf(u"aac")},
     {u"Android (MP4) (240x320)", u"mp4", MediaKind::Video, 320, u"",
      u"-acodec aac -ab 160k -s 240x320 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(240, 320)},
     {u"Android (MP4) (320x480)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(320, 480)},
     {u"Android (MP4) (480x800)", u"mp4", MediaKind::Video, 800, u"",
      u"-acodec aac -ab 160k -s 480x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(480, 800)},
     {u"Android (MP4) (540x960)", u"mp4", MediaKind::Video, 960, u"",
      u"-acodec aac -ab 160k -s 540x960 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(540, 960)},
     {u"Android (MP4) (600\u00D71024)", u"mp4", MediaKind::Video, 1024, u"",
      u"-acodec aac -ab 160k -s 600x1024 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(600, 1024)},
     {u"Android (MP4) (720x1280)", u"mp4", MediaKind::Video, 1280, u"",
      u"-acodec aac -ab 160k -s 720x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(720, 1280)},
     {u"Android (MP4) (800\u00D71280)", u"mp4", MediaKind::Video, 1280, u"",
      u"-acodec aac -ab 160k -s 800x1280 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(800, 1280)},
     {u"Android (MP4) (960x540)", u"mp4", MediaKind::Video, 540, u"",
      u"-acodec aac -ab 160k -s 960x540 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(960, 540)},
     {u"Android (MP4) (1080x1920)", u"mp4", MediaKind::Video, 1920, u"",
      u"-acodec aac -ab 160k -s 1080x1920 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1080, 1920)},
     {u"Android (MP4) (1280x800)", u"mp4", MediaKind::Video, 800, u"",
      u"-acodec aac -ab 160k -s 1280x800 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1280, 800)},
     {u"Android (MP4) (1920x1080)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate 10000000 "
-     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\""},
+     u"-bufsize 10000000 -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1920, 1080)},
     {u"Apple iPhone 5 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1920, 1080, 2)},
     {u"Apple iPhone 4+ (MPEG4 H.264)", u"mp4", MediaKind::Video, 640, u"",
      u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(960, 640, 2)},
     {u"Apple iPhone (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(640, 480, 2)},
     {u"Apple iPod Touch 4+ (MPEG4 H.264)", u"mp4", MediaKind::Video, 640, u"",
      u"-acodec aac -ac 2 -ab 160k -s 960x640 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(960, 640, 2)},
     {u"Apple iPod Touch (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 640x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(640, 480, 2)},
     {u"Apple iPod Classic (MPEG4 H.264)", u"mp4", MediaKind::Video, 480, u"",
      u"-acodec aac -ac 2 -ab 160k -s 320x480 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(320, 480, 2)},
     {u"Apple iPad 3 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1920x1080 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1920, 1080, 2)},
     {u"Apple iPad (MPEG4 H.264)", u"mp4", MediaKind::Video, 768, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1024x768 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1024, 768, 2)},
     {u"Apple Universal (MPEG4 H.264)", u"mp4", MediaKind::Video, 720, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1280, 720, 2)},
     {u"Apple TV (MPEG4 H.264)", u"mp4", MediaKind::Video, 720, u"",
      u"-acodec aac -ac 2 -ab 160k -s 1280x720 -vcodec libx264 -preset slow -profile:v baseline -level 30 -maxrate "
-     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\""},
+     u"10000000 -bufsize 10000000 -b 1200k -f mp4 -threads 0 \"%DEST%\"",
+     CoverStyle::None, BaselineH264(1280, 720, 2)},
     {u"Cell Phone (H.264 3GP)", u"3gp", MediaKind::Video, 288, u"",
      u"-vcodec h263 -qscale 1 -s 352x288 -r 15 -b 30k -ar 8000 -ab 12.2k -ac 1 -acodec aac -f 3gp \"%DEST%\""},
     {u"Divx Video (AVI)", u"avi", MediaKind::Video, 0, u"",
@@ -104,13 +155,13 @@ constexpr ProfileRow Rows[ProfileCount] = {
      u"-f flv -vcodec flv -qscale 1 -acodec libmp3lame -b:a 128000 -ar 44100 \"%DEST%\""},
     {u"H.264 Web HD Video (MP4)", u"mp4", MediaKind::Video, 720, u"",
      u"-s hd720 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(1280, 720)},
     {u"H.264 Web SD Video (MP4)", u"mp4", MediaKind::Video, 480, u"",
      u"-s hd480 -vcodec libx264 -preset slow -crf 24 -acodec aac -ab 96k -ar 44100 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(852, 480)},
     {u"Kindle Fire (MP4)", u"mp4", MediaKind::Video, 600, u"",
      u"-vcodec libx264 -preset slow -crf 22 -s 1024x600 -acodec aac -ab 96k -f mp4 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(1024, 600)},
     {u"Matroska Video (MKV)", u"mkv", MediaKind::Video, 0, u"", u"-vcodec ffv1 -acodec pcm_s16le \"%DEST%\"",
      CoverStyle::Attachment},
     {u"MP3 Audio Extreme Quality (320 Kbit/s, 48 kHz)", u"mp3", MediaKind::Audio, 0, u"-acodec libmp3lame",
@@ -129,35 +180,53 @@ constexpr ProfileRow Rows[ProfileCount] = {
      u"-ab 64k -ar 44100 -vn \"%DEST%\"", CoverStyle::AttachedPicture},
     {u"MPEG-4 Video (MP4)", u"mp4", MediaKind::Video, 0, u"",
      u"-vcodec libx264 -preset fast -qscale 2 -crf 22 -acodec aac -ab 96k -f mp4 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(0, 0)},
     {u"Nintendo Wii (MJPEG)", u"avi", MediaKind::Video, 480, u"",
      u"-vcodec mjpeg -r 24.000000 -b:v 10000000 -vf scale=640:480,pad=848:480:104:0:black -acodec pcm_s16le -b:a "
      u"320000 -ar 48000 -ac 2 -f avi -async 1 -threads 0 \"%DEST%\""},
     {u"Sony PS3 (MPEG4 H.264)", u"mp4", MediaKind::Video, 1080, u"",
      u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 1920x1080 -qscale 2 -ar 48000 -ab 128k -ac 2 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(1920, 1080, 2, 41)},
     {u"Sony PSP (MPEG4 H.264)", u"mp4", MediaKind::Video, 240, u"",
      u"-f psp -s 320x240 -qscale 1 -r 29 -b 500k -ar 24000 -ab 64k -ac 1 \"%DEST%\""},
     {u"Sony PS Vita (MPEG4 H.264)", u"mp4", MediaKind::Video, 544, u"",
      u"-vcodec libx264 -preset fast -f mp4 -crf 22 -s 960x544 -qscale 2 -ar 44100 -ab 128k -ac 2 \"%DEST%\"",
-     CoverStyle::AttachedPicture},
+     CoverStyle::AttachedPicture, H264(960, 544, 2, 41)},
     {u"SVCD (MPEG2) (NTSC)", u"mpg", MediaKind::Video, 480, u"", u"-target ntsc-svcd \"%DEST%\""},
     {u"SVCD (MPEG2) (PAL)", u"mpg", MediaKind::Video, 576, u"", u"-target pal-svcd \"%DEST%\""},
     {u"VCD (MPEG) (NTSC)", u"mpg", MediaKind::Video, 240, u"", u"-target ntsc-vcd \"%DEST%\""},
     {u"VCD (MPEG) (PAL)", u"mpg", MediaKind::Video, 288, u"", u"-target pal-vcd \"%DEST%\""},
-    {u"WebM HD Video (WEBM)", u"webm", MediaKind::Video, 720, u"",
+    {u"WebM HD Video (WEBM)",
+     u"webm",
+     MediaKind::Video,
+     720,
+     u"",
      u"-s hd720 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 51 -qmin 11 "
-     u"-slices 4 -b:v 2M -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
-    {u"WebM SD Video (WEBM)", u"webm", MediaKind::Video, 480, u"",
+     u"-slices 4 -b:v 2M -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\"",
+     CoverStyle::None,
+     {u"vp8", 1280, 720, false, 0, 0, u"vorbis", 0}},
+    {u"WebM SD Video (WEBM)",
+     u"webm",
+     MediaKind::Video,
+     480,
+     u"",
      u"-s hd480 -vcodec libvpx -g 120 -lag-in-frames 16 -deadline good -cpu-used 0 -vprofile 0 -qmax 63 -qmin 0 -b:v "
-     u"768k -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\""},
+     u"768k -acodec libvorbis -ab 112k -ar 44100 -f webm \"%DEST%\"",
+     CoverStyle::None,
+     {u"vp8", 852, 480, false, 0, 0, u"vorbis", 0}},
     {u"Windows Media Audio (WMA)", u"wma", MediaKind::Audio, 0, u"-acodec wmav2", u"-ab 128k -ar 48000 \"%DEST%\""},
     {u"Windows Media Video (WMV)", u"wmv", MediaKind::Video, 0, u"-vcodec wmv2 -acodec wmav2",
      u"-ab 128k -ar 48000 \"%DEST%\""},
     {u"Vorbis Audio (OGG)", u"ogg", MediaKind::Audio, 0, u"-acodec libvorbis", u"-ab 128k -ar 48000 -vn \"%DEST%\"",
-     CoverStyle::VorbisComment},
-    {u"Xbox (MPEG4 H.264)", u"mp4", MediaKind::Video, 0, u"",
-     u"-vcodec libx264 -profile baseline -acodec aac -ab 160k -ar 48000 -ac 2 \"%DEST%\""},
+     CoverStyle::VorbisComment, SoundOf(u"vorbis")},
+    {u"Xbox (MPEG4 H.264)",
+     u"mp4",
+     MediaKind::Video,
+     0,
+     u"",
+     u"-vcodec libx264 -profile baseline -acodec aac -ab 160k -ar 48000 -ac 2 \"%DEST%\"",
+     CoverStyle::None,
+     {u"h264", 0, 0, true, 0, 0, u"aac", 2}},
     {u"Xvid Video (AVI)", u"avi", MediaKind::Video, 0, u"",
      u"-qscale 1 -vcodec libxvid -r 23.976 -acodec libmp3lame -ab 128k -ar 48000 -async 48000 -ac 2 -f avi -g 900 -bf "
      u"2 \"%DEST%\""},
@@ -177,7 +246,10 @@ const std::vector<OutputProfile> &OutputProfiles()
         for (const ProfileRow &row : Rows)
             built.push_back({QString::fromUtf16(row.label), QString::fromUtf16(row.extension), row.kind,
                              row.pictureHeight, QString::fromUtf16(row.codecs), QString::fromUtf16(row.arguments),
-                             row.cover});
+                             row.cover,
+                             CopyRule{QString::fromUtf16(row.copy.pictureCodec), row.copy.boxWidth, row.copy.boxHeight,
+                                      row.copy.baselineOnly, row.copy.maxLevel, row.copy.maxFrameRate,
+                                      QString::fromUtf16(row.copy.soundCodec), row.copy.maxChannels}});
         return built;
     }();
     return profiles;
@@ -340,10 +412,36 @@ QStringList TagArguments(const OutputProfile &profile, const FileTagging &taggin
     return arguments;
 }
 
+// The profiles' options that shape the picture, or the sound, each followed
+// by its value: a stream that is copied goes without them.
+bool ShapesPicture(const QString &option)
+{
+    static const QStringList options{
+        QStringLiteral("-s"),        QStringLiteral("-vcodec"),        QStringLiteral("-preset"),
+        QStringLiteral("-crf"),      QStringLiteral("-profile:v"),     QStringLiteral("-profile"),
+        QStringLiteral("-level"),    QStringLiteral("-maxrate"),       QStringLiteral("-bufsize"),
+        QStringLiteral("-b"),        QStringLiteral("-b:v"),           QStringLiteral("-qscale"),
+        QStringLiteral("-g"),        QStringLiteral("-lag-in-frames"), QStringLiteral("-deadline"),
+        QStringLiteral("-cpu-used"), QStringLiteral("-vprofile"),      QStringLiteral("-qmax"),
+        QStringLiteral("-qmin"),     QStringLiteral("-slices"),        QStringLiteral("-vf"),
+        QStringLiteral("-r"),        QStringLiteral("-vtag"),          QStringLiteral("-aspect"),
+    };
+    return options.contains(option);
+}
+
+bool ShapesSound(const QString &option)
+{
+    static const QStringList options{QStringLiteral("-acodec"), QStringLiteral("-ab"), QStringLiteral("-b:a"),
+                                     QStringLiteral("-ar"),     QStringLiteral("-ac"), QStringLiteral("-af"),
+                                     QStringLiteral("-async")};
+    return options.contains(option);
+}
+
 } // namespace
 
 QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QList<EncoderInput> &inputs,
-                                const QString &destination, const QString &loudnessFilter, const FileTagging *tagging)
+                                const QString &destination, const QString &loudnessFilter, const FileTagging *tagging,
+                                CopyChoice copies)
 {
     if (inputs.isEmpty())
         return {};
@@ -374,7 +472,19 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
         // A sound file's only picture is its cover.
         if (attachedPicture && split[i] == QLatin1String("-vn"))
             continue;
+        if ((copies.picture && ShapesPicture(split[i])) || (copies.sound && ShapesSound(split[i]))) {
+            ++i;
+            continue;
+        }
         arguments << FillPathPlaceholders(split[i], inputs.front().source, destination);
+    }
+    if (copies.picture || copies.sound) {
+        const QString last = arguments.takeLast();
+        if (copies.picture)
+            arguments << QStringLiteral("-c:v") << QStringLiteral("copy");
+        if (copies.sound)
+            arguments << QStringLiteral("-c:a") << QStringLiteral("copy");
+        arguments << last;
     }
     if (tagging) {
         const QString last = arguments.takeLast();

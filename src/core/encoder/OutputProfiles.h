@@ -20,6 +20,19 @@ enum class CoverStyle {
     VorbisComment,   // METADATA_BLOCK_PICTURE in Ogg
 };
 
+// When a fetched stream already is what the profile would make of it, so
+// that FFmpeg copies it instead of encoding it again (StreamCopy.h).
+struct CopyRule {
+    QString pictureCodec; // FFmpeg's name of the codec ("h264", "vp8"); empty: always encoded
+    int boxWidth = 0;     // the largest picture the profile makes; 0: any size
+    int boxHeight = 0;
+    bool baselineOnly = false; // H.264's Baseline profile, a device's limit
+    int maxLevel = 0;          // H.264's level times ten; 0: any
+    int maxFrameRate = 0;      // 0: any
+    QString soundCodec;        // "aac", "vorbis"; empty: always encoded
+    int maxChannels = 0;       // 0: any
+};
+
 // One entry of the profile list: what the saved file is and how FFmpeg makes it.
 struct OutputProfile {
     QString label;     // the list item and the profile's name; never translated
@@ -29,6 +42,7 @@ struct OutputProfile {
     QString codecs;        // FFmpeg's codec choice, before the volume part
     QString arguments;     // the rest, ending with the quoted %DEST% placeholder
     CoverStyle cover = CoverStyle::None;
+    CopyRule copy;
 
     bool IsAudio() const { return kind == MediaKind::Audio; }
 };
@@ -71,14 +85,21 @@ struct EncoderInput {
 // picture is taken from the first and the sound from the second.
 QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStreams);
 
+// Which of the fetched streams FFmpeg copies as they are.
+struct CopyChoice {
+    bool picture = false;
+    bool sound = false;
+};
+
 // FFmpeg's arguments for the profile and volume boost (0 or -1: none) with
 // the inputs and the destination filled in; with two inputs, the picture is
 // taken from the first and the sound from the second. For loudness
 // normalisation, the sound filter is the one given (none when it is empty).
-// With tagging, the tags and cover go in too. Empty without inputs.
+// With tagging, the tags and cover go in too. A stream that is copied loses
+// the profile's options for its kind. Empty without inputs.
 QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QList<EncoderInput> &inputs,
                                 const QString &destination, const QString &loudnessFilter = {},
-                                const FileTagging *tagging = nullptr);
+                                const FileTagging *tagging = nullptr, CopyChoice copies = {});
 // One downloaded file as the input.
 QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QString &source,
                                 const QString &destination);

@@ -7,6 +7,7 @@
 #include "core/base/ProgressSink.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/Loudness.h"
+#include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/CoverFetch.h"
 #include "core/job/JobFileNames.h"
@@ -63,6 +64,7 @@ DownloadJob::~DownloadJob()
     youtubeDl_.reset();
     transfer_.reset();
     cover_.reset();
+    probe_.reset();
     const bool converting = encoder_ != nullptr;
     encoder_.reset();
     if (!partial_.isEmpty())
@@ -134,6 +136,9 @@ void DownloadJob::EndCurrentStep()
     case JobStep::Cover:
         cover_->Stop();
         break;
+    case JobStep::Probe:
+        probe_->Stop();
+        break;
     case JobStep::Conversion:
         encoder_->Stop();
         break;
@@ -197,7 +202,8 @@ void DownloadJob::AskForStreams()
             youtubeDl_->Start(YoutubeDlToRun(),
                               JsRuntimeArguments(version, runtime)
                                   + DescriptionArguments(link_, FormatSelectorFor(choices_.Profile()),
-                                                         choices_.CookiesBrowser(), FormatSortFor(choices_.Profile())),
+                                                         choices_.CookiesBrowser(),
+                                                         FormatSortFor(choices_.Profile(), choices_.AlwaysEncode())),
                               YoutubeDlFolder());
         });
     });
@@ -397,7 +403,7 @@ void DownloadJob::StartTagging()
         FetchCover();
         return;
     }
-    StartConversionRuns();
+    ProbeStreams();
 }
 
 void DownloadJob::FetchCover()
@@ -419,6 +425,39 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
         return;
     }
     tagging_.cover = cover;
+    ProbeStreams();
+}
+
+// A stream that already is what the profile makes is copied: the probe
+// says what the fetched files hold. Streams FFmpeg reads itself are encoded.
+void DownloadJob::ProbeStreams()
+{
+    copies_ = {};
+    const bool allFiles =
+        std::none_of(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; });
+    const bool mayCopy = !profile_.copy.pictureCodec.isEmpty() || !profile_.copy.soundCodec.isEmpty();
+    if (choices_.AlwaysEncode() || !mayCopy || !allFiles) {
+        StartConversionRuns();
+        return;
+    }
+    SetStep(JobStep::Probe);
+    probe_ = std::make_unique<MediaProbe>();
+    connect(probe_.get(), &MediaProbe::Finished, this, &DownloadJob::StreamsProbed);
+    QStringList files;
+    for (const EncoderInput &input : inputs_)
+        files << input.source;
+    probe_->Start(files);
+}
+
+void DownloadJob::StreamsProbed(const StepOutcome &outcome, const MediaFacts &facts)
+{
+    if (step_ != JobStep::Probe)
+        return;
+    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
+        CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
+        return;
+    }
+    copies_ = ChooseCopies(profile_, facts, volume_ > 0);
     StartConversionRuns();
 }
 
@@ -480,7 +519,8 @@ void DownloadJob::StartEncoding(const QString &loudnessFilter)
         secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
         progress = secondPass_.get();
     }
-    StartEncoderRun(*progress, EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter, &tagging_),
+    StartEncoderRun(*progress,
+                    EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter, &tagging_, copies_),
                     &DownloadJob::ConversionEnded);
 }
 
@@ -580,7 +620,8 @@ void DownloadJob::Done(const StepOutcome &outcome)
     // The objects of the steps may be the ones whose signal brought us here.
     for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
                               static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
-                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release())}) {
+                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(probe_.release()),
+                              static_cast<QObject *>(encoder_.release())}) {
         if (finished)
             finished->deleteLater();
     }

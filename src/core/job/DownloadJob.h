@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder/OutputProfiles.h"
+#include "core/encoder/StreamCopy.h"
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
@@ -18,6 +19,7 @@
 class ConsoleRun;
 class CoverFetch;
 class EncoderRun;
+class MediaProbe;
 class JobChoices;
 class JobFolder;
 class JobView;
@@ -74,6 +76,8 @@ private:
     void StartTagging();
     void FetchCover();
     void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
+    void ProbeStreams();
+    void StreamsProbed(const StepOutcome &outcome, const MediaFacts &facts);
     void StartConversionRuns();
     bool FetchedPicture() const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<ProgressSink> streamHalves_[2];
     std::unique_ptr<PlaylistHostCheck> hostCheck_;
     std::unique_ptr<CoverFetch> cover_;
+    std::unique_ptr<MediaProbe> probe_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;
@@ -124,6 +129,7 @@ private:
     OutputProfile profile_;
     int volume_ = 0;
     FileTagging tagging_;     // what the file says of the video
+    CopyChoice copies_;       // the fetched streams that already fit the profile
     bool askedAgain_ = false; // youtube-dl was asked once more for a changed profile
     QString partial_;         // what FFmpeg writes
     QString output_;          // what the partial file becomes on success

@@ -97,6 +97,7 @@ private:
     QString CookiesBrowser() const override { return choices_.CookiesBrowser(); }
     QString JsRuntimeChoice() const override { return choices_.JsRuntimeChoice(); }
     bool WriteTags() const override { return choices_.WriteTags(); }
+    bool AlwaysEncode() const override { return choices_.AlwaysEncode(); }
     bool KeepsFile(const QString &path) const override;
 
     // The bar, with the row's percentage noted.

@@ -22,6 +22,9 @@ public:
     virtual QString JsRuntimeChoice() const { return {}; }
     // Whether the file gets the video's title, artist, date, page and cover.
     virtual bool WriteTags() const { return true; }
+    // Whether every stream is encoded with the profile's settings, even one
+    // that already is what the profile makes (slower).
+    virtual bool AlwaysEncode() const { return false; }
     // Whether a file must stay as it is (a queue's own result of this run):
     // the job then saves beside it under a free name.
     virtual bool KeepsFile(const QString &) const { return false; }

@@ -13,12 +13,13 @@ class JobView;
 class Translator;
 
 // The steps of saving one video, in their order.
-enum class JobStep { Idle, Title, StreamAddress, Transfer, PlaylistHosts, Cover, Conversion, Finishing };
+enum class JobStep { Idle, Title, StreamAddress, Transfer, PlaylistHosts, Cover, Probe, Conversion, Finishing };
 
 // Whether the step belongs to the conversion (its preparation included).
 inline bool IsConversionStep(JobStep step)
 {
-    return step == JobStep::PlaylistHosts || step == JobStep::Cover || step == JobStep::Conversion;
+    return step == JobStep::PlaylistHosts || step == JobStep::Cover || step == JobStep::Probe
+        || step == JobStep::Conversion;
 }
 
 // What a queue asks of the job that saves one of its videos: DownloadJob,

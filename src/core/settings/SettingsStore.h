@@ -19,6 +19,7 @@ inline const QString Language = QStringLiteral("cbLang");
 inline const QString PlaySound = QStringLiteral("CheckBox1");
 inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
 inline const QString WriteTags = QStringLiteral("cbxWriteTags");
+inline const QString AlwaysEncode = QStringLiteral("cbxAlwaysEncode");
 inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
 inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 // Where yt-dlp's releases are looked up, the last daily try to update it and

@@ -44,6 +44,8 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("FrmUpdate2.btnNo.Caption"), QStringLiteral("No")},
         {QStringLiteral("FrmSettings.cbxWriteTags.Caption"),
          QStringLiteral("Write title, artist and cover picture into the file")},
+        {QStringLiteral("FrmSettings.cbxAlwaysEncode.Caption"),
+         QStringLiteral("Always encode with the profile's settings (slower)")},
     };
     return texts;
 }

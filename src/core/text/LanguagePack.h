@@ -11,7 +11,7 @@ struct LanguageText {
     QString defaultText;
 };
 
-// The 26 window texts, in the order in which they are applied. Each key names
+// The 30 window texts, in the order in which they are applied. Each key names
 // its window, its control (none for the window's own title) and "Caption" or
 // "Hint".
 const QList<LanguageText> &WindowTexts();

@@ -2,12 +2,23 @@
 
 #include "core/encoder/OutputProfiles.h"
 
-QString FormatSortFor(const OutputProfile &profile)
+#include <QStringList>
+
+QString FormatSortFor(const OutputProfile &profile, bool alwaysEncode)
 {
-    if (profile.IsAudio())
-        return {};
-    return profile.pictureHeight > 0 ? QStringLiteral("res:%1,proto").arg(profile.pictureHeight)
-                                     : QStringLiteral("res,proto");
+    QStringList fields;
+    if (!profile.IsAudio()) {
+        fields << (profile.pictureHeight > 0 ? QStringLiteral("res:%1").arg(profile.pictureHeight)
+                                             : QStringLiteral("res"))
+               << QStringLiteral("proto");
+    }
+    // Only the codecs the service offers: preferring one it never has would
+    // rank the lesser ones before the best.
+    if (!alwaysEncode && !profile.IsAudio() && profile.copy.pictureCodec == QLatin1String("h264"))
+        fields << QStringLiteral("vcodec:h264");
+    if (!alwaysEncode && profile.copy.soundCodec == QLatin1String("aac"))
+        fields << QStringLiteral("acodec:aac");
+    return fields.join(QLatin1Char(','));
 }
 
 QString FormatSelectorFor(const OutputProfile &profile)
