@@ -3,9 +3,10 @@
 // hand and against yt-dlp. Prints one line:
 //   job <seconds> <FFmpeg exit to job end, ms> <longest event-loop block, ms>
 //       <window thread CPU while FFmpeg ran, % of a core> <peak KiB>
-//   bench_job <scratch folder>
-// The program's own folder must hold ytdl/youtube-dl (naming the stream) and
-// ffmpeg/ffmpeg; http_proxy must lead the watch page to the fake service.
+//   bench_job <scratch folder> [<profile label> [always-encode]]
+// The program's own folder must hold ytdl/youtube-dl (naming the streams),
+// ffmpeg/ffmpeg and ffmpeg/ffprobe; http_proxy must lead the watch page to
+// the fake service. Without a profile, the default one (MP3) is used.
 #include "app/CompositionRoot.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/update/UpdateCheck.h"
@@ -128,8 +129,8 @@ private:
 int main(int argc, char *argv[])
 {
     QuarrivaleApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench_job <scratch folder>\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: bench_job <scratch folder> [<profile label> [always-encode]]\n");
         return 2;
     }
     const QString outputFolder = QString::fromLocal8Bit(argv[1]) + QStringLiteral("/out/");
@@ -141,8 +142,20 @@ int main(int argc, char *argv[])
 
     CompositionRoot windows;
     // The sound would only add its own length.
-    testsupport::SettingsDialogControls(&windows.Settings()).CheckBox1->setChecked(false);
+    const testsupport::SettingsDialogControls settings(&windows.Settings());
+    settings.CheckBox1->setChecked(false);
+    // Clicked, as a person would, so that the job reads it.
+    if (settings.cbxAlwaysEncode->isChecked() != (argc == 4))
+        settings.cbxAlwaysEncode->click();
     const testsupport::MainWindowControls controls(&windows.Main());
+    if (argc >= 3) {
+        const int profile = controls.ComboBox1->findText(QString::fromLocal8Bit(argv[2]));
+        if (profile < 0) {
+            std::fprintf(stderr, "no profile %s\n", argv[2]);
+            return 2;
+        }
+        controls.ComboBox1->setCurrentIndex(profile);
+    }
     controls.edURL->setText(QStringLiteral("www.youtube.com/watch?v=bench"));
     controls.edOutputDir->setText(outputFolder);
     windows.Main().show();
