@@ -53,7 +53,7 @@ void QueueList::Render(qsizetype row)
     if (!shown || row >= queue_.Entries().size())
         return;
     const bool inHand = row == queue_.Current();
-    const QString text = QueueRowText(queue_.Entries()[row], inHand ? queue_.Percent() : 0, translator_);
+    const QString text = QueueRowText(queue_.Entries()[row], queue_.PercentOf(row), translator_);
     // The row in hand stands out, as the bar above is its.
     QFont font = this->font();
     font.setBold(inHand);
@@ -67,7 +67,7 @@ void QueueList::Render(qsizetype row)
 
 bool QueueList::Removable(qsizetype row) const
 {
-    return row >= 0 && row < queue_.Entries().size() && row != queue_.Current()
+    return row >= 0 && row < queue_.Entries().size() && !queue_.InHand(row)
         && queue_.Entries()[row].state == QueueState::Waiting;
 }
 

@@ -1156,13 +1156,21 @@ private slots:
     // Three queued videos, one at a time, each with the profile it was
     // queued with; the second is refused: the others are saved, the queue
     // goes on without a message, and the summary names the refused one.
-    void queueRunsOneAtATime()
+    // Whole jobs in a queue: a refused video fails alone, and however the
+    // next video's transfer overlaps a conversion, one FFmpeg runs at most.
+    void queueOfWholeJobs()
     {
         ServePageAndClip();
         InstallYoutubeDlRefusing(QStringLiteral("bad"));
         const QString file = work.filePath(QStringLiteral("queue-one/queue.json"));
         DownloadQueue queue(view, view, translator, file);
         QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        qsizetype mostEncoders = 0;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, this, [&mostEncoders] {
+            mostEncoders = std::max(mostEncoders, testsupport::ProcessesRunning(GetEncoderProgram()).size());
+        });
+        sample.start(5);
         queue.Add({Queued(QStringLiteral("a1"), Mp3Profile()), Queued(QStringLiteral("bad"), Mp3Profile()),
                    Queued(QStringLiteral("c3"), WebHdProfile())});
         QVERIFY(queue.Running());
@@ -1187,6 +1195,7 @@ private slots:
         QCOMPARE(LoadQueue(file).entries, entries);
         QVERIFY(!queue.Running());
         QCOMPARE(JobFoldersLeft(), QString());
+        QCOMPARE(mostEncoders, 1);
     }
 
     // Videos of one queue never replace each other's files, whatever their

@@ -37,7 +37,9 @@ struct JobScript {
     QString title;
     QString failure;
     JobMessageKind kind = JobMessageKind::Warning;
-    bool waits = false;
+    bool waits = false;      // converts until stopped
+    bool fetchWaits = false; // fetches until stopped
+    int fetched = 40;        // the percentage its transfer reaches
 };
 
 // A job that saves nothing: it goes through the steps on the event loop,
@@ -60,11 +62,22 @@ public:
             emit StepChanged(JobStep::Title);
             title_ = script_.title;
             emit StepChanged(JobStep::Transfer);
+            Enter(fetching_, Counts().fetching, Counts().mostFetching);
             view_.Progress().SetMaximum(100);
-            view_.Progress().SetPosition(40);
-            emit StepChanged(JobStep::Conversion);
-            if (!script_.waits)
-                End(false);
+            view_.Progress().SetPosition(script_.fetched);
+            if (script_.fetchWaits)
+                return;
+            Leave(fetching_, Counts().fetching);
+            emit StepChanged(JobStep::ConversionTurn);
+            const QPointer<StubJob> job(this);
+            view_.WhenConversionMayStart([job] {
+                if (!job || job->ended_)
+                    return;
+                job->Enter(job->converting_, Counts().converting, Counts().mostConverting);
+                emit job->StepChanged(JobStep::Conversion);
+                if (!job->script_.waits)
+                    job->End(false);
+            });
         });
     }
     void Stop() override
@@ -93,6 +106,8 @@ private:
             renamed_ = result_ != name + extension;
         }
         view_.SetStopEnabled(false);
+        Leave(fetching_, Counts().fetching);
+        Leave(converting_, Counts().converting);
         emit StepChanged(JobStep::Idle);
         emit Finished();
     }
@@ -105,6 +120,35 @@ private:
     QString title_, result_;
     bool renamed_ = false;
     bool ended_ = false;
+    bool fetching_ = false;
+    bool converting_ = false;
+
+public:
+    // How many stand-in jobs fetch and convert at once, and the most seen.
+    struct StepCounts {
+        int fetching = 0, mostFetching = 0, converting = 0, mostConverting = 0;
+    };
+    static StepCounts &Counts()
+    {
+        static StepCounts counts;
+        return counts;
+    }
+
+private:
+    static void Enter(bool &in, int &count, int &most)
+    {
+        if (in)
+            return;
+        in = true;
+        most = std::max(most, ++count);
+    }
+    static void Leave(bool &in, int &count)
+    {
+        if (!in)
+            return;
+        in = false;
+        --count;
+    }
 };
 
 QList<QueueState> StatesOf(const QList<QueueEntry> &entries)
@@ -427,7 +471,7 @@ private slots:
         queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/")});
         QCOMPARE(queue->Entries()[0].state, QueueState::Downloading);
         QTRY_COMPARE(queue->Entries()[0].state, QueueState::Converting);
-        QCOMPARE(queue->Percent(), 0);
+        QCOMPARE(queue->PercentOf(0), 0);
         QCOMPARE(queue->Current(), 0);
         QCOMPARE(queue->Entries()[0].title, QStringLiteral("Song a1"));
         QCOMPARE(LoadQueue(path).entries.value(0).title, QStringLiteral("Song a1"));
@@ -437,6 +481,66 @@ private slots:
     // Stop ends the video in hand: for the whole queue the rest wait for a
     // Resume, for one video the next starts; a closed window keeps the one
     // in hand waiting. Only a waiting row can be taken out.
+    // While one video converts, the next one is described and fetched: its
+    // row shows its own state, it waits for its turn to convert, and never
+    // two transfers or two conversions run at once.
+    void nextFetchesWhileOneConverts()
+    {
+        StubJob::Counts() = {};
+        scripts[QStringLiteral("a1")] = {QStringLiteral("Song a1"), {}, JobMessageKind::Warning, true};
+        scripts[QStringLiteral("b2")] = {QStringLiteral("Song b2"), {}, JobMessageKind::Warning, false, false, 70};
+        scripts[QStringLiteral("c3")] = {QStringLiteral("Song c3")};
+        auto queue = StubbedQueue(NewPath());
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/"), Row("c3", 0, "/one/")});
+        QTRY_COMPARE(queue->PercentOf(1), 70);
+        QTest::qWait(50);
+        QCOMPARE(StatesOf(queue->Entries()),
+                 (QList<QueueState>{QueueState::Converting, QueueState::Downloading, QueueState::Waiting}));
+        QCOMPARE(started.size(), 2);
+        QCOMPARE(queue->Current(), 0);
+        QVERIFY(queue->InHand(1) && !queue->InHand(2));
+        QVERIFY(!queue->Remove(1));
+        // The bar is the converting video's, not the fetching one's.
+        QCOMPARE(view.progress.position, 40);
+        queue->Stop(false);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(StatesOf(queue->Entries()),
+                 (QList<QueueState>{QueueState::Stopped, QueueState::Saved, QueueState::Saved}));
+        QCOMPARE(finished[0][0].toInt(), 2);
+        QCOMPARE(finished[0][1].toInt(), 3);
+        QCOMPARE(StubJob::Counts().mostConverting, 1);
+        QCOMPARE(StubJob::Counts().mostFetching, 1);
+        QCOMPARE(StubJob::Counts().converting, 0);
+    }
+
+    // Two videos in hand, and the program ends without a word: the kept
+    // queue has both to do again. A whole-queue Stop sends the one that was
+    // only fetching back to waiting.
+    void twoInHand()
+    {
+        scripts[QStringLiteral("a1")] = {QStringLiteral("Song a1"), {}, JobMessageKind::Warning, true};
+        scripts[QStringLiteral("b2")] = {QStringLiteral("Song b2"), {}, JobMessageKind::Warning, false, true};
+        const QString path = NewPath();
+        auto queue = StubbedQueue(path);
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/"), Row("c3", 0, "/one/")});
+        QTRY_VERIFY(queue->InHand(1));
+        QTRY_COMPARE(queue->PercentOf(1), 40);
+        const QByteArray kept = testsupport::ReadWholeFile(path);
+        QVERIFY2(kept.contains("\"converting\"") && kept.contains("\"downloading\""), kept.constData());
+        QCOMPARE(StatesOf(LoadQueue(path).entries),
+                 (QList<QueueState>{QueueState::Waiting, QueueState::Waiting, QueueState::Waiting}));
+        queue->Stop(true);
+        QTRY_VERIFY(!queue->Running());
+        QTest::qWait(50);
+        QCOMPARE(StatesOf(queue->Entries()),
+                 (QList<QueueState>{QueueState::Stopped, QueueState::Waiting, QueueState::Waiting}));
+        QVERIFY(queue->Paused());
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(started.size(), 2);
+    }
+
     void stopAndRemove_data()
     {
         QTest::addColumn<QString>("how");

@@ -689,7 +689,8 @@ private slots:
         const Ended outcome = Download(server->Url(QStringLiteral("/stall")));
         StallLimitMs() = 3000;
         QCOMPARE(outcome, Failed);
-        QCOMPARE(server->RequestsFor(QStringLiteral("/stall")).size(), TransferTries);
+        // The last request may still be on its way into the server.
+        QTRY_COMPARE(server->RequestsFor(QStringLiteral("/stall")).size(), TransferTries);
         QVERIFY(clock.elapsed() < 20000);
         QVERIFY(!QFile::exists(target));
     }

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -129,6 +130,16 @@ void DownloadJob::EndCurrentStep()
         break;
     case JobStep::Transfer:
         transfer_->Stop();
+        break;
+    case JobStep::ConversionTurn:
+        // Nothing runs: the job ends from the event loop, as after any step.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (step_ == JobStep::ConversionTurn)
+                    CleanUp();
+            },
+            Qt::QueuedConnection);
         break;
     case JobStep::PlaylistHosts:
         hostCheck_->Stop();
@@ -249,7 +260,7 @@ void DownloadJob::StartNextTransfer()
     }
     const qsizetype next = downloads_.size();
     if (next == description_.streams.size()) {
-        StartConversion();
+        AwaitConversionTurn();
         return;
     }
     const StreamFormat &stream = description_.streams[next];
@@ -309,6 +320,17 @@ bool DownloadJob::FetchedPicture() const
 {
     return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
                        [](const StreamFormat &stream) { return stream.hasVideo; });
+}
+
+// In a queue, the conversion waits while the video before converts.
+void DownloadJob::AwaitConversionTurn()
+{
+    SetStep(JobStep::ConversionTurn);
+    const QPointer<DownloadJob> job(this);
+    view_.WhenConversionMayStart([job] {
+        if (job && job->step_ == JobStep::ConversionTurn)
+            job->StartConversion();
+    });
 }
 
 void DownloadJob::StartConversion()

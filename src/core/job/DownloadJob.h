@@ -70,6 +70,7 @@ private:
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
     void TransferEnded(const StepOutcome &outcome);
+    void AwaitConversionTurn();
     void StartConversion();
     void CheckPlaylistHosts(qsizetype from);
     void PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost);

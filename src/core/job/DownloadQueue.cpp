@@ -1,6 +1,7 @@
 #include "core/job/DownloadQueue.h"
 
 #include "core/base/Paths.h"
+#include "core/base/ProgressSink.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadJob.h"
 #include "core/job/VideoLink.h"
@@ -9,6 +10,126 @@
 
 #include <QDir>
 #include <QTimer>
+
+#include <algorithm>
+
+// One video in hand: its row, its job, and the view and choices the job
+// sees. The first video in hand shows on the window's bar; the second keeps
+// its bar to itself until it comes first, and waits for its turn to convert.
+class DownloadQueue::Video : public JobView, public JobChoices, public ProgressSink {
+public:
+    Video(DownloadQueue &queue, qsizetype row) : queue_(queue), row(row) {}
+    ~Video() override { job.reset(); }
+
+    qsizetype row;
+    std::unique_ptr<VideoJob> job;
+    int percent = 0;
+    bool stopping = false;      // told to stop: nothing starts beside it
+    bool backToWaiting = false; // stopped with the whole queue before its turn
+
+    bool Shown() const { return !queue_.inHand_.empty() && queue_.inHand_.front().get() == this; }
+
+    // The video has come first: the window's bar and buttons show it, and
+    // its conversion may start.
+    void Show()
+    {
+        queue_.view_.Progress().SetMaximum(maximum_);
+        queue_.view_.Progress().SetPosition(position_);
+        if (!text_.isEmpty())
+            queue_.view_.Progress().ShowText(text_);
+        if (labelShown_)
+            queue_.view_.ShowProgressLabel();
+        else
+            queue_.view_.HideProgressLabel();
+        queue_.view_.SetStopEnabled(stopEnabled_);
+        if (turn_)
+            QTimer::singleShot(0, &queue_, std::exchange(turn_, {}));
+    }
+
+    // The window's view, while the video is shown.
+    void SetDownloadEnabled(bool) override {}
+    void SetStopEnabled(bool enabled) override
+    {
+        stopEnabled_ = enabled;
+        if (Shown())
+            queue_.view_.SetStopEnabled(enabled);
+    }
+    ProgressSink &Progress() override { return *this; }
+    void ShowProgressLabel() override
+    {
+        labelShown_ = true;
+        if (Shown())
+            queue_.view_.ShowProgressLabel();
+    }
+    void HideProgressLabel() override
+    {
+        labelShown_ = false;
+        if (Shown())
+            queue_.view_.HideProgressLabel();
+    }
+    void ShowMessage(const QString &text, JobMessageKind kind) override
+    {
+        queue_.entries_[row].reason = text;
+        if (kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
+            queue_.runKind_ = kind;
+    }
+    void PlaySound(const QString &, std::function<void()> done) override { done(); }
+    void WhenConversionMayStart(std::function<void()> start) override
+    {
+        if (Shown())
+            start();
+        else
+            turn_ = std::move(start);
+    }
+
+    // The row's own choices.
+    QString OutputFolder() const override { return queue_.entries_.value(row).folder; }
+    const OutputProfile &Profile() const override { return ProfileAt(queue_.entries_.value(row).profileIndex); }
+    int VolumeIndex() const override { return queue_.entries_.value(row).volumeIndex; }
+    bool PlaySoundWhenDone() const override { return false; }
+    QString CookiesBrowser() const override { return queue_.choices_.CookiesBrowser(); }
+    QString JsRuntimeChoice() const override { return queue_.choices_.JsRuntimeChoice(); }
+    bool WriteTags() const override { return queue_.choices_.WriteTags(); }
+    bool AlwaysEncode() const override { return queue_.choices_.AlwaysEncode(); }
+    bool KeepsFile(const QString &path) const override { return queue_.KeepsFile(path); }
+
+    // The bar, with the row's percentage noted.
+    int Maximum() const override { return maximum_; }
+    void SetMaximum(int maximum) override
+    {
+        maximum_ = maximum;
+        if (Shown())
+            queue_.view_.Progress().SetMaximum(maximum);
+        queue_.NoteTitle(*this);
+    }
+    int Position() const override { return position_; }
+    void SetPosition(int position) override
+    {
+        position_ = position;
+        if (Shown())
+            queue_.view_.Progress().SetPosition(position);
+        const int percent = maximum_ > 0 ? static_cast<int>(qint64(position) * 100 / maximum_) : 0;
+        if (percent != this->percent) {
+            this->percent = percent;
+            emit queue_.RowChanged(row);
+        }
+    }
+    void ShowText(const QString &text) override
+    {
+        text_ = text;
+        if (Shown())
+            queue_.view_.Progress().ShowText(text);
+    }
+
+private:
+    DownloadQueue &queue_;
+    int maximum_ = 0;
+    int position_ = 0;
+    QString text_;
+    bool labelShown_ = false;
+    bool stopEnabled_ = false;
+    std::function<void()> turn_;
+};
 
 DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
                              QObject *parent, qsizetype rowLimit, VideoJobFactory makeJob)
@@ -22,7 +143,31 @@ DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Tra
     }
 }
 
-DownloadQueue::~DownloadQueue() = default;
+// The jobs end first: they hold their videos' views.
+DownloadQueue::~DownloadQueue()
+{
+    for (const auto &video : inHand_)
+        video->job.reset();
+}
+
+qsizetype DownloadQueue::Current() const
+{
+    return inHand_.empty() ? -1 : inHand_.front()->row;
+}
+
+bool DownloadQueue::InHand(qsizetype row) const
+{
+    return std::any_of(inHand_.cbegin(), inHand_.cend(), [row](const auto &video) { return video->row == row; });
+}
+
+int DownloadQueue::PercentOf(qsizetype row) const
+{
+    for (const auto &video : inHand_) {
+        if (video->row == row)
+            return video->percent;
+    }
+    return 0;
+}
 
 qsizetype DownloadQueue::Add(const QList<QueueEntry> &entries)
 {
@@ -35,18 +180,19 @@ qsizetype DownloadQueue::Add(const QList<QueueEntry> &entries)
     Keep();
     emit RowsChanged();
     paused_ = false;
-    if (!job_)
-        StartNext();
+    StartNext();
     return entries.size() - taken;
 }
 
 bool DownloadQueue::Remove(qsizetype row)
 {
-    if (row < 0 || row >= entries_.size() || entries_[row].state != QueueState::Waiting || row == current_)
+    if (row < 0 || row >= entries_.size() || entries_[row].state != QueueState::Waiting || InHand(row))
         return false;
     entries_.removeAt(row);
-    if (current_ > row)
-        --current_;
+    for (const auto &video : inHand_) {
+        if (video->row > row)
+            --video->row;
+    }
     Keep();
     emit RowsChanged();
     return true;
@@ -55,29 +201,33 @@ bool DownloadQueue::Remove(qsizetype row)
 void DownloadQueue::Stop(bool wholeQueue)
 {
     paused_ = wholeQueue;
-    if (job_)
-        job_->Stop();
+    for (qsizetype i = 0; i < qsizetype(inHand_.size()); ++i) {
+        Video &video = *inHand_[i];
+        if (i > 0 && !wholeQueue)
+            break;
+        video.stopping = true;
+        video.backToWaiting = i > 0;
+        video.job->Stop();
+    }
 }
 
 void DownloadQueue::Resume()
 {
     paused_ = false;
-    if (!job_)
-        StartNext();
+    StartNext();
 }
 
 void DownloadQueue::Clear(bool waitingToo)
 {
     QList<QueueEntry> kept;
-    qsizetype current = -1;
     for (qsizetype row = 0; row < entries_.size(); ++row) {
-        const bool inHand = row == current_ && job_;
-        if (inHand)
-            current = kept.size();
-        if (inHand || (!waitingToo && entries_[row].state == QueueState::Waiting))
+        const auto video =
+            std::find_if(inHand_.begin(), inHand_.end(), [row](const auto &each) { return each->row == row; });
+        if (video != inHand_.end())
+            (*video)->row = kept.size();
+        if (video != inHand_.end() || (!waitingToo && entries_[row].state == QueueState::Waiting))
             kept << entries_[row];
     }
-    current_ = current;
     entries_ = kept;
     Keep();
     emit RowsChanged();
@@ -87,68 +237,97 @@ void DownloadQueue::WindowClosed()
 {
     paused_ = true;
     closing_ = true;
-    if (job_)
-        job_->WindowClosed();
+    for (const auto &video : inHand_) {
+        video->stopping = true;
+        video->job->WindowClosed();
+    }
 }
 
+// The first waiting video starts when none is in hand, or beside the one in
+// hand once that converts: its transfer then never meets another.
 void DownloadQueue::StartNext()
 {
-    current_ = -1;
-    for (qsizetype row = 0; row < entries_.size(); ++row) {
-        if (entries_[row].state == QueueState::Waiting) {
-            current_ = row;
-            break;
-        }
+    const bool beside = inHand_.size() == 1 && !inHand_.front()->stopping
+        && entries_.value(inHand_.front()->row).state == QueueState::Converting;
+    if (!inHand_.empty() && !beside)
+        return;
+    qsizetype next = -1;
+    for (qsizetype row = 0; row < entries_.size() && next < 0; ++row) {
+        if (entries_[row].state == QueueState::Waiting && !InHand(row))
+            next = row;
     }
-    if (current_ < 0 || paused_) {
-        EndRun();
+    if (next < 0 || paused_) {
+        if (inHand_.empty())
+            EndRun();
         return;
     }
-    percent_ = 0;
-    SetState(QueueState::Downloading);
-    JobView &view = *this;
-    const JobChoices &choices = *this;
-    job_ = makeJob_(view, choices, translator_);
-    connect(job_.get(), &VideoJob::StepChanged, this, &DownloadQueue::StepEntered);
-    connect(job_.get(), &VideoJob::Finished, this, &DownloadQueue::JobFinished);
-    job_->Start(ClassifyLink(entries_[current_].link));
+    inHand_.push_back(std::make_unique<Video>(*this, next));
+    Video &video = *inHand_.back();
+    SetState(next, QueueState::Downloading);
+    video.job = makeJob_(video, video, translator_);
+    connect(video.job.get(), &VideoJob::StepChanged, this, [this, &video](JobStep step) { StepEntered(video, step); });
+    connect(video.job.get(), &VideoJob::Finished, this, [this, &video] { JobFinished(video); });
+    video.job->Start(ClassifyLink(entries_[next].link));
 }
 
-void DownloadQueue::StepEntered(JobStep step)
+void DownloadQueue::StepEntered(Video &video, JobStep step)
 {
-    if (current_ >= 0 && IsConversionStep(step) && entries_[current_].state == QueueState::Downloading) {
-        percent_ = 0;
-        SetState(QueueState::Converting);
-    }
+    if (!IsConversionStep(step) || entries_[video.row].state != QueueState::Downloading)
+        return;
+    video.percent = 0;
+    SetState(video.row, QueueState::Converting);
+    // The next video's description and transfer meanwhile, from the event loop.
+    QTimer::singleShot(0, this, &DownloadQueue::StartNext);
 }
 
-void DownloadQueue::JobFinished()
+void DownloadQueue::JobFinished(Video &video)
 {
-    NoteTitle();
-    QueueEntry &entry = entries_[current_];
-    if (!job_->Result().isEmpty()) {
-        entry.result = job_->Result();
-        entry.renamed = job_->ResultRenamed();
-        SetState(QueueState::Saved);
+    NoteTitle(video);
+    QueueEntry &entry = entries_[video.row];
+    bool counted = true;
+    if (!video.job->Result().isEmpty()) {
+        entry.result = video.job->Result();
+        entry.renamed = video.job->ResultRenamed();
+        SetState(video.row, QueueState::Saved);
         ++runSaved_;
-    } else if (closing_) {
+    } else if (closing_ || video.backToWaiting) {
         entry.reason.clear();
-        SetState(QueueState::Waiting);
+        SetState(video.row, QueueState::Waiting);
+        counted = closing_;
     } else if (!entry.reason.isEmpty()) {
-        SetState(QueueState::Failed);
+        SetState(video.row, QueueState::Failed);
         runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
     } else {
-        SetState(QueueState::Stopped);
+        SetState(video.row, QueueState::Stopped);
     }
-    ++runTotal_;
-    job_.release()->deleteLater();
+    if (counted)
+        ++runTotal_;
+    const bool wasShown = video.Shown();
+    const auto ended =
+        std::find_if(inHand_.begin(), inHand_.end(), [&video](const auto &each) { return each.get() == &video; });
+    video.job.release()->deleteLater();
+    inHand_.erase(ended);
+    if (wasShown)
+        Promote();
+    emit RowsChanged();
     // The next from the event loop, once this job has wholly ended.
     QTimer::singleShot(0, this, &DownloadQueue::StartNext);
 }
 
+// The video that waited beside comes first: the bar shows it, and its turn
+// to convert has come.
+void DownloadQueue::Promote()
+{
+    if (inHand_.empty()) {
+        view_.SetStopEnabled(false);
+        view_.Progress().SetPosition(0);
+        return;
+    }
+    inHand_.front()->Show();
+}
+
 void DownloadQueue::EndRun()
 {
-    current_ = -1;
     view_.SetStopEnabled(false);
     view_.Progress().SetPosition(0);
     emit RowsChanged();
@@ -173,29 +352,21 @@ void DownloadQueue::Keep()
 }
 
 // The row shows the video's title as soon as the job has read it.
-void DownloadQueue::NoteTitle()
+void DownloadQueue::NoteTitle(Video &video)
 {
-    const QString &title = job_ ? job_->Title() : QString();
-    if (current_ < 0 || title.isEmpty() || title == entries_[current_].title)
+    const QString &title = video.job ? video.job->Title() : QString();
+    if (title.isEmpty() || title == entries_[video.row].title)
         return;
-    entries_[current_].title = title;
+    entries_[video.row].title = title;
     Keep();
-    emit RowChanged(current_);
+    emit RowChanged(video.row);
 }
 
-void DownloadQueue::SetState(QueueState state)
+void DownloadQueue::SetState(qsizetype row, QueueState state)
 {
-    entries_[current_].state = state;
+    entries_[row].state = state;
     Keep();
-    emit RowChanged(current_);
-}
-
-void DownloadQueue::ShowMessage(const QString &text, JobMessageKind kind)
-{
-    if (current_ >= 0)
-        entries_[current_].reason = text;
-    if (kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
-        runKind_ = kind;
+    emit RowChanged(row);
 }
 
 // Two videos of one queue never share a file, whatever their titles.
@@ -204,41 +375,4 @@ bool DownloadQueue::KeepsFile(const QString &path) const
     return std::any_of(entries_.begin(), entries_.end(), [&](const QueueEntry &entry) {
         return entry.state == QueueState::Saved && SameFilePath(entry.result, path);
     });
-}
-
-QString DownloadQueue::OutputFolder() const
-{
-    return entries_.value(current_).folder;
-}
-
-const OutputProfile &DownloadQueue::Profile() const
-{
-    return ProfileAt(entries_.value(current_).profileIndex);
-}
-
-int DownloadQueue::VolumeIndex() const
-{
-    return entries_.value(current_).volumeIndex;
-}
-
-void DownloadQueue::SetMaximum(int maximum)
-{
-    view_.Progress().SetMaximum(maximum);
-    NoteTitle();
-}
-
-void DownloadQueue::SetPosition(int position)
-{
-    view_.Progress().SetPosition(position);
-    const int maximum = view_.Progress().Maximum();
-    const int percent = maximum > 0 ? static_cast<int>(qint64(position) * 100 / maximum) : 0;
-    if (percent != percent_ && current_ >= 0) {
-        percent_ = percent;
-        emit RowChanged(current_);
-    }
-}
-
-void DownloadQueue::ShowText(const QString &text)
-{
-    view_.Progress().ShowText(text);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/ProgressSink.h"
 #include "core/job/JobChoices.h"
 #include "core/job/JobView.h"
 #include "core/job/QueueFile.h"
@@ -16,17 +15,19 @@
 
 class Translator;
 
-// Saves queued videos one at a time, each with the profile, volume and
-// folder chosen when it was queued. A failed video is marked with its reason
-// and the queue goes on; no message per video, and the completion sound once
-// at the end. The queue is kept in its file as each row changes.
-class DownloadQueue : public QObject, private JobView, private JobChoices, private ProgressSink {
+// Saves queued videos, each with the profile, volume and folder chosen when
+// it was queued. While one video converts, the next one's description and
+// transfer go on: at most two videos are in hand, never two transfers or two
+// conversions at once. A failed video is marked with its reason and the
+// queue goes on; no message per video, and the completion sound once at the
+// end. The queue is kept in its file as each row changes.
+class DownloadQueue : public QObject {
     Q_OBJECT
 
 public:
-    // The window's view shows the video in hand; its choices give what is
-    // not chosen per video (sound, cookies, runtime, tags). It holds at most
-    // rowLimit rows. Each video is saved by a job that makeJob makes (a
+    // The window's view shows the first video in hand; its choices give what
+    // is not chosen per video (sound, cookies, runtime, tags). It holds at
+    // most rowLimit rows. Each video is saved by a job that makeJob makes (a
     // DownloadJob unless given).
     DownloadQueue(JobView &view, const JobChoices &choices, const Translator &translator, QString filePath,
                   QObject *parent = nullptr, qsizetype rowLimit = QueueEntryLimit, VideoJobFactory makeJob = {});
@@ -39,26 +40,29 @@ public:
     qsizetype Add(const QList<QueueEntry> &entries);
     // Removes a waiting row; false for any other.
     bool Remove(qsizetype row);
-    // Ends the video in hand (marked stopped). With the whole queue, the rest
-    // stay waiting and nothing more starts; otherwise the next one starts.
+    // Ends the first video in hand (marked stopped). With the whole queue,
+    // the next one already begun goes back to waiting with the rest, and
+    // nothing more starts; otherwise the next one goes on.
     void Stop(bool wholeQueue);
     // Goes on with the waiting rows after a whole-queue Stop.
     void Resume();
     // Removes the finished rows, and the waiting ones too when asked; never
-    // the row in hand.
+    // a row in hand.
     void Clear(bool waitingToo);
-    // The window is closing: the video in hand ends and is kept waiting, to
-    // start again from its beginning next time, as are the rest.
+    // The window is closing: the videos in hand end and are kept waiting, to
+    // start again from their beginning next time, as are the rest.
     void WindowClosed();
 
     const QList<QueueEntry> &Entries() const { return entries_; }
-    bool Running() const { return job_ != nullptr; }
+    bool Running() const { return !inHand_.empty(); }
     // Whether rows wait for a Resume after a whole-queue Stop or a restart.
-    bool Paused() const { return paused_ && !job_ && WaitingCount(entries_) > 0; }
-    // The row in hand; -1 when none.
-    qsizetype Current() const { return current_; }
-    // The percentage of the row in hand.
-    int Percent() const { return percent_; }
+    bool Paused() const { return paused_ && inHand_.empty() && WaitingCount(entries_) > 0; }
+    // The row the window's bar shows; -1 when none.
+    qsizetype Current() const;
+    // Whether a job has the row.
+    bool InHand(qsizetype row) const;
+    // The percentage of a row in hand; 0 for any other.
+    int PercentOf(qsizetype row) const;
 
 signals:
     void RowChanged(qsizetype row);
@@ -72,40 +76,18 @@ signals:
     void NotKept(const Message &why);
 
 private:
+    class Video;
+    friend class Video;
+
     void StartNext();
-    void StepEntered(JobStep step);
-    void JobFinished();
+    void StepEntered(Video &video, JobStep step);
+    void JobFinished(Video &video);
+    void Promote();
     void Keep();
-    void SetState(QueueState state);
-    void NoteTitle();
+    void SetState(qsizetype row, QueueState state);
+    void NoteTitle(Video &video);
     void EndRun();
-
-    // The window's view, for the video in hand.
-    void SetDownloadEnabled(bool) override {}
-    void SetStopEnabled(bool enabled) override { view_.SetStopEnabled(enabled); }
-    ProgressSink &Progress() override { return *this; }
-    void ShowProgressLabel() override { view_.ShowProgressLabel(); }
-    void HideProgressLabel() override { view_.HideProgressLabel(); }
-    void ShowMessage(const QString &text, JobMessageKind kind) override;
-    void PlaySound(const QString &, std::function<void()> done) override { done(); }
-
-    // The row's own choices.
-    QString OutputFolder() const override;
-    const OutputProfile &Profile() const override;
-    int VolumeIndex() const override;
-    bool PlaySoundWhenDone() const override { return false; }
-    QString CookiesBrowser() const override { return choices_.CookiesBrowser(); }
-    QString JsRuntimeChoice() const override { return choices_.JsRuntimeChoice(); }
-    bool WriteTags() const override { return choices_.WriteTags(); }
-    bool AlwaysEncode() const override { return choices_.AlwaysEncode(); }
-    bool KeepsFile(const QString &path) const override;
-
-    // The bar, with the row's percentage noted.
-    int Maximum() const override { return view_.Progress().Maximum(); }
-    void SetMaximum(int maximum) override;
-    int Position() const override { return view_.Progress().Position(); }
-    void SetPosition(int position) override;
-    void ShowText(const QString &text) override;
+    bool KeepsFile(const QString &path) const;
 
     JobView &view_;
     const JobChoices &choices_;
@@ -114,9 +96,9 @@ private:
     qsizetype rowLimit_;
     VideoJobFactory makeJob_;
     QList<QueueEntry> entries_;
-    std::unique_ptr<VideoJob> job_;
-    qsizetype current_ = -1;
-    int percent_ = 0;
+    // The videos in hand, the one the bar shows first; the second only
+    // fetches, and waits for its turn to convert.
+    std::vector<std::unique_ptr<Video>> inHand_;
     bool paused_ = false;
     bool closing_ = false;
     bool toldNotKept_ = false;

@@ -22,4 +22,7 @@ public:
     virtual void ShowMessage(const QString &text, JobMessageKind kind) = 0;
     // Plays the sound and calls done when it has ended (at once when it cannot play).
     virtual void PlaySound(const QString &wavPath, std::function<void()> done) = 0;
+    // Calls start when the job's conversion may begin: at once, unless a
+    // queue has another video converting.
+    virtual void WhenConversionMayStart(std::function<void()> start) { start(); }
 };

@@ -13,7 +13,18 @@ class JobView;
 class Translator;
 
 // The steps of saving one video, in their order.
-enum class JobStep { Idle, Title, StreamAddress, Transfer, PlaylistHosts, Cover, Probe, Conversion, Finishing };
+enum class JobStep {
+    Idle,
+    Title,
+    StreamAddress,
+    Transfer,
+    ConversionTurn, // fetched, waiting while another video converts
+    PlaylistHosts,
+    Cover,
+    Probe,
+    Conversion,
+    Finishing
+};
 
 // Whether the step belongs to the conversion (its preparation included).
 inline bool IsConversionStep(JobStep step)
