@@ -14,74 +14,54 @@ int &MediaProbeLimitMs()
 MediaProbe::MediaProbe(QObject *parent) : QObject(parent)
 {
     limit_.setSingleShot(true);
-    // Out of time: what is known counts, the rest is encoded.
-    connect(&limit_, &QTimer::timeout, this, [this] {
-        files_ = files_.mid(0, next_);
-        if (run_)
-            run_->Stop();
-        else
-            End();
-    });
+    // Out of time: nothing is known, and the file is encoded.
+    connect(&limit_, &QTimer::timeout, this, &MediaProbe::End);
 }
 
 MediaProbe::~MediaProbe() = default;
 
-void MediaProbe::Start(const QStringList &files)
+void MediaProbe::Start(const QString &file)
 {
-    files_ = files;
-    if (!QFileInfo::exists(GetProbeProgram()))
-        files_.clear();
+    file_ = file;
     limit_.start(MediaProbeLimitMs());
-    // Told from the event loop, as every end.
-    QMetaObject::invokeMethod(this, &MediaProbe::ProbeNext, Qt::QueuedConnection);
+    if (!QFileInfo::exists(GetProbeProgram())) {
+        // Told from the event loop, as every end.
+        QMetaObject::invokeMethod(this, &MediaProbe::End, Qt::QueuedConnection);
+        return;
+    }
+    Run();
+}
+
+void MediaProbe::Run()
+{
+    if (run_)
+        run_.release()->deleteLater();
+    run_ = std::make_unique<ConsoleRun>();
+    run_->SeparateErrors();
+    connect(run_.get(), &ConsoleRun::Finished, this, &MediaProbe::Probed);
+    run_->Start(GetProbeProgram(), ProbeArguments(file_), GetEncoderFolder());
 }
 
 void MediaProbe::Stop()
 {
     stopped_ = true;
-    files_.clear();
-    if (run_)
-        run_->Stop();
-    else
-        End();
-}
-
-void MediaProbe::ProbeNext()
-{
-    if (ended_)
-        return;
-    if (next_ >= files_.size()) {
-        End();
-        return;
-    }
-    run_ = std::make_unique<ConsoleRun>();
-    run_->SeparateErrors();
-    connect(run_.get(), &ConsoleRun::Finished, this, &MediaProbe::Probed);
-    run_->Start(GetProbeProgram(), ProbeArguments(files_[next_]), GetEncoderFolder());
+    End();
 }
 
 void MediaProbe::Probed(const QString &output)
 {
     if (ended_)
         return;
-    run_.release()->deleteLater();
     // A probe that ends without a word (Wine's programs now and then do) is
     // asked once more.
-    if (output.trimmed().isEmpty() && !retried_ && next_ < files_.size()) {
+    if (output.trimmed().isEmpty() && !retried_) {
         retried_ = true;
-        ProbeNext();
+        Run();
         return;
     }
-    retried_ = false;
-    if (next_ < files_.size()) {
-        const QByteArray json = output.toUtf8();
-        if (next_ == 0)
-            facts_.picture = FirstStreamOf(json, MediaKind::Video);
-        if (next_ == files_.size() - 1)
-            facts_.sound = FirstStreamOf(json, MediaKind::Audio);
-    }
-    ++next_;
-    ProbeNext();
+    const QByteArray json = output.toUtf8();
+    facts_ = {FirstStreamOf(json, MediaKind::Video), FirstStreamOf(json, MediaKind::Audio)};
+    End();
 }
 
 void MediaProbe::End()
@@ -90,6 +70,12 @@ void MediaProbe::End()
         return;
     ended_ = true;
     limit_.stop();
+    // A probe still running ends with this one.
+    if (run_) {
+        run_->disconnect(this);
+        run_->Stop();
+        run_.release()->deleteLater();
+    }
     const StepOutcome outcome = stopped_ ? StepOutcome::Stop() : StepOutcome::Success();
     const MediaFacts facts = stopped_ ? MediaFacts() : facts_;
     QMetaObject::invokeMethod(

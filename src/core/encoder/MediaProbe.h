@@ -4,17 +4,17 @@
 #include "core/text/StepOutcome.h"
 
 #include <QObject>
-#include <QStringList>
+#include <QString>
 #include <QTimer>
 
 #include <memory>
 
 class ConsoleRun;
 
-// Asks FFmpeg's probe what the downloaded files hold, one after the other:
-// the picture of the first, the sound of the last. Within a time limit; a
-// probe that is missing, fails or runs out of time tells nothing, and then
-// nothing is copied: Finished succeeds with what it learnt, or is Stopped.
+// Asks FFmpeg's probe what one downloaded file holds: its first picture and
+// its first sound. Within a time limit; a probe that is missing, fails or
+// runs out of time tells nothing, and then nothing is copied: Finished
+// succeeds with what it learnt, or is Stopped.
 class MediaProbe : public QObject {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     explicit MediaProbe(QObject *parent = nullptr);
     ~MediaProbe() override;
 
-    void Start(const QStringList &files);
+    void Start(const QString &file);
     // Finished follows, Stopped.
     void Stop();
 
@@ -30,13 +30,12 @@ signals:
     void Finished(const StepOutcome &outcome, const MediaFacts &facts);
 
 private:
-    void ProbeNext();
+    void Run();
     void Probed(const QString &output);
     void End();
 
     std::unique_ptr<ConsoleRun> run_;
-    QStringList files_;
-    qsizetype next_ = 0;
+    QString file_;
     MediaFacts facts_;
     QTimer limit_;
     bool retried_ = false;
@@ -44,5 +43,5 @@ private:
     bool ended_ = false;
 };
 
-// How long the probe may take for all files; tests shorten it.
+// How long the probe may take; tests shorten it.
 int &MediaProbeLimitMs();

@@ -40,6 +40,12 @@ FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
             description.webAddress};
 }
 
+// Whether the profile copies any stream that fits it.
+bool MayCopy(const OutputProfile &profile)
+{
+    return !profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty();
+}
+
 } // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
@@ -65,7 +71,7 @@ DownloadJob::~DownloadJob()
     youtubeDl_.reset();
     transfer_.reset();
     cover_.reset();
-    probe_.reset();
+    probes_.clear();
     const bool converting = encoder_ != nullptr;
     encoder_.reset();
     if (!partial_.isEmpty())
@@ -148,7 +154,8 @@ void DownloadJob::EndCurrentStep()
         cover_->Stop();
         break;
     case JobStep::Probe:
-        probe_->Stop();
+        for (const auto &[index, probe] : probes_)
+            probe->Stop();
         break;
     case JobStep::Conversion:
         encoder_->Stop();
@@ -306,6 +313,8 @@ void DownloadJob::StartNextTransfer()
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
     if (outcome.Succeeded()) {
+        if (!choices_.AlwaysEncode() && MayCopy(choices_.Profile()))
+            ProbeFile(downloads_.size() - 1);
         StartNextTransfer();
         return;
     }
@@ -346,6 +355,7 @@ void DownloadJob::StartConversion()
         askedAgain_ = true;
         DeleteDownloads();
         downloads_.clear();
+        DropProbes();
         fetchedBytes_ = 0;
         if (transfer_)
             transfer_.release()->deleteLater();
@@ -450,35 +460,57 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
     ProbeStreams();
 }
 
-// A stream that already is what the profile makes is copied: the probe
-// says what the fetched files hold. Streams FFmpeg reads itself are encoded.
+// A fetched file is probed as soon as it is there, beside the next transfer,
+// when the profile chosen now could copy it: what it holds does not depend
+// on the profile.
+void DownloadJob::ProbeFile(qsizetype index)
+{
+    if (probes_.contains(index) || index >= downloads_.size() || downloads_[index].isEmpty())
+        return;
+    auto &probe = probes_[index];
+    probe = std::make_unique<MediaProbe>();
+    connect(probe.get(), &MediaProbe::Finished, this,
+            [this, index](const StepOutcome &outcome, const MediaFacts &facts) { FileProbed(index, outcome, facts); });
+    probe->Start(downloads_[index]);
+}
+
+// A stream that already is what the profile makes is copied: the probes
+// say what the fetched files hold. Streams FFmpeg reads itself are encoded.
 void DownloadJob::ProbeStreams()
 {
     copies_ = {};
     const bool allFiles =
         std::none_of(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; });
-    const bool mayCopy = !profile_.copy.pictureCodec.isEmpty() || !profile_.copy.soundCodec.isEmpty();
-    if (choices_.AlwaysEncode() || !mayCopy || !allFiles) {
+    if (choices_.AlwaysEncode() || !MayCopy(profile_) || !allFiles) {
         StartConversionRuns();
         return;
     }
     SetStep(JobStep::Probe);
-    probe_ = std::make_unique<MediaProbe>();
-    connect(probe_.get(), &MediaProbe::Finished, this, &DownloadJob::StreamsProbed);
-    QStringList files;
-    for (const EncoderInput &input : inputs_)
-        files << input.source;
-    probe_->Start(files);
+    for (qsizetype i = 0; i < inputs_.size(); ++i)
+        ProbeFile(i);
+    StreamsProbed();
 }
 
-void DownloadJob::StreamsProbed(const StepOutcome &outcome, const MediaFacts &facts)
+void DownloadJob::FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts)
 {
-    if (step_ != JobStep::Probe)
-        return;
-    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
+    if (outcome.Succeeded())
+        probed_[index] = facts;
+    else if (step_ == JobStep::Probe)
         CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
+    if (step_ == JobStep::Probe)
+        StreamsProbed();
+}
+
+// Once every file has told: the picture of the first, the sound of the last.
+void DownloadJob::StreamsProbed()
+{
+    if (step_ != JobStep::Probe || probed_.size() < inputs_.size())
+        return;
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
         return;
     }
+    const MediaFacts facts{probed_.value(0).picture, probed_.value(inputs_.size() - 1).sound};
     copies_ = ChooseCopies(profile_, facts, volume_ > 0);
     StartConversionRuns();
 }
@@ -568,6 +600,18 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
     SucceedAndFinish();
 }
 
+// The probes of files that are gone: they may be the ones whose signal
+// brought us here.
+void DownloadJob::DropProbes()
+{
+    for (auto &[index, probe] : probes_) {
+        probe->disconnect(this);
+        probe.release()->deleteLater();
+    }
+    probes_.clear();
+    probed_.clear();
+}
+
 void DownloadJob::EndEarly(const StepOutcome &outcome)
 {
     view_.SetDownloadEnabled(true);
@@ -636,14 +680,14 @@ void DownloadJob::Done(const StepOutcome &outcome)
     state_.running = false;
     askedAgain_ = false;
     downloads_.clear();
+    DropProbes();
     description_ = VideoDescription();
     fetchedBytes_ = 0;
     partial_.clear();
     // The objects of the steps may be the ones whose signal brought us here.
     for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
                               static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
-                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(probe_.release()),
-                              static_cast<QObject *>(encoder_.release())}) {
+                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release())}) {
         if (finished)
             finished->deleteLater();
     }

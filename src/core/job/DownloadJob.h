@@ -10,10 +10,12 @@
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class ConsoleRun;
@@ -77,8 +79,11 @@ private:
     void StartTagging();
     void FetchCover();
     void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
+    void ProbeFile(qsizetype index);
     void ProbeStreams();
-    void StreamsProbed(const StepOutcome &outcome, const MediaFacts &facts);
+    void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
+    void StreamsProbed();
+    void DropProbes();
     void StartConversionRuns();
     bool FetchedPicture() const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
@@ -117,7 +122,9 @@ private:
     std::unique_ptr<ProgressSink> streamHalves_[2];
     std::unique_ptr<PlaylistHostCheck> hostCheck_;
     std::unique_ptr<CoverFetch> cover_;
-    std::unique_ptr<MediaProbe> probe_;
+    // Each fetched file's probe, and what the finished ones told, by input.
+    std::map<qsizetype, std::unique_ptr<MediaProbe>> probes_;
+    QMap<qsizetype, MediaFacts> probed_;
     std::unique_ptr<EncoderRun> encoder_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;
