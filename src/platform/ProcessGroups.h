@@ -24,7 +24,8 @@ void AdoptIntoGroup(std::int64_t childId);
 void EndProcessGroup(std::int64_t childId);
 
 // The child has ended by itself: what it holds for the child is let go (on
-// Windows the job, which ends whatever the child left running).
+// Windows the job, which ends whatever the child left running; unless a new
+// child that was given the same id runs in it).
 void ForgetGroup(std::int64_t childId);
 
 } // namespace platform

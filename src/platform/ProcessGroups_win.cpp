@@ -17,6 +17,24 @@ std::map<std::int64_t, HANDLE> &Jobs()
     return jobs;
 }
 
+// Whether a process of this id runs in the job. Once the child the job was
+// made for has ended, only a new child that was given the same id (Wine
+// hands ids out again at once) can: that job is the new child's.
+bool RunsProcess(HANDLE job, std::int64_t id)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    if (!::QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return false;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        if (ids.list.ProcessIdList[i] == static_cast<ULONG_PTR>(id))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void LeadOwnProcessGroup()
@@ -58,7 +76,8 @@ void ForgetGroup(std::int64_t childId)
     HANDLE job = nullptr;
     {
         const std::lock_guard<std::mutex> locked(jobsLock);
-        if (const auto found = Jobs().find(childId); found != Jobs().end()) {
+        // Closing a new child's job would end that child.
+        if (const auto found = Jobs().find(childId); found != Jobs().end() && !RunsProcess(found->second, childId)) {
             job = found->second;
             Jobs().erase(found);
         }

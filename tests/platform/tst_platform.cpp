@@ -334,6 +334,25 @@ TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
     EXPECT_TRUE(childprocess::WaitForEnd(grandchild, 5000));
 }
 
+// What is let go for an ended child never ends a child that runs under the
+// same id (a new child given the ended one's id, as Wine hands ids out again).
+TEST(Processes, ForgettingAnIdLeavesTheChildThatRunsUnderIt)
+{
+    ScratchFolder folder;
+    const std::string pidFile = folder.File("grandchild.pid");
+    const std::int64_t child = childprocess::Start(HelperProgram(), {"spawn", pidFile}, true);
+    ASSERT_GT(child, 0);
+    const std::int64_t grandchild = ReadPid(pidFile);
+    ASSERT_GT(grandchild, 0);
+    platform::ForgetGroup(child);
+    EXPECT_FALSE(childprocess::WaitForEnd(child, 300));
+    EXPECT_TRUE(childprocess::Alive(grandchild));
+    // Its group still ends as a whole.
+    platform::EndProcessGroup(child);
+    EXPECT_TRUE(childprocess::WaitForEnd(child, 5000));
+    EXPECT_TRUE(childprocess::WaitForEnd(grandchild, 5000));
+}
+
 // The application folder's youtube-dl on Windows passes its arguments on
 // exactly as written, after the program's own name.
 TEST(YoutubeDlLaunch, ArgumentsFollowTheProgramNameAsWritten)
