@@ -319,14 +319,26 @@ TEST(Processes, IdsThatAreNoProcessAreRefused)
     SUCCEED() << "still running";
 }
 
-TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
-{
+// A child started as the program starts youtube-dl, and the grandchild it
+// starts in turn.
+class ChildAndGrandchild : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string pidFile = folder.File("grandchild.pid");
+        child = childprocess::Start(HelperProgram(), {"spawn", pidFile}, true);
+        ASSERT_GT(child, 0);
+        grandchild = ReadPid(pidFile);
+        ASSERT_GT(grandchild, 0);
+    }
+
     ScratchFolder folder;
-    const std::string pidFile = folder.File("grandchild.pid");
-    const std::int64_t child = childprocess::Start(HelperProgram(), {"spawn", pidFile}, true);
-    ASSERT_GT(child, 0);
-    const std::int64_t grandchild = ReadPid(pidFile);
-    ASSERT_GT(grandchild, 0);
+    std::int64_t child = 0;
+    std::int64_t grandchild = 0;
+};
+
+TEST_F(ChildAndGrandchild, EndTogether)
+{
     EXPECT_TRUE(childprocess::Alive(child));
     EXPECT_TRUE(childprocess::Alive(grandchild));
     platform::EndProcessGroup(child);
@@ -336,18 +348,12 @@ TEST(Processes, AChildAndTheGrandchildItStartsEndTogether)
 
 // What is let go for an ended child never ends a child that runs under the
 // same id (a new child given the ended one's id, as Wine hands ids out again).
-TEST(Processes, ForgettingAnIdLeavesTheChildThatRunsUnderIt)
+TEST_F(ChildAndGrandchild, ForgettingTheirIdLeavesThemRunning)
 {
-    ScratchFolder folder;
-    const std::string pidFile = folder.File("grandchild.pid");
-    const std::int64_t child = childprocess::Start(HelperProgram(), {"spawn", pidFile}, true);
-    ASSERT_GT(child, 0);
-    const std::int64_t grandchild = ReadPid(pidFile);
-    ASSERT_GT(grandchild, 0);
     platform::ForgetGroup(child);
     EXPECT_FALSE(childprocess::WaitForEnd(child, 300));
     EXPECT_TRUE(childprocess::Alive(grandchild));
-    // Its group still ends as a whole.
+    // Their group still ends as a whole.
     platform::EndProcessGroup(child);
     EXPECT_TRUE(childprocess::WaitForEnd(child, 5000));
     EXPECT_TRUE(childprocess::WaitForEnd(grandchild, 5000));

@@ -40,10 +40,11 @@ FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
             description.webAddress};
 }
 
-// Whether the profile copies any stream that fits it.
-bool MayCopy(const OutputProfile &profile)
+// Whether streams that fit the profile are copied, so that the fetched
+// files are worth probing.
+bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
 {
-    return !profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty();
+    return !alwaysEncode && (!profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty());
 }
 
 } // namespace
@@ -313,7 +314,7 @@ void DownloadJob::StartNextTransfer()
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
     if (outcome.Succeeded()) {
-        if (!choices_.AlwaysEncode() && MayCopy(choices_.Profile()))
+        if (MayCopy(choices_.Profile(), choices_.AlwaysEncode()))
             ProbeFile(downloads_.size() - 1);
         StartNextTransfer();
         return;
@@ -481,7 +482,7 @@ void DownloadJob::ProbeStreams()
     copies_ = {};
     const bool allFiles =
         std::none_of(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; });
-    if (choices_.AlwaysEncode() || !MayCopy(profile_) || !allFiles) {
+    if (!MayCopy(profile_, choices_.AlwaysEncode()) || !allFiles) {
         StartConversionRuns();
         return;
     }
