@@ -64,7 +64,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 442), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 466), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
@@ -99,6 +99,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     connect(ui_->cbxNotifyOnNewVersion, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::NotifyToggled));
     connect(ui_->cbxWriteTags, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::WriteTagsToggled));
     connect(ui_->cbxAlwaysEncode, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::AlwaysEncodeToggled));
+    connect(ui_->cbxMendYoutubeDl, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::MendYoutubeDlToggled));
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::OkClicked));
     connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::CookiesBrowserChosen));
     connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this,
@@ -118,6 +119,8 @@ void SettingsDialog::RestoreChoices()
         ui_->cbxWriteTags->setChecked(store_.ReadBool(StoredNames::WriteTags));
     if (store_.Exists(StoredNames::AlwaysEncode))
         ui_->cbxAlwaysEncode->setChecked(store_.ReadBool(StoredNames::AlwaysEncode));
+    if (store_.Exists(StoredNames::MendYoutubeDl))
+        ui_->cbxMendYoutubeDl->setChecked(store_.ReadBool(StoredNames::MendYoutubeDl));
     if (store_.Exists(StoredNames::CookiesBrowser)) {
         // A name this list does not know leaves it at None.
         const int stored = ui_->cbCookiesBrowser->findData(store_.ReadString(StoredNames::CookiesBrowser));
@@ -187,6 +190,11 @@ bool SettingsDialog::AlwaysEncode() const
     return ui_->cbxAlwaysEncode->isChecked();
 }
 
+bool SettingsDialog::MendYoutubeDl(std::function<void(bool newest)> done)
+{
+    return ui_->cbxMendYoutubeDl->isChecked() && keeper_.Mend(std::move(done));
+}
+
 void SettingsDialog::SetLanguage()
 {
     for (const LanguageText &text : WindowTexts()) {
@@ -226,6 +234,11 @@ void SettingsDialog::WriteTagsToggled()
 void SettingsDialog::AlwaysEncodeToggled()
 {
     store_.WriteBool(StoredNames::AlwaysEncode, ui_->cbxAlwaysEncode->isChecked());
+}
+
+void SettingsDialog::MendYoutubeDlToggled()
+{
+    store_.WriteBool(StoredNames::MendYoutubeDl, ui_->cbxMendYoutubeDl->isChecked());
 }
 
 void SettingsDialog::OkClicked()

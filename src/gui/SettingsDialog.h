@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -35,6 +36,9 @@ public:
     // Whether saved files get the video's tags and cover.
     bool WriteTags() const;
     bool AlwaysEncode() const;
+    // With the setting on, updates youtube-dl quietly for a video that failed
+    // in a way the update mends (YoutubeDlKeeper::Mend); false when it may not.
+    bool MendYoutubeDl(std::function<void(bool newest)> done);
     // The browser whose cookies youtube-dl uses, as youtube-dl names it; empty: none.
     QString CookiesBrowser() const;
     QString JsRuntimeChoice() const;
@@ -57,6 +61,7 @@ public slots:
     void NotifyToggled();
     void WriteTagsToggled();
     void AlwaysEncodeToggled();
+    void MendYoutubeDlToggled();
     void CookiesBrowserChosen();
     void OkClicked();
     void UpdateYoutubeDlClicked();

@@ -54,6 +54,11 @@ void WindowJobView::PlaySound(const QString &wavPath, std::function<void()> done
     PlaySoundThen(wavPath, std::move(done));
 }
 
+bool WindowJobView::MendYoutubeDl(std::function<void(bool newest)> done)
+{
+    return settings_ && settings_->MendYoutubeDl(std::move(done));
+}
+
 QString WindowJobView::OutputFolder() const
 {
     return ui_->edOutputDir->text();

@@ -15,7 +15,7 @@ class MainWindow;
 class WindowJobView : public JobView, public JobChoices {
 public:
     explicit WindowJobView(Ui::MainWindow *ui);
-    void UseSettings(const SettingsDialog *settings) { settings_ = settings; }
+    void UseSettings(SettingsDialog *settings) { settings_ = settings; }
     // Told each message before its box shows.
     void BeforeEachMessage(std::function<void(const QString &text)> told) { beforeMessage_ = std::move(told); }
     // What taking the offer to update youtube-dl does.
@@ -28,6 +28,7 @@ public:
     void HideProgressLabel() override;
     void ShowMessage(const QString &text, JobMessageKind kind) override;
     void PlaySound(const QString &wavPath, std::function<void()> done) override;
+    bool MendYoutubeDl(std::function<void(bool newest)> done) override;
 
     QString OutputFolder() const override;
     const OutputProfile &Profile() const override;
@@ -40,7 +41,7 @@ public:
 
 private:
     Ui::MainWindow *ui_;
-    const SettingsDialog *settings_ = nullptr;
+    SettingsDialog *settings_ = nullptr;
     BarProgress progress_;
     std::function<void()> updateWanted_;
     std::function<void(const QString &)> beforeMessage_;

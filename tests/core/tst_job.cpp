@@ -447,6 +447,157 @@ private slots:
         QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("NO_CONNECTION.mp3")});
     }
 
+    // A failure that a newer youtube-dl mends: youtube-dl is updated and the
+    // video tried once more, never twice; others are told as they are.
+    void mendAndTryAgain_data()
+    {
+        QTest::addColumn<QString>("reason"); // youtube-dl's error on the first try
+        QTest::addColumn<QString>("update"); // mends, stays, failed, refused
+        QTest::addColumn<int>("tries");
+        QTest::addColumn<QString>("told"); // none, first, newest
+        const QString outdated = QStringLiteral("ERROR: [youtube] clip01: Unable to extract nsig function code");
+        QTest::newRow("updated youtube-dl works") << outdated << "mends" << 2 << "none";
+        QTest::newRow("newest fails too") << outdated << "stays" << 2 << "newest";
+        QTest::newRow("update failed") << outdated << "failed" << 1 << "first";
+        QTest::newRow("may not update (setting off, or lately)") << outdated << "refused" << 1 << "first";
+        QTest::newRow("reason an update does not mend")
+            << QStringLiteral("ERROR: [youtube] clip01: Private video") << "mends" << 1 << "first";
+    }
+    void mendAndTryAgain()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, update);
+        QFETCH(int, tries);
+        QFETCH(QString, told);
+        server->Route(QStringLiteral("/watch?v=clip01"),
+                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+        server->Route(QStringLiteral("/clip.mp4"), TestHttpServer::Response{.body = clip});
+        const QString triesFile = work.filePath(QStringLiteral("tries%1").arg(testNumber));
+        const auto counted = [&] {
+            return testsupport::FakeProgram()
+                .WhenAnyArgument(QStringLiteral("--version"))
+                .Out(QStringLiteral("2026.11.02\n"))
+                .Exit(0)
+                .End()
+                .Append(triesFile, QStringLiteral("x"));
+        };
+        InstallYoutubeDl(counted().Err(reason + u'\n').Exit(1));
+        int mendings = 0;
+        view.mend = [&](std::function<void(bool)> done) {
+            ++mendings;
+            if (update == QLatin1String("refused"))
+                return false;
+            QTimer::singleShot(50, [&, done] {
+                if (update == QLatin1String("mends"))
+                    InstallYoutubeDl(counted().Out(
+                        QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4")))));
+                done(update != QLatin1String("failed"));
+            });
+            return true;
+        };
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(LoadFileText(triesFile).size(), tries);
+        const bool mendable = reason.contains(QLatin1String("Unable to extract"));
+        QCOMPARE(mendings, mendable ? 1 : 0);
+        const QString first = translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason.mid(7);
+        const QStringList expected = told == QLatin1String("none") ? QStringList()
+            : told == QLatin1String("first")
+            ? QStringList{first}
+            : QStringList{first + QStringLiteral("\n\n") + Texts::NewestYoutubeDlTried.defaultText};
+        QCOMPARE(view.messages, expected);
+        // The offer to update stays unless the newest was tried.
+        if (!expected.isEmpty())
+            QCOMPARE(view.kinds.value(0) == JobMessageKind::OutdatedYoutubeDl,
+                     told == QLatin1String("first") && mendable);
+        QCOMPARE(FilesIn(view.folder).size(), told == QLatin1String("none") ? 1 : 0);
+        if (mendings == 1 && update != QLatin1String("refused"))
+            QVERIFY(view.progress.texts.contains(Texts::MendingYoutubeDl.defaultText));
+    }
+
+    // Stop while youtube-dl is updated ends the job at once, without a word;
+    // the update's late answer starts nothing.
+    void stopWhileMending()
+    {
+        server->Route(QStringLiteral("/watch?v=clip01"),
+                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+        InstallYoutubeDlFailing(QStringLiteral("ERROR: [youtube] clip01: Unable to extract nsig function code"));
+        std::function<void(bool)> pending;
+        view.mend = [&](std::function<void(bool)> done) {
+            pending = std::move(done);
+            return true;
+        };
+        DownloadJob job(view, view, translator);
+        RunJob(
+            job, [&] { return bool(pending); }, [&] { job.Stop(); });
+        QCOMPARE(view.messages, QStringList());
+        QSignalSpy steps(&job, &DownloadJob::StepChanged);
+        pending(true);
+        QTest::qWait(100);
+        QCOMPARE(steps.count(), 0);
+        QVERIFY(!job.State().running);
+    }
+
+    // A stream address that expires mid-way (403 after half the bytes):
+    // youtube-dl is asked once more, and the transfer goes on from the byte
+    // it reached at the new address when that serves the same stream, else
+    // from zero; without a new address the refusal is told.
+    void addressExpiresMidTransfer_data()
+    {
+        QTest::addColumn<QString>("renewed"); // same, other, none, expires
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("same stream at the new address") << "same" << true;
+        QTest::newRow("another version at the new address") << "other" << true;
+        QTest::newRow("youtube-dl gives none") << "none" << false;
+        QTest::newRow("the new one expires too") << "expires" << false;
+    }
+    void addressExpiresMidTransfer()
+    {
+        QFETCH(QString, renewed);
+        QFETCH(bool, saved);
+        server->Route(QStringLiteral("/watch?v=clip01"),
+                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+        const qint64 half = clip.size() / 2;
+        TestHttpServer::Response expiring{.body = clip, .ranges = true, .dropAt = {half}, .statusAfterDrop = 403};
+        server->Route(QStringLiteral("/old.mp4"), expiring);
+        TestHttpServer::Response fresh{.body = clip, .ranges = true};
+        if (renewed == QLatin1String("other"))
+            fresh.body += QByteArray(4096, '\0');
+        if (renewed == QLatin1String("expires"))
+            fresh.dropAt = {half + half / 2}, fresh.statusAfterDrop = 403;
+        server->Route(QStringLiteral("/new.mp4"), fresh);
+        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/old.mp4")));
+        // The service hands out new addresses from now on.
+        bool swapped = false;
+        view.progress.moved = [&] {
+            if (swapped || view.progress.position == 0)
+                return;
+            swapped = true;
+            if (renewed == QLatin1String("none"))
+                InstallYoutubeDlFailing(QStringLiteral("ERROR: [youtube] clip01: Video unavailable"));
+            else
+                InstallYoutubeDlDescribing(server->Url(QStringLiteral("/new.mp4")));
+        };
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(FilesIn(view.folder).size(), saved ? 1 : 0);
+        QCOMPARE(view.messages,
+                 saved ? QStringList() : QStringList{QStringLiteral("Error: ") + Texts::StreamRefused.defaultText});
+        const QList<QByteArray> asked = server->RequestsFor(QStringLiteral("/new.mp4"));
+        const QByteArray resumed = "Range: bytes=" + QByteArray::number(half) + '-';
+        if (renewed == QLatin1String("same")) {
+            QCOMPARE(asked.size(), 1);
+            QVERIFY(asked[0].contains(resumed));
+        } else if (renewed == QLatin1String("other")) {
+            QCOMPARE(asked.size(), 2);
+            QVERIFY(asked[0].contains(resumed));
+            QVERIFY(!asked[1].contains("Range: bytes=" + QByteArray::number(half)));
+        } else if (renewed == QLatin1String("expires")) {
+            QVERIFY(asked[0].contains(resumed));
+        }
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // Stop and the close command at each step (the cover's fetch among
     // them): nothing is told, nothing is left but a conversion's log; the
     // programs of the step have ended.
@@ -1196,6 +1347,38 @@ private slots:
         QVERIFY(!queue.Running());
         QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(mostEncoders, 1);
+    }
+
+    // A queue updates youtube-dl once at most, for its first video that
+    // needs it, and goes on with the rest; its summary offers no update.
+    void queueMendsOnce()
+    {
+        ServePageAndClip();
+        testsupport::FakeProgram()
+            .WhenLastArgumentEndsWith(QStringLiteral("v=b"))
+            .Err(QStringLiteral("ERROR: [youtube] b: Unable to extract nsig function code\n"))
+            .Exit(1)
+            .End()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))))
+            .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+        int mendings = 0;
+        view.mend = [&](std::function<void(bool)> done) {
+            ++mendings;
+            QTimer::singleShot(50, [done] { done(true); });
+            return true;
+        };
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-mend/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("b"), Mp3Profile()), Queued(QStringLiteral("b"), Mp3Profile()),
+                   Queued(QStringLiteral("a3"), Mp3Profile())});
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(mendings, 1);
+        QCOMPARE(finished[0][0].toInt(), 1);
+        const QStringList failures = finished[0][2].toStringList();
+        QCOMPARE(failures.size(), 2);
+        QVERIFY(failures[0].endsWith(Texts::NewestYoutubeDlTried.defaultText));
+        QVERIFY(!failures[1].contains(Texts::NewestYoutubeDlTried.defaultText));
+        QCOMPARE(finished[0][3].value<JobMessageKind>(), JobMessageKind::Warning);
     }
 
     // Videos of one queue never replace each other's files, whatever their

@@ -226,12 +226,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 30);
-        QCOMPARE(MessageTexts().size(), 101);
+        QCOMPARE(WindowTexts().size(), 31);
+        QCOMPARE(MessageTexts().size(), 103);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 131);
+        QCOMPARE(keys.size(), 134);
     }
 
     // A file error in German, filled with the file and the system's reason.

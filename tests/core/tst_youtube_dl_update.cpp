@@ -675,6 +675,44 @@ private slots:
         CheckClock() = [] { return QDateTime::currentDateTime(); };
     }
 
+    // For a failed video: at most once an hour, an update under way awaited,
+    // and told whether youtube-dl is now the newest.
+    void mendRule()
+    {
+        SettingsStore store;
+        store.WriteString(StoredNames::YoutubeDlReleases, Releases());
+        store.WriteString(StoredNames::DenoReleases, server->Url(QStringLiteral("/deno")));
+        QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
+        CheckClock() = [&now] { return now; };
+        server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
+        YoutubeDlKeeper keeper(store);
+        QList<bool> answers;
+        const auto mend = [&](int minutesLater) {
+            now = now.addSecs(minutesLater * 60);
+            const qsizetype before = answers.size();
+            const bool begun = keeper.Mend([&answers](bool newest) { answers << newest; });
+            if (begun)
+                [&] { QTRY_COMPARE_WITH_TIMEOUT(answers.size(), before + 1, 20000); }();
+            return begun;
+        };
+        QVERIFY(mend(0));
+        QCOMPARE(answers.last(), false); // the release host failed
+        QVERIFY(!mend(30));
+        // A manual update counts as one too.
+        now = now.addSecs(40 * 60);
+        keeper.UpdateNow(progress);
+        QVERIFY(mend(0)); // under way: awaited, whatever its age
+        QCOMPARE(answers.size(), 2);
+        QVERIFY(!mend(59));
+        TestHttpServer::Response program;
+        program.body = released;
+        ServeRelease(Tag, SumsFor(released), program);
+        QVERIFY(mend(2));
+        QCOMPARE(answers.last(), true);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/latest")).size(), 3);
+        CheckClock() = [] { return QDateTime::currentDateTime(); };
+    }
+
 signals:
     void Told();
 };

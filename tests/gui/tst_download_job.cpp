@@ -509,6 +509,11 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QCOMPARE(LoadFileAsText(KeptConversionLogPath()), QByteArray("log of an earlier job"));
         VerifyIdle();
+        // The Stop was that job's: the next Download saves its video.
+        ServeStream();
+        Download();
+        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
     }
 
     void stopDuringConversion()

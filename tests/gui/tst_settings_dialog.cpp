@@ -1,4 +1,5 @@
 #include "app/CompositionRoot.h"
+#include "core/base/CheckStamp.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/LanguagePack.h"
 #include "core/update/UpdateCheck.h"
@@ -356,6 +357,42 @@ private slots:
         QVERIFY(!ui->cbxNotifyOnNewVersion->isChecked());
     }
 
+    // A failed video updates youtube-dl by itself only with the box ticked,
+    // and not within an hour of the last update.
+    void mendingFollowsTheSetting_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("minutesSinceUpdate"); // -1: never updated
+        QTest::addColumn<bool>("begun");
+        QTest::newRow("ticked, never updated") << QByteArray() << -1 << true;
+        QTest::newRow("unticked") << QByteArray("cbxMendYoutubeDl=dword:0\n") << -1 << false;
+        QTest::newRow("updated 30 minutes ago") << QByteArray() << 30 << false;
+        QTest::newRow("updated 2 hours ago") << QByteArray() << 120 << true;
+    }
+    void mendingFollowsTheSetting()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, minutesSinceUpdate);
+        QFETCH(bool, begun);
+        testsupport::TestHttpServer host;
+        host.Route(QStringLiteral("/releases/latest"), testsupport::TestHttpServer::Response{.status = 404});
+        if (minutesSinceUpdate >= 0)
+            stored += "LastYtdlUpdateBegun=sz:"
+                + FormatCheckStamp(QDateTime::currentDateTime().addSecs(-60 * minutesSinceUpdate)).toUtf8() + '\n';
+        testsupport::WriteSettingsFile(stored + "YtdlReleases=sz:" + host.Url(QStringLiteral("/releases")).toUtf8()
+                                       + "\nDenoReleases=sz:" + host.Url(QStringLiteral("/deno")).toUtf8() + '\n');
+        Start();
+        QList<bool> answers;
+        QCOMPARE(windows->Settings().MendYoutubeDl([&answers](bool newest) { answers << newest; }), begun);
+        if (begun)
+            QTRY_COMPARE_WITH_TIMEOUT(answers, QList<bool>{false}, 20000);
+        QCOMPARE(host.RequestsFor(QStringLiteral("/releases/latest")).size(), begun ? 1 : 0);
+        // A change is kept.
+        auto *box = testsupport::SettingsDialogControls(&windows->Settings()).cbxMendYoutubeDl;
+        box->click();
+        QCOMPARE(SettingsStore().ReadBool(QStringLiteral("cbxMendYoutubeDl")), box->isChecked());
+    }
+
     void storeErrorAtCreationIsReportedAndTheDialogWorks()
     {
         WriteFullPack(QStringLiteral("English.ini"), QStringLiteral("EN "));
@@ -376,14 +413,15 @@ private slots:
         QTest::newRow("cbxNotifyOnNewVersion") << "cbxNotifyOnNewVersion" << QRect(24, 56, 409, 17);
         QTest::newRow("cbxWriteTags") << "cbxWriteTags" << QRect(24, 80, 409, 17);
         QTest::newRow("cbxAlwaysEncode") << "cbxAlwaysEncode" << QRect(24, 104, 409, 17);
-        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 144, 537, 2);
-        QTest::newRow("cbLang") << "cbLang" << QRect(24, 191, 201, 21);
-        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 236, 476, 2);
-        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 248, 428, 30);
-        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 280, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 316, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 383, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 385, 476, 57);
+        QTest::newRow("cbxMendYoutubeDl") << "cbxMendYoutubeDl" << QRect(24, 128, 409, 17);
+        QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 168, 537, 2);
+        QTest::newRow("cbLang") << "cbLang" << QRect(24, 215, 201, 21);
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 260, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 272, 428, 30);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 304, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 340, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 407, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 409, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -399,7 +437,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 442));
+        QCOMPARE(windows->Settings().size(), QSize(476, 466));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -408,12 +446,14 @@ private slots:
         QCOMPARE(ui->Panel1->palette().color(QPalette::Window), QColor(238, 238, 238));
         QVERIFY(ui->Panel1->autoFillBackground());
         QCOMPARE(windows->Settings().font().pixelSize(), 11);
-        QCOMPARE(ui->Label1->pos(), QPoint(24, 168));
+        QCOMPARE(ui->Label1->pos(), QPoint(24, 192));
         QVERIFY(!ui->cbLang->isEditable());
         QVERIFY(ui->CheckBox1->isChecked() && ui->cbxNotifyOnNewVersion->isChecked() && ui->cbxWriteTags->isChecked());
         // Streams that already fit are copied unless told otherwise.
         QVERIFY(!ui->cbxAlwaysEncode->isChecked());
         QCOMPARE(ui->cbxAlwaysEncode->text(), QStringLiteral("Always encode with the profile's settings (slower)"));
+        QVERIFY(ui->cbxMendYoutubeDl->isChecked());
+        QCOMPARE(ui->cbxMendYoutubeDl->text(), QStringLiteral("Update youtube-dl by itself when a video fails"));
 
         QList<QWidget *> order{ui->CheckBox1};
         while (order.size() < 5)

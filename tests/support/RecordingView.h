@@ -29,6 +29,8 @@ public:
     QString jsRuntime;
     bool tags = true;
     bool alwaysEncode = false;
+    // What updating youtube-dl for a failed video does; none: it may not.
+    std::function<bool(std::function<void(bool newest)>)> mend;
 
     void SetDownloadEnabled(bool enabled) override { downloadEnabled = enabled; }
     void SetStopEnabled(bool enabled) override { stopEnabled = enabled; }
@@ -45,6 +47,7 @@ public:
         sounds << wavPath;
         QTimer::singleShot(50, std::move(done));
     }
+    bool MendYoutubeDl(std::function<void(bool newest)> done) override { return mend && mend(std::move(done)); }
     QString OutputFolder() const override { return folder; }
     const OutputProfile &Profile() const override { return profile; }
     int VolumeIndex() const override { return volume; }

@@ -320,6 +320,8 @@ void TestHttpServer::Serve(SocketId client)
             Response &stored = routes_[QString::fromUtf8(target)];
             if (stored.sizeAfterDrop >= 0)
                 stored.generatedSize = stored.sizeAfterDrop;
+            if (stored.statusAfterDrop != 0)
+                stored.firstStatuses = QList<int>(1000, stored.statusAfterDrop);
         }
         if (open && offset == stallHere) {
             useUp(&Response::stallAt, stallHere);

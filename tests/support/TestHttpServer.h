@@ -39,6 +39,7 @@ public:
         // Stream offsets where the connection is closed, each once.
         QList<qint64> dropAt;
         qint64 sizeAfterDrop = -1; // the stream has this size once a drop happened
+        int statusAfterDrop = 0;   // every later request is answered so (403: the address expired)
         // Stream offsets where nothing more is sent for stallMs, each once.
         QList<qint64> stallAt;
         int stallMs = 0;

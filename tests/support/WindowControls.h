@@ -84,6 +84,7 @@ struct SettingsDialogControls {
         cbxNotifyOnNewVersion = window->findChild<QCheckBox *>(QStringLiteral("cbxNotifyOnNewVersion"));
         cbxWriteTags = window->findChild<QCheckBox *>(QStringLiteral("cbxWriteTags"));
         cbxAlwaysEncode = window->findChild<QCheckBox *>(QStringLiteral("cbxAlwaysEncode"));
+        cbxMendYoutubeDl = window->findChild<QCheckBox *>(QStringLiteral("cbxMendYoutubeDl"));
         Bevel1 = window->findChild<QFrame *>(QStringLiteral("Bevel1"));
         Label1 = window->findChild<QLabel *>(QStringLiteral("Label1"));
         cbLang = window->findChild<QComboBox *>(QStringLiteral("cbLang"));
@@ -95,6 +96,7 @@ struct SettingsDialogControls {
     QCheckBox *cbxNotifyOnNewVersion = nullptr;
     QCheckBox *cbxWriteTags = nullptr;
     QCheckBox *cbxAlwaysEncode = nullptr;
+    QCheckBox *cbxMendYoutubeDl = nullptr;
     QFrame *Bevel1 = nullptr;
     QLabel *Label1 = nullptr;
     QComboBox *cbLang = nullptr;

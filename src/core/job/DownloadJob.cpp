@@ -47,6 +47,13 @@ bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
     return !alwaysEncode && (!profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty());
 }
 
+// A failure that a newer youtube-dl or the JavaScript runtime most often mends.
+bool Mendable(const StepOutcome &outcome)
+{
+    return outcome.Failed()
+        && (outcome.kind == JobMessageKind::OutdatedYoutubeDl || outcome.kind == JobMessageKind::MissingJsRuntime);
+}
+
 } // namespace
 
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
@@ -88,15 +95,24 @@ void DownloadJob::Start(const WatchLink &link)
     if (state_.running)
         return;
     state_.running = true;
+    // A Stop of the last job is no Stop of this one.
+    state_.stopRequested = false;
+    state_.closeRequested = false;
+    link_ = link;
+    mended_ = false;
+    view_.SetDownloadEnabled(false);
+    Begin();
+}
+
+void DownloadJob::Begin()
+{
     result_.clear();
     renamed_ = false;
-    view_.SetDownloadEnabled(false);
     if (!UsableOutputFolder(choices_.OutputFolder())) {
         EndEarly(StepOutcome::Sentence({Texts::FolderMissing}));
         return;
     }
-    link_ = link.address;
-    if (!link.accepted) {
+    if (!link_.accepted) {
         EndEarly(StepOutcome::Sentence({Texts::InvalidLink}));
         return;
     }
@@ -105,7 +121,7 @@ void DownloadJob::Start(const WatchLink &link)
     connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
     // A page that is slow to answer can be given up.
     view_.SetStopEnabled(true);
-    page_->Start(link_);
+    page_->Start(link_.address);
 }
 
 void DownloadJob::Stop()
@@ -129,6 +145,16 @@ void DownloadJob::WindowClosed()
 void DownloadJob::EndCurrentStep()
 {
     switch (step_) {
+    case JobStep::Mending:
+        // The update goes on by itself; the job ends from the event loop.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (step_ == JobStep::Mending)
+                    CleanUp();
+            },
+            Qt::QueuedConnection);
+        break;
     case JobStep::Title:
         page_->Cancel();
         break;
@@ -169,7 +195,7 @@ void DownloadJob::EndCurrentStep()
 
 void DownloadJob::TitleFetched(const StepOutcome &outcome, const QString &page)
 {
-    const std::optional<QString> title = TitleFromFetchedPage(page, link_);
+    const std::optional<QString> title = TitleFromFetchedPage(page, link_.address);
     title_ = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
     // Stop or close during the lookup ends the job without a word.
     if (state_.StopOrCloseRequested() || !outcome.Succeeded() || !title) {
@@ -218,12 +244,10 @@ void DownloadJob::AskForStreams()
                 return;
             }
             runtime_ = runtime;
-            youtubeDl_->Start(YoutubeDlToRun(),
-                              JsRuntimeArguments(version, runtime)
-                                  + DescriptionArguments(link_, FormatSelectorFor(choices_.Profile()),
-                                                         choices_.CookiesBrowser(),
-                                                         FormatSortFor(choices_.Profile(), choices_.AlwaysEncode())),
-                              YoutubeDlFolder());
+            youtubeDlArguments_ = JsRuntimeArguments(version, runtime)
+                + DescriptionArguments(link_.address, FormatSelectorFor(choices_.Profile()), choices_.CookiesBrowser(),
+                                       FormatSortFor(choices_.Profile(), choices_.AlwaysEncode()));
+            youtubeDl_->Start(YoutubeDlToRun(), youtubeDlArguments_, YoutubeDlFolder());
         });
     });
 }
@@ -252,7 +276,7 @@ void DownloadJob::DescriptionGiven(const QString &output)
     // youtube-dl's title names the files; the watch page's stays the fallback.
     const QString described = CleanTitle(description_.title);
     if (!described.trimmed().isEmpty())
-        title_ = TitleThatFits(TitleForFileName(described, link_), MaxFileNameBytes(GetTempFolder()));
+        title_ = TitleThatFits(TitleForFileName(described, link_.address), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
     StartNextTransfer();
 }
@@ -307,6 +331,10 @@ void DownloadJob::StartNextTransfer()
     transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
                              translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
+    if (!addressRenewed_) {
+        transfer_->RenewExpiredAddress();
+        connect(transfer_.get(), &StreamTransfer::AddressExpired, this, &DownloadJob::RenewStreamAddress);
+    }
     transfer_->Start(stream.url, downloads_.last(), stream.headers, halves ? 0 : fetchedBytes_, total, stream.chunkSize,
                      stream.size);
 }
@@ -324,6 +352,44 @@ void DownloadJob::TransferEnded(const StepOutcome &outcome)
     if (transfer_->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
         told.kind = JobMessageKind::OutdatedYoutubeDl;
     CleanUp(told);
+}
+
+// The stream's address expired mid-way, as the service's do after some
+// hours: youtube-dl is asked once more, as before, for new ones.
+void DownloadJob::RenewStreamAddress()
+{
+    addressRenewed_ = true;
+    if (youtubeDl_)
+        youtubeDl_.release()->deleteLater();
+    youtubeDl_ = std::make_unique<ConsoleRun>();
+    youtubeDl_->SeparateErrors();
+    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressRenewed);
+    if (!YoutubeDlToRunMissing().IsEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { StreamAddressRenewed({}); }, Qt::QueuedConnection);
+        return;
+    }
+    youtubeDl_->Start(YoutubeDlToRun(), youtubeDlArguments_, YoutubeDlFolder());
+}
+
+void DownloadJob::StreamAddressRenewed(const QString &output)
+{
+    if (step_ != JobStep::Transfer || !transfer_)
+        return;
+    VideoDescription renewed;
+    const qsizetype index = downloads_.size() - 1;
+    const bool same = ReadVideoDescription(output.toUtf8(), renewed).IsEmpty()
+        && renewed.streams.size() == description_.streams.size() && !renewed.streams[index].IsPlaylist();
+    if (!same) {
+        transfer_->Renew({}, {});
+        return;
+    }
+    // The streams still to come have new addresses too.
+    for (qsizetype i = 0; i < renewed.streams.size(); ++i) {
+        description_.streams[i].url = renewed.streams[i].url;
+        description_.streams[i].headers = renewed.streams[i].headers;
+    }
+    transfer_->Renew(renewed.streams[index].url, renewed.streams[index].headers);
 }
 
 bool DownloadJob::FetchedPicture() const
@@ -680,6 +746,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     SetStep(JobStep::Idle);
     state_.running = false;
     askedAgain_ = false;
+    addressRenewed_ = false;
     downloads_.clear();
     DropProbes();
     description_ = VideoDescription();
@@ -693,7 +760,61 @@ void DownloadJob::Done(const StepOutcome &outcome)
             finished->deleteLater();
     }
     folder_.reset();
+    if (MendAndTryAgain(outcome))
+        return;
+    StepOutcome told = outcome;
+    if (mended_ && Mendable(outcome)) {
+        // No offer to update again: it was just done.
+        told.newestTried = true;
+        told.kind = JobMessageKind::Warning;
+    }
+    Tell(told);
+}
+
+void DownloadJob::Tell(const StepOutcome &outcome)
+{
     if (const QString message = translator_.Text(outcome); !message.isEmpty())
         view_.ShowMessage(message, outcome.kind);
     emit Finished();
+}
+
+// A failure that a newer youtube-dl or the JavaScript runtime most often
+// mends: they are updated, when the view may, and the video tried once more.
+bool DownloadJob::MendAndTryAgain(const StepOutcome &failure)
+{
+    if (!Mendable(failure) || mended_ || state_.StopOrCloseRequested())
+        return false;
+    const int mending = ++mendings_;
+    const QPointer<DownloadJob> self(this);
+    const bool begun = view_.MendYoutubeDl([self, mending, failure](bool newest) {
+        if (self && self->step_ == JobStep::Mending && self->mendings_ == mending)
+            self->Mended(failure, newest);
+    });
+    if (!begun)
+        return false;
+    mended_ = true;
+    state_.running = true;
+    SetStep(JobStep::Mending);
+    view_.SetDownloadEnabled(false);
+    view_.SetStopEnabled(true);
+    view_.ShowProgressLabel();
+    view_.Progress().SetPosition(0);
+    view_.Progress().SetMaximum(0);
+    view_.Progress().ShowText(translator_.Text(Texts::MendingYoutubeDl));
+    return true;
+}
+
+void DownloadJob::Mended(const StepOutcome &failure, bool newest)
+{
+    view_.HideProgressLabel();
+    if (!newest) {
+        // The update failed: the first failure is told, with its offer.
+        SetStep(JobStep::Idle);
+        state_.running = false;
+        view_.SetDownloadEnabled(true);
+        view_.SetStopEnabled(false);
+        Tell(failure);
+        return;
+    }
+    Begin();
 }

@@ -65,6 +65,10 @@ public:
 private:
     // Enters the step and tells it.
     void SetStep(JobStep step);
+    void Begin();
+    bool MendAndTryAgain(const StepOutcome &failure);
+    void Mended(const StepOutcome &failure, bool newest);
+    void Tell(const StepOutcome &outcome);
 
     void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
@@ -72,6 +76,8 @@ private:
     void DescriptionGiven(const QString &output);
     void StartNextTransfer();
     void TransferEnded(const StepOutcome &outcome);
+    void RenewStreamAddress();
+    void StreamAddressRenewed(const QString &output);
     void AwaitConversionTurn();
     void StartConversion();
     void CheckPlaylistHosts(qsizetype from);
@@ -109,7 +115,9 @@ private:
     JobControl state_;
     JsRuntime runtime_; // what youtube-dl was given
     JobStep step_ = JobStep::Idle;
-    QString link_;
+    WatchLink link_;
+    bool mended_ = false; // youtube-dl was updated for this video
+    int mendings_ = 0;    // tells a late answer of an update from the one awaited
     QString title_;
     std::unique_ptr<PageFetch> page_;
     std::unique_ptr<ConsoleRun> youtubeDl_;
@@ -136,11 +144,13 @@ private:
     // applies to the next job.
     OutputProfile profile_;
     int volume_ = 0;
-    FileTagging tagging_;     // what the file says of the video
-    CopyChoice copies_;       // the fetched streams that already fit the profile
-    bool askedAgain_ = false; // youtube-dl was asked once more for a changed profile
-    QString partial_;         // what FFmpeg writes
-    QString output_;          // what the partial file becomes on success
-    QString result_;          // output_, once it is there
+    FileTagging tagging_;            // what the file says of the video
+    CopyChoice copies_;              // the fetched streams that already fit the profile
+    bool askedAgain_ = false;        // youtube-dl was asked once more for a changed profile
+    bool addressRenewed_ = false;    // ... or for new addresses of expired streams
+    QStringList youtubeDlArguments_; // what it was asked
+    QString partial_;                // what FFmpeg writes
+    QString output_;                 // what the partial file becomes on success
+    QString result_;                 // output_, once it is there
     bool renamed_ = false;
 };

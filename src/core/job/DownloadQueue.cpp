@@ -70,10 +70,20 @@ public:
     void ShowMessage(const QString &text, JobMessageKind kind) override
     {
         queue_.entries_[row].reason = text;
-        if (kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
+        // After an update of this run, the summary offers no other.
+        if ((kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
+            && !queue_.runMended_)
             queue_.runKind_ = kind;
     }
     void PlaySound(const QString &, std::function<void()> done) override { done(); }
+    // A queue updates youtube-dl once at most, then goes on with its rows.
+    bool MendYoutubeDl(std::function<void(bool newest)> done) override
+    {
+        if (queue_.runMended_ || !queue_.view_.MendYoutubeDl(std::move(done)))
+            return false;
+        queue_.runMended_ = true;
+        return true;
+    }
     void WhenConversionMayStart(std::function<void()> start) override
     {
         if (Shown())
@@ -339,6 +349,7 @@ void DownloadQueue::EndRun()
     runSaved_ = runTotal_ = 0;
     runFailures_.clear();
     runKind_ = JobMessageKind::Warning;
+    runMended_ = false;
     emit Finished(saved, total, failures, kind);
 }
 

@@ -106,4 +106,5 @@ private:
     int runTotal_ = 0;
     QStringList runFailures_;
     JobMessageKind runKind_ = JobMessageKind::Warning;
+    bool runMended_ = false; // youtube-dl was updated for a video of this run
 };

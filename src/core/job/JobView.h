@@ -25,4 +25,9 @@ public:
     // Calls start when the job's conversion may begin: at once, unless a
     // queue has another video converting.
     virtual void WhenConversionMayStart(std::function<void()> start) { start(); }
+    // Asked when a video failed in a way that a newer youtube-dl or the
+    // JavaScript runtime most often mends: updates them if it may, then
+    // calls done with whether youtube-dl is now the newest. False, doing
+    // nothing, when it may not (the setting is off, or it updated lately).
+    virtual bool MendYoutubeDl(std::function<void(bool newest)> /*done*/) { return false; }
 };

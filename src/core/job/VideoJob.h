@@ -15,6 +15,7 @@ class Translator;
 // The steps of saving one video, in their order.
 enum class JobStep {
     Idle,
+    Mending, // youtube-dl is updated to try the video once more
     Title,
     StreamAddress,
     Transfer,

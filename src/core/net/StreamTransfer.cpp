@@ -152,6 +152,22 @@ void StreamTransfer::Stop()
     End(StepOutcome::Stop());
 }
 
+void StreamTransfer::Renew(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    if (ended_ || !awaitingAddress_)
+        return;
+    awaitingAddress_ = false;
+    const QUrl url = StreamUrl(address);
+    if (url.isEmpty()) {
+        End(expiry_);
+        return;
+    }
+    url_ = url.toString();
+    headers_ = headers;
+    tries_ = 0;
+    Request();
+}
+
 void StreamTransfer::Request()
 {
     if (ended_)
@@ -253,7 +269,15 @@ void StreamTransfer::Answered()
         return;
     } else {
         DropReply();
-        End(StepOutcome::Failure({RefusalTextFor(status), {QString::number(status)}}));
+        const StepOutcome refusal = StepOutcome::Failure({RefusalTextFor(status), {QString::number(status)}});
+        if ((status == 403 || status == 410) && written_ > 0 && renewable_) {
+            renewable_ = false;
+            awaitingAddress_ = true;
+            expiry_ = refusal;
+            emit AddressExpired();
+            return;
+        }
+        End(refusal);
         return;
     }
     acceptsRanges_ =

@@ -56,6 +56,14 @@ public:
                qint64 pieceSize = 0, qint64 estimate = -1);
     // Ends the transfer at once (within the read in hand, or its pause).
     void Stop();
+    // From now on, a refusal (403, 410) after bytes of the stream arrived,
+    // as when its address expires, is told by AddressExpired instead of
+    // ending the transfer: Renew then gives a new address of the stream.
+    void RenewExpiredAddress() { renewable_ = true; }
+    // Goes on from the byte reached, at the new address with its headers
+    // (the same version of the stream, else from zero); an empty address
+    // ends the transfer with the refusal. Once per transfer.
+    void Renew(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers);
 
     qint64 Received() const { return written_; }
     // The last HTTP status the server answered with; 0 before any.
@@ -66,6 +74,8 @@ signals:
     // download this video"), the server refused the stream (its status and
     // what it means), or the file could not be made or written (an Error).
     void Finished(const StepOutcome &outcome);
+    // The address expired mid-way: the transfer waits for Renew.
+    void AddressExpired();
 
 private:
     void Request();
@@ -117,6 +127,9 @@ private:
     bool created_ = false;
     bool acceptsRanges_ = false;
     bool ended_ = false;
+    bool renewable_ = false;
+    bool awaitingAddress_ = false;
+    StepOutcome expiry_; // the refusal told when no new address comes
     SizeUnits units_;
 };
 

@@ -20,6 +20,7 @@ inline const QString PlaySound = QStringLiteral("CheckBox1");
 inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
 inline const QString WriteTags = QStringLiteral("cbxWriteTags");
 inline const QString AlwaysEncode = QStringLiteral("cbxAlwaysEncode");
+inline const QString MendYoutubeDl = QStringLiteral("cbxMendYoutubeDl");
 inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
 inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 // Where yt-dlp's releases are looked up, the last daily try to update it and
@@ -27,6 +28,9 @@ inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 inline const QString YoutubeDlReleases = QStringLiteral("YtdlReleases");
 inline const QString LastYoutubeDlUpdate = QStringLiteral("LastYtdlUpdate");
 inline const QString YoutubeDlUpdateFailures = QStringLiteral("YtdlUpdateFailures");
+// When the last update of any kind began: a failed video mends it at most
+// once an hour.
+inline const QString LastYoutubeDlUpdateBegun = QStringLiteral("LastYtdlUpdateBegun");
 // The JavaScript runtime youtube-dl is given (a path; empty: found by
 // itself), and where Deno's releases are looked up.
 inline const QString JsRuntime = QStringLiteral("JsRuntime");

@@ -46,6 +46,8 @@ const QList<LanguageText> &WindowTexts()
          QStringLiteral("Write title, artist and cover picture into the file")},
         {QStringLiteral("FrmSettings.cbxAlwaysEncode.Caption"),
          QStringLiteral("Always encode with the profile's settings (slower)")},
+        {QStringLiteral("FrmSettings.cbxMendYoutubeDl.Caption"),
+         QStringLiteral("Update youtube-dl by itself when a video fails")},
     };
     return texts;
 }
@@ -220,6 +222,9 @@ const LanguageText PlaylistPagesLeftOut{
     QStringLiteral("%1 playlist pages were left out: paste a playlist's page alone to save its videos.")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
                                          QStringLiteral("youtube-dl gave no list of the playlist's videos")};
+const LanguageText MendingYoutubeDl{QStringLiteral("sMend1"), QStringLiteral("Updating youtube-dl...")};
+const LanguageText NewestYoutubeDlTried{
+    QStringLiteral("sMend2"), QStringLiteral("The video was tried again with the newest youtube-dl, without success.")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -327,6 +332,8 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoPlaylistDescription,
         Texts::PlaylistUnavailable,
         Texts::PlaylistPagesLeftOut,
+        Texts::MendingYoutubeDl,
+        Texts::NewestYoutubeDlTried,
     };
     return texts;
 }

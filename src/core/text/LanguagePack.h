@@ -132,6 +132,9 @@ extern const LanguageText PlaylistEmpty;
 extern const LanguageText NoPlaylistDescription;
 extern const LanguageText PlaylistUnavailable;  // %1 how many
 extern const LanguageText PlaylistPagesLeftOut; // %1 how many
+// youtube-dl updated by itself after a video failed.
+extern const LanguageText MendingYoutubeDl;
+extern const LanguageText NewestYoutubeDlTried;
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

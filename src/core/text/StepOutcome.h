@@ -21,17 +21,19 @@ struct StepOutcome {
     Message advice;
     JobMessageKind kind = JobMessageKind::Warning;
     bool sentence = false;
+    // youtube-dl was updated for this failure and the video tried once more.
+    bool newestTried = false;
 
     static StepOutcome Success() { return {}; }
-    static StepOutcome Stop() { return {StepStatus::Stopped, {}, {}, JobMessageKind::Warning, false}; }
+    static StepOutcome Stop() { return {StepStatus::Stopped, {}, {}, JobMessageKind::Warning, false, false}; }
     static StepOutcome Failure(const Message &reason, JobMessageKind kind = JobMessageKind::Warning)
     {
-        return {StepStatus::Failed, reason, {}, kind, false};
+        return {StepStatus::Failed, reason, {}, kind, false, false};
     }
     // One of our own sentences that says all ("Cannot download this video").
     static StepOutcome Sentence(const Message &reason, JobMessageKind kind = JobMessageKind::Warning)
     {
-        return {StepStatus::Failed, reason, {}, kind, true};
+        return {StepStatus::Failed, reason, {}, kind, true, false};
     }
 
     bool Succeeded() const { return status == StepStatus::Succeeded; }

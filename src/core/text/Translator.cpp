@@ -19,5 +19,7 @@ QString Translator::Text(const StepOutcome &outcome) const
         text = Text(Texts::ErrorPrefix) + QLatin1Char(' ') + text;
     if (!outcome.advice.IsEmpty())
         text += QStringLiteral("\n\n") + Text(outcome.advice);
+    if (outcome.newestTried)
+        text += QStringLiteral("\n\n") + Text(Texts::NewestYoutubeDlTried);
     return text;
 }

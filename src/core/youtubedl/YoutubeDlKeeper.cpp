@@ -43,10 +43,31 @@ void YoutubeDlKeeper::UpdateIfDue()
     Begin(unseen_, true);
 }
 
+bool YoutubeDlKeeper::Mend(std::function<void(bool newest)> done)
+{
+    if (!Running()) {
+        if (store_.Exists(StoredNames::LastYoutubeDlUpdateBegun)) {
+            const QDateTime last = ParseCheckStamp(store_.ReadString(StoredNames::LastYoutubeDlUpdateBegun));
+            const qint64 since = last.isValid() ? last.secsTo(CheckClock()()) : -1;
+            if (since >= 0 && since < 3600)
+                return false;
+        }
+        Begin(unseen_, false);
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &YoutubeDlKeeper::Finished, this,
+                    [once, done = std::move(done)](FetchedProgramOutcome outcome, const Message &) {
+                        disconnect(*once);
+                        done(outcome != FetchedProgramOutcome::Failed);
+                    });
+    return true;
+}
+
 void YoutubeDlKeeper::Begin(ProgressSink &progress, bool daily)
 {
     if (Running())
         return;
+    store_.WriteString(StoredNames::LastYoutubeDlUpdateBegun, FormatCheckStamp(CheckClock()()));
     progress_ = &progress;
     daily_ = daily;
     update_ = std::make_unique<YoutubeDlUpdate>(progress);

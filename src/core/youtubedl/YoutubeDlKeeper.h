@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class DenoUpdate;
@@ -31,6 +32,11 @@ public:
     void UpdateNow(ProgressSink &progress);
     // Updates when the last daily try is more than a day old, or there was none.
     void UpdateIfDue();
+    // Updates quietly for a video that failed in a way a newer youtube-dl or
+    // the runtime mends, and calls done with whether youtube-dl is now the
+    // newest (updated or found current). An update under way is awaited.
+    // False, doing nothing, when an update began less than an hour ago.
+    bool Mend(std::function<void(bool newest)> done);
 
 signals:
     // Deno's outcome, when it was fetched or checked; just before Finished.
