@@ -2,6 +2,7 @@
 
 #include "gui/WrapAnywhereLabel.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -138,20 +139,47 @@ void SetQuestionInterceptor(QuestionInterceptor interceptor)
     Questions() = std::move(interceptor);
 }
 
-int AskQuestion(const QString &text, const QString &caption, const QStringList &answers)
+namespace {
+QuestionDetailsInterceptor &QuestionDetails()
 {
-    if (Questions())
+    static QuestionDetailsInterceptor interceptor;
+    return interceptor;
+}
+} // namespace
+
+void SetQuestionDetailsInterceptor(QuestionDetailsInterceptor interceptor)
+{
+    QuestionDetails() = std::move(interceptor);
+}
+
+int AskQuestion(const QString &text, const QString &caption, const QStringList &answers, int defaultAnswer,
+                const QString &checkBox, bool *checked)
+{
+    if (Questions()) {
+        const bool ticked = QuestionDetails() ? QuestionDetails()(defaultAnswer, checkBox) : false;
+        if (!checkBox.isEmpty() && checked)
+            *checked = ticked;
         return Questions()(text, answers);
+    }
     QMessageBox box(QMessageBox::Question, caption, text);
     QList<QPushButton *> buttons;
     for (const QString &answer : answers)
         buttons << box.addButton(answer, QMessageBox::ActionRole);
+    QCheckBox *option = nullptr;
+    if (!checkBox.isEmpty() && checked) {
+        option = new QCheckBox(checkBox, &box);
+        option->setAccessibleName(checkBox);
+        option->setChecked(*checked);
+        box.setCheckBox(option);
+    }
     if (!buttons.isEmpty()) {
-        box.setDefaultButton(buttons.first());
+        box.setDefaultButton(buttons.value(defaultAnswer, buttons.first()));
         box.setEscapeButton(buttons.last());
     }
     ShowPlainText(box, text);
     box.exec();
+    if (option)
+        *checked = option->isChecked();
     const qsizetype answer = buttons.indexOf(box.clickedButton());
     return int(answer >= 0 ? answer : answers.size() - 1);
 }

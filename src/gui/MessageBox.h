@@ -16,9 +16,12 @@ void ShowMessageBox(const QString &text, const QString &caption, MessageIcon ico
 // whether the person took the offer.
 bool ShowMessageBoxWithOffer(const QString &text, const QString &caption, MessageIcon icon, const QString &offer);
 
-// A question with its answers as buttons, the first the default and the
-// last the one that Escape and the close box give; the index of the answer.
-int AskQuestion(const QString &text, const QString &caption, const QStringList &answers);
+// A question with its answers as buttons, the first the default unless
+// another is named, and the last the one that Escape and the close box give;
+// the index of the answer. With a check box's text, the box shows below the
+// text, ticked as checked says, and checked tells how it was left.
+int AskQuestion(const QString &text, const QString &caption, const QStringList &answers, int defaultAnswer = 0,
+                const QString &checkBox = {}, bool *checked = nullptr);
 
 // The application's one report for a failure that no handler caught.
 void ReportUnhandledError(const std::exception &error);
@@ -30,5 +33,9 @@ void SetMessageBoxInterceptor(MessageBoxInterceptor interceptor);
 // and gives the index of the one taken.
 using QuestionInterceptor = std::function<int(const QString &text, const QStringList &answers)>;
 void SetQuestionInterceptor(QuestionInterceptor interceptor);
+// ... and see the rest of each question: its default answer and its check
+// box's text (empty: none); whether that box is left ticked.
+using QuestionDetailsInterceptor = std::function<bool(int defaultAnswer, const QString &checkBox)>;
+void SetQuestionDetailsInterceptor(QuestionDetailsInterceptor interceptor);
 // Whether an intercepted box with an offer counts as the offer taken.
 void SetMessageBoxOfferTaken(bool taken);

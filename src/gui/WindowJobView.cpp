@@ -6,6 +6,7 @@
 #include "ui_MainWindow.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTimer>
 
 WindowJobView::WindowJobView(Ui::MainWindow *ui) : ui_(ui), progress_(ui->ProgressBar1, ui->stProgressInfo)
@@ -57,6 +58,13 @@ void WindowJobView::PlaySound(const QString &wavPath, std::function<void()> done
 bool WindowJobView::MendYoutubeDl(std::function<void(bool newest)> done)
 {
     return settings_ && settings_->MendYoutubeDl(std::move(done));
+}
+
+void WindowJobView::VideoSaved(const QString &videoId, const QString &file)
+{
+    // Not being able to remember it costs only a question later: no word of it.
+    const QFileInfo saved(file);
+    saved_.Remember(saved.absolutePath(), videoId, saved.suffix());
 }
 
 QString WindowJobView::OutputFolder() const

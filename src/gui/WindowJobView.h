@@ -2,6 +2,7 @@
 
 #include "core/job/JobChoices.h"
 #include "core/job/JobView.h"
+#include "core/job/SavedVideos.h"
 #include "gui/BarProgress.h"
 
 class SettingsDialog;
@@ -29,6 +30,8 @@ public:
     void ShowMessage(const QString &text, JobMessageKind kind) override;
     void PlaySound(const QString &wavPath, std::function<void()> done) override;
     bool MendYoutubeDl(std::function<void(bool newest)> done) override;
+    void VideoSaved(const QString &videoId, const QString &file) override;
+    const SavedVideos &Saved() const { return saved_; }
 
     QString OutputFolder() const override;
     const OutputProfile &Profile() const override;
@@ -45,4 +48,5 @@ private:
     BarProgress progress_;
     std::function<void()> updateWanted_;
     std::function<void(const QString &)> beforeMessage_;
+    SavedVideos saved_;
 };

@@ -162,32 +162,72 @@ void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure
         stoppedLookup_ = false;
         return;
     }
-    int answer = 1;
-    if (!link.playlistPage) {
-        QString question =
-            FilledText(translator_.Text(Texts::PlaylistQuestion), {QString::number(playlist.entries.size())});
-        if (playlist.unavailable > 0)
-            question += QLatin1Char(' ')
-                + FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)});
-        answer = AskQuestion(question, caption,
-                             {translator_.Text(Texts::ThisVideo), translator_.Text(Texts::WholePlaylist),
-                              translator_.Text(Texts::Cancel)});
+    // What was saved in this folder as this kind of file before is offered
+    // to be left out.
+    const QSet<QString> saved = view_.Saved().In(ui_->edOutputDir->text(), view_.Profile().extension);
+    QList<PlaylistEntry> fresh;
+    for (const PlaylistEntry &entry : playlist.entries) {
+        if (!saved.contains(ClassifyLink(entry.link).videoId))
+            fresh << entry;
     }
-    if (answer == 0) {
+    const qsizetype already = playlist.entries.size() - fresh.size();
+    PlaylistChoice choice = PlaylistChoice::AllVideos;
+    if (!link.playlistPage || already > 0)
+        choice = AskAboutPlaylist(link, playlist, already);
+    if (choice == PlaylistChoice::ThisVideo) {
         TakeOneVideo(link);
-    } else if (answer == 1) {
-        QStringList links, titles;
-        for (const PlaylistEntry &entry : playlist.entries) {
-            links << entry.link;
-            titles << entry.title;
-        }
-        AddLinks(links, titles);
-        // A page taken whole asked nothing: what it left out is told here.
-        if (link.playlistPage && playlist.unavailable > 0)
-            ShowMessageBox(
-                FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)}),
-                caption, MessageIcon::Information);
+        return;
     }
+    if (choice == PlaylistChoice::Nothing)
+        return;
+    const QList<PlaylistEntry> &taken = choice == PlaylistChoice::NewVideos ? fresh : playlist.entries;
+    if (taken.isEmpty()) {
+        ShowMessageBox(translator_.Text(Texts::PlaylistAllSaved), caption, MessageIcon::Information);
+        return;
+    }
+    QStringList links, titles;
+    for (const PlaylistEntry &entry : taken) {
+        links << entry.link;
+        titles << entry.title;
+    }
+    AddLinks(links, titles);
+    // A page taken whole asked nothing: what it left out is told here.
+    if (link.playlistPage && already == 0 && playlist.unavailable > 0)
+        ShowMessageBox(
+            FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)}), caption,
+            MessageIcon::Information);
+}
+
+WindowQueue::PlaylistChoice WindowQueue::AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist,
+                                                          qsizetype alreadySaved)
+{
+    const QString count = QString::number(playlist.entries.size());
+    QString question =
+        FilledText(translator_.Text(link.playlistPage ? Texts::PlaylistHolds : Texts::PlaylistQuestion), {count});
+    if (alreadySaved > 0)
+        question += QLatin1Char(' ')
+            + FilledText(translator_.Text(Texts::PlaylistAlreadySaved), {QString::number(alreadySaved)});
+    if (playlist.unavailable > 0)
+        question += QLatin1Char(' ')
+            + FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)});
+    QStringList answers;
+    QList<PlaylistChoice> choices;
+    if (!link.playlistPage) {
+        answers << translator_.Text(Texts::ThisVideo);
+        choices << PlaylistChoice::ThisVideo;
+    }
+    if (alreadySaved > 0) {
+        answers << translator_.Text(Texts::OnlyNewVideos) << translator_.Text(Texts::AllVideos);
+        choices << PlaylistChoice::NewVideos << PlaylistChoice::AllVideos;
+    } else {
+        answers << translator_.Text(Texts::WholePlaylist);
+        choices << PlaylistChoice::AllVideos;
+    }
+    answers << translator_.Text(Texts::Cancel);
+    choices << PlaylistChoice::Nothing;
+    const int defaultAnswer = alreadySaved > 0 ? int(choices.indexOf(PlaylistChoice::NewVideos)) : 0;
+    return choices.value(AskQuestion(question, QCoreApplication::applicationName(), answers, defaultAnswer),
+                         PlaylistChoice::Nothing);
 }
 
 void WindowQueue::TakeOneVideo(const WatchLink &link)
@@ -230,10 +270,13 @@ void WindowQueue::WindowClosed()
     queue_->WindowClosed();
 }
 
-void WindowQueue::QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind)
+void WindowQueue::QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind,
+                                int secondsWaited)
 {
-    const QString summary =
+    QString summary =
         FilledText(translator_.Text(Texts::QueueSummary), {QString::number(saved), QString::number(total)});
+    if (secondsWaited > 0)
+        summary += u' ' + FilledText(translator_.Text(Texts::QueueWaited), {QString::number(secondsWaited)});
     QString folder;
     for (const QueueEntry &entry : queue_->Entries()) {
         if (entry.state == QueueState::Saved)

@@ -75,7 +75,10 @@ private:
     void LookUpPlaylist(const WatchLink &link);
     void PlaylistAnswered(const WatchLink &link, const Message &failure, const PlaylistDescription &playlist);
     void TakeOneVideo(const WatchLink &link);
-    void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind);
+    enum class PlaylistChoice { ThisVideo, NewVideos, AllVideos, Nothing };
+    PlaylistChoice AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist,
+                                    qsizetype alreadySaved);
+    void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
     QueueEntry EntryFor(const QString &link, const QString &title) const;

@@ -598,6 +598,52 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // The service refuses more requests for a while: the job waits as long
+    // as it asked (else a minute), counting down on the bar, and tries once more.
+    void rateLimited_data()
+    {
+        QTest::addColumn<QString>("where"); // youtube-dl, or the stream's server
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<bool>("limitEnds");
+        QTest::addColumn<int>("waited");
+        QTest::newRow("youtube-dl is refused, then answers") << "youtube-dl" << QByteArray() << true << 60;
+        QTest::newRow("youtube-dl is refused twice") << "youtube-dl" << QByteArray() << false << 60;
+        QTest::newRow("the stream, with Retry-After") << "stream" << QByteArray("3") << true << 3;
+        QTest::newRow("the stream, without") << "stream" << QByteArray() << true << 60;
+    }
+    void rateLimited()
+    {
+        QFETCH(QString, where);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(bool, limitEnds);
+        QFETCH(int, waited);
+        server->Route(QStringLiteral("/watch?v=clip01"),
+                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+        TestHttpServer::Response stream{.body = clip};
+        const QString limited = QStringLiteral("ERROR: [youtube] clip01: HTTP Error 429: Too Many Requests");
+        if (where == QLatin1String("stream")) {
+            // As many refusals as the transfer tries.
+            stream.firstStatuses = QList<int>(TransferTries, 429);
+            if (!retryAfter.isEmpty())
+                stream.firstHeaders = {"Retry-After: " + retryAfter};
+            InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        } else {
+            InstallYoutubeDlFailing(limited);
+        }
+        server->Route(QStringLiteral("/clip.mp4"), stream);
+        DownloadJob job(view, view, translator);
+        const auto waiting = [&] { return job.SecondsWaited() > 0; };
+        RunJob(job, waiting, [&] {
+            if (where == QLatin1String("youtube-dl") && limitEnds)
+                InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        });
+        QCOMPARE(job.SecondsWaited(), waited);
+        QVERIFY(
+            view.progress.texts.contains(FilledText(Texts::WaitingForService.defaultText, {QString::number(waited)})));
+        QCOMPARE(FilesIn(view.folder).size(), limitEnds ? 1 : 0);
+        QCOMPARE(view.messages, limitEnds ? QStringList() : QStringList{QStringLiteral("Error: ") + limited.mid(7)});
+    }
+
     // Stop and the close command at each step (the cover's fetch among
     // them): nothing is told, nothing is left but a conversion's log; the
     // programs of the step have ended.

@@ -227,11 +227,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 31);
-        QCOMPARE(MessageTexts().size(), 103);
+        QCOMPARE(MessageTexts().size(), 111);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 134);
+        QCOMPARE(keys.size(), 142);
     }
 
     // A file error in German, filled with the file and the system's reason.

@@ -4,6 +4,7 @@
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
 #include "core/job/QueueFile.h"
+#include "core/job/SavedVideos.h"
 #include "core/job/VideoJob.h"
 #include "core/text/Translator.h"
 #include "CoreTestSupport.h"
@@ -40,6 +41,7 @@ struct JobScript {
     bool waits = false;      // converts until stopped
     bool fetchWaits = false; // fetches until stopped
     int fetched = 40;        // the percentage its transfer reaches
+    int waited = 0;          // seconds waited for the service's limits
 };
 
 // A job that saves nothing: it goes through the steps on the event loop,
@@ -88,6 +90,7 @@ public:
     const QString &Result() const override { return result_; }
     bool ResultRenamed() const override { return renamed_; }
     const QString &Title() const override { return title_; }
+    int SecondsWaited() const override { return script_.waited; }
 
 private:
     void End(bool stopped)
@@ -205,6 +208,47 @@ class QueueTest : public QObject {
 
 private slots:
     void init() { scripts.clear(); }
+
+    // A queue of more than 20 videos pauses between them, as a person
+    // would; a shorter one does not. The summary counts what its videos
+    // waited for the service's limits.
+    void pausesAndWaits_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("pauses");
+        QTest::newRow("20 videos") << 20 << false;
+        QTest::newRow("21 videos") << 21 << true;
+    }
+    void pausesAndWaits()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, pauses);
+        const std::pair<int, int> usual = PauseBetweenVideosMs();
+        PauseBetweenVideosMs() = {150, 200};
+        QList<QueueEntry> entries;
+        for (int i = 0; i < rows; ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            scripts[id] = {QStringLiteral("Song ") + id};
+            scripts[id].waited = i == 2 || i == 5 ? 7 : 0;
+            entries << Row(id, 0, QStringLiteral("/one/"));
+        }
+        auto queue = StubbedQueue(NewPath());
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        QElapsedTimer clock;
+        clock.start();
+        queue->Add(entries);
+        // Between two videos nothing is in hand, yet the queue runs on.
+        if (pauses)
+            QTRY_VERIFY(queue->Running() && queue->Entries()[1].state == QueueState::Waiting
+                        && queue->Entries()[0].state == QueueState::Saved);
+        QVERIFY(finished.wait(30000));
+        const qint64 elapsed = clock.elapsed();
+        PauseBetweenVideosMs() = usual;
+        QCOMPARE(finished[0][0].toInt(), rows);
+        QCOMPARE(finished[0][4].toInt(), 14);
+        const qint64 allPauses = qint64(rows - 1) * 150;
+        QVERIFY2(pauses ? elapsed >= allPauses : elapsed < allPauses, qPrintable(QString::number(elapsed)));
+    }
 
     // Each running copy owns its rows: no other copy offers them while it
     // runs. Once it has ended, closed or killed, its rows and those of the
@@ -661,6 +705,39 @@ private slots:
         QCOMPARE(loaded.entries[0].state, QueueState::Waiting);
         QCOMPARE(loaded.entries[1].link, QStringLiteral("https://www.youtube.com/watch?v=b2"));
         QCOMPARE(loaded.entries[1].title, QString());
+    }
+
+    // The videos saved per folder and kind of file: kept across runs, two
+    // folders apart, and a damaged file set aside for an empty list.
+    void savedVideosAreRemembered()
+    {
+        const QString path = work.filePath(QStringLiteral("saved%1/saved-videos.json").arg(++files));
+        const QString music = QStringLiteral("/music/Ärger/"), films = QStringLiteral("/films");
+        {
+            SavedVideos saved(path);
+            QCOMPARE(saved.In(music, QStringLiteral("mp3")), QSet<QString>());
+            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), QStringLiteral("mp3")), QString());
+            QCOMPARE(saved.Remember(music + QStringLiteral("./"), QStringLiteral("b2"), QStringLiteral("MP3")),
+                     QString());
+            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), QStringLiteral("mp3")), QString());
+            QCOMPARE(saved.Remember(music, QStringLiteral("c3"), QStringLiteral("mp4")), QString());
+            QCOMPARE(saved.Remember(films, QStringLiteral("a1"), QStringLiteral("mp4")), QString());
+        }
+        // Another copy, or the next run, reads what this one wrote.
+        const SavedVideos again(path);
+        QCOMPARE(again.In(QStringLiteral("/music/Ärger"), QStringLiteral("mp3")),
+                 (QSet<QString>{QStringLiteral("a1"), QStringLiteral("b2")}));
+        QCOMPARE(again.In(music, QStringLiteral("mp4")), QSet<QString>{QStringLiteral("c3")});
+        QCOMPARE(again.In(films + u'/', QStringLiteral("mp4")), QSet<QString>{QStringLiteral("a1")});
+        QCOMPARE(again.In(films, QStringLiteral("mp3")), QSet<QString>());
+
+        testsupport::WriteWholeFile(path, "{\"format\": \"quarrivale-saved-videos\", \"version\": 1, \"folders\": [");
+        SavedVideos damaged(path);
+        QCOMPARE(damaged.In(music, QStringLiteral("mp3")), QSet<QString>());
+        QVERIFY(damaged.SetAsidePath().contains(QStringLiteral(".damaged-")));
+        QVERIFY(QFileInfo::exists(damaged.SetAsidePath()));
+        QCOMPARE(damaged.Remember(music, QStringLiteral("d4"), QStringLiteral("mp3")), QString());
+        QCOMPARE(damaged.In(music, QStringLiteral("mp3")), QSet<QString>{QStringLiteral("d4")});
     }
 
     // A file that is not our queue is set aside, never read again nor lost.

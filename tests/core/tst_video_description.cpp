@@ -355,6 +355,13 @@ private slots:
             << JobMessageKind::MissingJsRuntime;
         QTest::newRow("a runtime given already")
             << 1 << nsig << true << "Error: [youtube] abc: nsig extraction failed" << JobMessageKind::Warning;
+        QTest::newRow("too many requests")
+            << 1 << "ERROR: [youtube] abc: HTTP Error 429: Too Many Requests" << false
+            << "Error: [youtube] abc: HTTP Error 429: Too Many Requests" << JobMessageKind::RateLimited;
+        QTest::newRow("session rate-limited")
+            << 1 << "ERROR: [youtube] abc: The current session has been rate-limited by YouTube for up to an hour"
+            << false << "Error: [youtube] abc: The current session has been rate-limited by YouTube for up to an hour"
+            << JobMessageKind::RateLimited;
     }
 
     void refusals()

@@ -12,6 +12,7 @@
 #include "core/encoder/EncoderRun.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/QueueFile.h"
+#include "core/job/SavedVideos.h"
 #include "core/net/StreamTransfer.h"
 #include "core/update/UpdateCheck.h"
 #include "gui/CompletionSound.h"
@@ -392,6 +393,66 @@ private slots:
         }
         QVERIFY(ui->btnDownload->isEnabled());
         QVERIFY(!ui->btnStop->isEnabled());
+    }
+
+    // A playlist whose videos were saved in this folder, as this kind of
+    // file, before: the question names how many and offers only the new ones
+    // first; what is saved is remembered. A single video is never skipped.
+    void savedVideosOfAPlaylist_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("files");
+        const QString watch = QStringLiteral("https://www.youtube.com/watch?v=p2&list=PL1&index=2");
+        const QString asked = QStringLiteral("This video is part of a playlist of 4 videos. 2 of them are already "
+                                             "saved in this folder. 1 private or deleted videos of it are left out.");
+        QTest::newRow("only new videos") << watch << Mp3Profile().label << "Only new videos" << asked
+                                         << QStringList{"Clip p2.mp3", "Clip p4.mp3"};
+        QTest::newRow("all videos") << watch << Mp3Profile().label << "All videos" << asked
+                                    << QStringList{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"};
+        QTest::newRow("this video, saved before")
+            << Link("p1") + "&list=PL1" << Mp3Profile().label << "This video" << asked << QStringList{"Clip p1.mp3"};
+        QTest::newRow("saved as another kind of file")
+            << watch << Mp4Profile().label << "Cancel"
+            << "This video is part of a playlist of 4 videos. 1 private or deleted videos of it are left out."
+            << QStringList();
+        QTest::newRow("playlist page")
+            << "www.youtube.com/playlist?list=PL1" << Mp3Profile().label << "Only new videos"
+            << "This playlist holds 4 videos. 2 of them are already saved in this folder. 1 private or deleted videos "
+               "of it are left out."
+            << QStringList{"Clip p2.mp3", "Clip p4.mp3"};
+    }
+    void savedVideosOfAPlaylist()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, profile);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(QStringList, files);
+        SavedVideos saved;
+        for (const QString &id : {QStringLiteral("p1"), QStringLiteral("p3")})
+            QCOMPARE(saved.Remember(outputFolder, id, QStringLiteral("mp3")), QString());
+        ServePages({QStringLiteral("p1&list=PL1")});
+        ui->ComboBox1->setCurrentText(profile);
+        recorder->answer = answer;
+        Download(link);
+        QVERIFY(QTest::qWaitFor([this] { return !recorder->questions.isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 120000));
+        if (files.size() > 1)
+            QVERIFY(WaitForSummary());
+        QCOMPARE(recorder->questions, QStringList{question});
+        // "Only new videos" comes first when some are saved.
+        const bool offersNew = question.contains(QLatin1String("already"));
+        QCOMPARE(recorder->defaults, QList<int>{offersNew && !link.contains(QLatin1String("playlist?")) ? 1 : 0});
+        QCOMPARE(FilesIn(outputFolder), files);
+        if (profile == Mp3Profile().label && !files.isEmpty()) {
+            QSet<QString> remembered{QStringLiteral("p1"), QStringLiteral("p3")};
+            for (const QString &file : files)
+                remembered.insert(file.mid(5, 2));
+            QCOMPARE(saved.In(outputFolder, QStringLiteral("mp3")), remembered);
+        }
     }
 
     // Reading a long playlist shows on the bar, and Stop ends it: nothing is

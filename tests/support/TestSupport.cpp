@@ -48,12 +48,18 @@ MessageRecorder::MessageRecorder()
         const qsizetype chosen = answers.indexOf(answer);
         return int(chosen >= 0 ? chosen : answers.size() - 1);
     });
+    SetQuestionDetailsInterceptor([this](int defaultAnswer, const QString &checkBox) {
+        defaults << defaultAnswer;
+        checkBoxes << checkBox;
+        return tick;
+    });
 }
 
 MessageRecorder::~MessageRecorder()
 {
     SetMessageBoxInterceptor({});
     SetQuestionInterceptor({});
+    SetQuestionDetailsInterceptor({});
 }
 
 double InkOfText(QWidget *widget)

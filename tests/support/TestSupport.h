@@ -46,6 +46,11 @@ public:
     // else the last (the one that Escape gives).
     QStringList questions;
     QString answer;
+    // Each question's default answer and check box ("" when none), and
+    // whether a check box is left ticked.
+    QList<int> defaults;
+    QStringList checkBoxes;
+    bool tick = false;
 };
 
 // How much a widget's text changes its picture: the difference between the

@@ -1,4 +1,5 @@
 #include "core/job/KeptQueues.h"
+#include "core/job/SavedVideos.h"
 #include "CoreTestSupport.h"
 
 #include <QDir>
@@ -103,6 +104,7 @@ void RemoveSettings()
     QFile::remove(SettingsFilePath());
     QFile::remove(QueueFilePath());
     QDir(QueueFolder()).removeRecursively();
+    QFile::remove(SavedVideos::DefaultPath());
 }
 
 void WriteSettingsFile(const QByteArray &content)

@@ -1,4 +1,5 @@
 #include "core/job/KeptQueues.h"
+#include "core/job/SavedVideos.h"
 #include "CoreTestSupport.h"
 #include "platform/RegistryBackend.h"
 #include "platform/RegistryStoreFormat.h"
@@ -124,6 +125,7 @@ void RemoveSettings()
     ::RegDeleteKeyW(HKEY_CURRENT_USER, ProgramKey);
     QFile::remove(QueueFilePath());
     QDir(QueueFolder()).removeRecursively();
+    QFile::remove(SavedVideos::DefaultPath());
 }
 
 // The same text as the settings file of other systems ("<name>=<type>:<data>"),

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -54,4 +55,12 @@ QString ReplaceFileWith(const QString &finished, const QString &target)
     if (!error)
         return {};
     return QString::fromLocal8Bit(error.message());
+}
+
+QString SetFileAside(const QString &path)
+{
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::remove(aside);
+    return QFile::rename(path, aside) ? aside : QString();
 }

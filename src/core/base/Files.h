@@ -15,6 +15,10 @@ QByteArray LoadFileAsText(const QString &path);
 // system's reason.
 QString CreateEmptyFile(const QString &path);
 
+// Moves a damaged file out of the way, the time in its name
+// ("<path>.damaged-yyyyMMdd-HHmmss"); its new path, empty when it could not.
+QString SetFileAside(const QString &path);
+
 // Puts a finished file in place of another, replacing it in one step.
 // Empty on success, otherwise the system's reason.
 QString ReplaceFileWith(const QString &finished, const QString &target);

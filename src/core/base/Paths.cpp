@@ -80,10 +80,16 @@ bool UsableOutputFolder(const QString &path)
 
 bool SameFilePath(const QString &one, const QString &other)
 {
+    return PathKey(one) == PathKey(other);
+}
+
+QString PathKey(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
 #ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity names = Qt::CaseInsensitive;
+    // Names differ in case only are one name there.
+    return clean.toLower();
 #else
-    constexpr Qt::CaseSensitivity names = Qt::CaseSensitive;
+    return clean;
 #endif
-    return QDir::cleanPath(one).compare(QDir::cleanPath(other), names) == 0;
 }

@@ -27,6 +27,8 @@ qsizetype MaxFileNameBytes(const QString &folder);
 // Whether two paths name the same file as the system compares names
 // (Windows ignores case), after "." and ".." and doubled delimiters.
 bool SameFilePath(const QString &one, const QString &other);
+// The path, absolute and cleaned, in the form two paths of one file share.
+QString PathKey(const QString &path);
 
 // Whether the path names an existing folder; an empty path does not.
 bool DirectoryExists(const QString &path);

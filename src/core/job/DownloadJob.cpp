@@ -59,6 +59,7 @@ bool Mendable(const StepOutcome &outcome)
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
     : VideoJob(parent), view_(view), choices_(choices), translator_(translator)
 {
+    connect(&waitTimer_, &QTimer::timeout, this, &DownloadJob::WaitedASecond);
 }
 
 void DownloadJob::SetStep(JobStep step)
@@ -100,6 +101,8 @@ void DownloadJob::Start(const WatchLink &link)
     state_.closeRequested = false;
     link_ = link;
     mended_ = false;
+    waited_ = false;
+    secondsWaited_ = 0;
     view_.SetDownloadEnabled(false);
     Begin();
 }
@@ -145,12 +148,15 @@ void DownloadJob::WindowClosed()
 void DownloadJob::EndCurrentStep()
 {
     switch (step_) {
+    case JobStep::Waiting:
+        waitTimer_.stop();
+        [[fallthrough]];
     case JobStep::Mending:
-        // The update goes on by itself; the job ends from the event loop.
+        // An update goes on by itself; the job ends from the event loop.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (step_ == JobStep::Mending)
+                if (step_ == JobStep::Mending || step_ == JobStep::Waiting)
                     CleanUp();
             },
             Qt::QueuedConnection);
@@ -351,6 +357,10 @@ void DownloadJob::TransferEnded(const StepOutcome &outcome)
     // A refused stream is most often an address made by an old youtube-dl.
     if (transfer_->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
         told.kind = JobMessageKind::OutdatedYoutubeDl;
+    if (transfer_->LastStatus() == 429 && outcome.Failed()) {
+        told.kind = JobMessageKind::RateLimited;
+        retryAfter_ = transfer_->RetryAfter();
+    }
     CleanUp(told);
 }
 
@@ -722,6 +732,7 @@ QString CompletionSoundPath()
 void DownloadJob::SucceedAndFinish()
 {
     SetStep(JobStep::Finishing);
+    view_.VideoSaved(link_.videoId, result_);
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
@@ -760,7 +771,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
             finished->deleteLater();
     }
     folder_.reset();
-    if (MendAndTryAgain(outcome))
+    if (WaitAndTryAgain(outcome) || MendAndTryAgain(outcome))
         return;
     StepOutcome told = outcome;
     if (mended_ && Mendable(outcome)) {
@@ -776,6 +787,45 @@ void DownloadJob::Tell(const StepOutcome &outcome)
     if (const QString message = translator_.Text(outcome); !message.isEmpty())
         view_.ShowMessage(message, outcome.kind);
     emit Finished();
+}
+
+// The service refuses more requests for a while: the job waits as long as it
+// asked (else a minute), the seconds left on the bar, and tries once more.
+bool DownloadJob::WaitAndTryAgain(const StepOutcome &failure)
+{
+    if (!failure.Failed() || failure.kind != JobMessageKind::RateLimited || waited_ || state_.StopOrCloseRequested())
+        return false;
+    waited_ = true;
+    waitLeft_ = retryAfter_ > 0 ? std::min(retryAfter_, LongestRateLimitWait) : DefaultRateLimitWait;
+    retryAfter_ = 0;
+    state_.running = true;
+    SetStep(JobStep::Waiting);
+    view_.SetDownloadEnabled(false);
+    view_.SetStopEnabled(true);
+    view_.ShowProgressLabel();
+    view_.Progress().SetPosition(0);
+    view_.Progress().SetMaximum(waitLeft_);
+    ShowWaitLeft();
+    waitTimer_.start(RetryPauseUnitMs());
+    return true;
+}
+
+void DownloadJob::WaitedASecond()
+{
+    ++secondsWaited_;
+    if (--waitLeft_ > 0) {
+        ShowWaitLeft();
+        return;
+    }
+    waitTimer_.stop();
+    view_.HideProgressLabel();
+    Begin();
+}
+
+void DownloadJob::ShowWaitLeft()
+{
+    view_.Progress().SetPosition(view_.Progress().Maximum() - waitLeft_);
+    view_.Progress().ShowText(FilledText(translator_.Text(Texts::WaitingForService), {QString::number(waitLeft_)}));
 }
 
 // A failure that a newer youtube-dl or the JavaScript runtime most often

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -28,6 +29,11 @@ class JobView;
 class PageFetch;
 class PlaylistHostCheck;
 class Translator;
+
+// How long a job waits when the service refuses more requests and names no
+// pause, and the longest pause it takes from the service, in seconds.
+inline constexpr int DefaultRateLimitWait = 60;
+inline constexpr int LongestRateLimitWait = 3600;
 
 // The sound played when a job or a queue has ended well.
 QString CompletionSoundPath();
@@ -61,6 +67,7 @@ public:
     bool ResultRenamed() const override { return renamed_; }
     // The title the last job's files were named after; empty before it was read.
     const QString &Title() const override { return title_; }
+    int SecondsWaited() const override { return secondsWaited_; }
 
 private:
     // Enters the step and tells it.
@@ -69,6 +76,9 @@ private:
     bool MendAndTryAgain(const StepOutcome &failure);
     void Mended(const StepOutcome &failure, bool newest);
     void Tell(const StepOutcome &outcome);
+    bool WaitAndTryAgain(const StepOutcome &failure);
+    void WaitedASecond();
+    void ShowWaitLeft();
 
     void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
@@ -118,6 +128,11 @@ private:
     WatchLink link_;
     bool mended_ = false; // youtube-dl was updated for this video
     int mendings_ = 0;    // tells a late answer of an update from the one awaited
+    bool waited_ = false; // for the service's limit of requests
+    int retryAfter_ = 0;  // what the service asked for, in seconds
+    int waitLeft_ = 0;
+    int secondsWaited_ = 0;
+    QTimer waitTimer_;
     QString title_;
     std::unique_ptr<PageFetch> page_;
     std::unique_ptr<ConsoleRun> youtubeDl_;

@@ -9,9 +9,16 @@
 #include "core/text/Translator.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
+
+std::pair<int, int> &PauseBetweenVideosMs()
+{
+    static std::pair<int, int> range{3000, 8000};
+    return range;
+}
 
 // One video in hand: its row, its job, and the view and choices the job
 // sees. The first video in hand shows on the window's bar; the second keeps
@@ -76,6 +83,7 @@ public:
             queue_.runKind_ = kind;
     }
     void PlaySound(const QString &, std::function<void()> done) override { done(); }
+    void VideoSaved(const QString &videoId, const QString &file) override { queue_.view_.VideoSaved(videoId, file); }
     // A queue updates youtube-dl once at most, then goes on with its rows.
     bool MendYoutubeDl(std::function<void(bool newest)> done) override
     {
@@ -266,11 +274,30 @@ void DownloadQueue::StartNext()
         if (entries_[row].state == QueueState::Waiting && !InHand(row))
             next = row;
     }
+    if (pausing_)
+        return;
     if (next < 0 || paused_) {
         if (inHand_.empty())
             EndRun();
         return;
     }
+    if (entries_.size() > RowsBeforePauses && runStarted_ > 0 && !std::exchange(pauseTaken_, false)) {
+        const auto [least, most] = PauseBetweenVideosMs();
+        pausing_ = true;
+        QTimer::singleShot(QRandomGenerator::global()->bounded(least, most + 1), this, [this] {
+            pausing_ = false;
+            pauseTaken_ = true;
+            StartNext();
+        });
+        return;
+    }
+    pauseTaken_ = false;
+    StartRow(next);
+}
+
+void DownloadQueue::StartRow(qsizetype next)
+{
+    ++runStarted_;
     inHand_.push_back(std::make_unique<Video>(*this, next));
     Video &video = *inHand_.back();
     SetState(next, QueueState::Downloading);
@@ -312,6 +339,7 @@ void DownloadQueue::JobFinished(Video &video)
     }
     if (counted)
         ++runTotal_;
+    runWaited_ += video.job->SecondsWaited();
     const bool wasShown = video.Shown();
     const auto ended =
         std::find_if(inHand_.begin(), inHand_.end(), [&video](const auto &each) { return each.get() == &video; });
@@ -350,7 +378,9 @@ void DownloadQueue::EndRun()
     runFailures_.clear();
     runKind_ = JobMessageKind::Warning;
     runMended_ = false;
-    emit Finished(saved, total, failures, kind);
+    runStarted_ = 0;
+    const int waited = std::exchange(runWaited_, 0);
+    emit Finished(saved, total, failures, kind, waited);
 }
 
 void DownloadQueue::Keep()

@@ -12,8 +12,14 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class Translator;
+
+// A queue of more rows than this pauses between its videos, for a random
+// time in this range (milliseconds; tests shorten it), as a person would.
+inline constexpr qsizetype RowsBeforePauses = 20;
+std::pair<int, int> &PauseBetweenVideosMs();
 
 // Saves queued videos, each with the profile, volume and folder chosen when
 // it was queued. While one video converts, the next one's description and
@@ -54,7 +60,7 @@ public:
     void WindowClosed();
 
     const QList<QueueEntry> &Entries() const { return entries_; }
-    bool Running() const { return !inHand_.empty(); }
+    bool Running() const { return !inHand_.empty() || pausing_; }
     // Whether rows wait for a Resume after a whole-queue Stop or a restart.
     bool Paused() const { return paused_ && inHand_.empty() && WaitingCount(entries_) > 0; }
     // The row the window's bar shows; -1 when none.
@@ -71,7 +77,8 @@ signals:
     // "<title>: <reason>" of each that failed. The kind is how the summary
     // is told: with the offer to update youtube-dl when a failure was one
     // that a newer youtube-dl or the JavaScript runtime most often mends.
-    void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind);
+    // secondsWaited: how long its videos waited for the service's limits.
+    void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     // The queue's file could not be written: told once, at the first failure.
     void NotKept(const Message &why);
 
@@ -80,6 +87,7 @@ private:
     friend class Video;
 
     void StartNext();
+    void StartRow(qsizetype row);
     void StepEntered(Video &video, JobStep step);
     void JobFinished(Video &video);
     void Promote();
@@ -107,4 +115,8 @@ private:
     QStringList runFailures_;
     JobMessageKind runKind_ = JobMessageKind::Warning;
     bool runMended_ = false; // youtube-dl was updated for a video of this run
+    int runStarted_ = 0;
+    int runWaited_ = 0;
+    bool pausing_ = false; // between two videos of a long queue
+    bool pauseTaken_ = false;
 };

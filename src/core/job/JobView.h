@@ -30,4 +30,7 @@ public:
     // calls done with whether youtube-dl is now the newest. False, doing
     // nothing, when it may not (the setting is off, or it updated lately).
     virtual bool MendYoutubeDl(std::function<void(bool newest)> /*done*/) { return false; }
+    // The video (its id) was saved as the file: remembered, so that a
+    // playlist saved again can leave it out.
+    virtual void VideoSaved(const QString & /*videoId*/, const QString & /*file*/) {}
 };

@@ -1,5 +1,6 @@
 #include "core/job/QueueFile.h"
 
+#include "core/base/Files.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/VideoLink.h"
 
@@ -88,15 +89,6 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
     return entry;
 }
 
-// The file moved out of the way with the time in its name; its new path.
-QString SetAside(const QString &path)
-{
-    const QString aside =
-        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QFile::remove(aside);
-    return QFile::rename(path, aside) ? aside : QString();
-}
-
 } // namespace
 
 QString QueueFilePath()
@@ -137,7 +129,7 @@ LoadedQueue LoadQueue(const QString &path)
         && queue.value(QLatin1String("version")).toInt() == QueueFileVersion
         && queue.value(QLatin1String("entries")).isArray();
     if (!ours) {
-        loaded.setAsidePath = SetAside(path);
+        loaded.setAsidePath = SetFileAside(path);
         return loaded;
     }
     for (const QJsonValue &value : queue.value(QLatin1String("entries")).toArray()) {

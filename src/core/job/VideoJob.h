@@ -16,6 +16,7 @@ class Translator;
 enum class JobStep {
     Idle,
     Mending, // youtube-dl is updated to try the video once more
+    Waiting, // for the service's limit of requests, to try once more
     Title,
     StreamAddress,
     Transfer,
@@ -55,6 +56,8 @@ public:
     virtual bool ResultRenamed() const = 0;
     // The title its files are named after; empty before it was read.
     virtual const QString &Title() const = 0;
+    // How long it waited for the service's limit of requests, in seconds.
+    virtual int SecondsWaited() const { return 0; }
 
 signals:
     void StepChanged(JobStep step);

@@ -263,9 +263,9 @@ void StreamTransfer::Answered()
         length_ = replyLength_;
         validator_.clear();
     } else if (status == 429 || status >= 500) {
-        const int retryAfter = reply_->rawHeader("Retry-After").trimmed().toInt();
+        retryAfter_ = std::clamp(reply_->rawHeader("Retry-After").trimmed().toInt(), 0, longestPause_);
         DropReply();
-        TryAgain(std::clamp(retryAfter, 0, longestPause_));
+        TryAgain(retryAfter_);
         return;
     } else {
         DropReply();

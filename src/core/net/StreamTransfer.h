@@ -68,6 +68,8 @@ public:
     qint64 Received() const { return written_; }
     // The last HTTP status the server answered with; 0 before any.
     int LastStatus() const { return lastStatus_; }
+    // The pause in seconds that the server's last Retry-After asked for; 0: none.
+    int RetryAfter() const { return retryAfter_; }
 
 signals:
     // Failed: the address could not be used or the tries ran out ("Cannot
@@ -121,6 +123,7 @@ private:
     int tries_ = 0;
     int longestPause_ = 3600;
     int lastStatus_ = 0;
+    int retryAfter_ = 0;
     bool ranged_ = false;   // the request in hand asked for a range
     bool accepted_ = false; // the reply in hand is the stream
     bool barSet_ = false;

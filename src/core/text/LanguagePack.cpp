@@ -220,11 +220,23 @@ const LanguageText PlaylistUnavailable{QStringLiteral("sList9"),
 const LanguageText PlaylistPagesLeftOut{
     QStringLiteral("sList10"),
     QStringLiteral("%1 playlist pages were left out: paste a playlist's page alone to save its videos.")};
+const LanguageText PlaylistAlreadySaved{QStringLiteral("sList11"),
+                                        QStringLiteral("%1 of them are already saved in this folder.")};
+const LanguageText OnlyNewVideos{QStringLiteral("sList12"), QStringLiteral("Only new videos")};
+const LanguageText AllVideos{QStringLiteral("sList13"), QStringLiteral("All videos")};
+const LanguageText FollowPlaylist{QStringLiteral("sList14"), QStringLiteral("Follow this playlist")};
+const LanguageText PlaylistHolds{QStringLiteral("sList15"), QStringLiteral("This playlist holds %1 videos.")};
+const LanguageText PlaylistAllSaved{QStringLiteral("sList16"),
+                                    QStringLiteral("Every video of this playlist is already saved in this folder.")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
                                          QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText MendingYoutubeDl{QStringLiteral("sMend1"), QStringLiteral("Updating youtube-dl...")};
 const LanguageText NewestYoutubeDlTried{
     QStringLiteral("sMend2"), QStringLiteral("The video was tried again with the newest youtube-dl, without success.")};
+const LanguageText WaitingForService{QStringLiteral("sWait1"),
+                                     QStringLiteral("The video service asks for a pause: trying again in %1 s")};
+const LanguageText QueueWaited{QStringLiteral("sWait2"),
+                               QStringLiteral("The video service asked for pauses: %1 s were waited.")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -332,8 +344,16 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoPlaylistDescription,
         Texts::PlaylistUnavailable,
         Texts::PlaylistPagesLeftOut,
+        Texts::PlaylistAlreadySaved,
+        Texts::OnlyNewVideos,
+        Texts::AllVideos,
+        Texts::FollowPlaylist,
+        Texts::PlaylistHolds,
+        Texts::PlaylistAllSaved,
         Texts::MendingYoutubeDl,
         Texts::NewestYoutubeDlTried,
+        Texts::WaitingForService,
+        Texts::QueueWaited,
     };
     return texts;
 }

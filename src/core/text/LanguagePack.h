@@ -132,9 +132,18 @@ extern const LanguageText PlaylistEmpty;
 extern const LanguageText NoPlaylistDescription;
 extern const LanguageText PlaylistUnavailable;  // %1 how many
 extern const LanguageText PlaylistPagesLeftOut; // %1 how many
+extern const LanguageText PlaylistAlreadySaved; // %1 how many
+extern const LanguageText OnlyNewVideos;
+extern const LanguageText AllVideos;
+extern const LanguageText FollowPlaylist;
+extern const LanguageText PlaylistHolds; // %1 how many
+extern const LanguageText PlaylistAllSaved;
 // youtube-dl updated by itself after a video failed.
 extern const LanguageText MendingYoutubeDl;
 extern const LanguageText NewestYoutubeDlTried;
+// The service refuses more requests for a while.
+extern const LanguageText WaitingForService; // %1 the seconds left
+extern const LanguageText QueueWaited;       // %1 the seconds waited
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

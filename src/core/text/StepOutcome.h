@@ -7,8 +7,9 @@
 // How a failure is shown: a warning, an error of the system (a file that
 // cannot be written), or a warning that a newer youtube-dl (OutdatedYoutubeDl)
 // or a JavaScript runtime (MissingJsRuntime) most often mends, shown with the
-// offer to update youtube-dl, which also fetches the runtime.
-enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime };
+// offer to update youtube-dl, which also fetches the runtime; or a warning
+// that the service refuses more requests for a while (RateLimited).
+enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime, RateLimited };
 
 enum class StepStatus { Succeeded, Stopped, Failed };
 

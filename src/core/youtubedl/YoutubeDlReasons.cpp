@@ -30,6 +30,12 @@ bool WantsJsRuntime(const QString &reason)
                       u"Requested format is not available", u"No video formats found"});
 }
 
+bool SaysRateLimited(const QString &reason)
+{
+    return SaysAnyOf(reason,
+                     {u"HTTP Error 429", u"Too Many Requests", u"rate-limited", u"rate limited", u"try again later"});
+}
+
 bool WantsSignIn(const QString &reason)
 {
     return SaysAnyOf(reason, {u"Sign in to confirm", u"--cookies", u"cookies-from-browser"});
@@ -44,9 +50,11 @@ StepOutcome DescriptionRefusal(int exitCode, const QString &said, bool silent, c
     const QString reason = YoutubeDlFailureReason(said);
     if (reason.isEmpty())
         return silent ? StepOutcome::Sentence({Texts::CannotDownload}) : StepOutcome::Failure(unreadable);
-    StepOutcome outcome = StepOutcome::Failure(OutsideMessage(reason),
-                                               SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
-                                                                                 : JobMessageKind::Warning);
+    StepOutcome outcome =
+        StepOutcome::Failure(OutsideMessage(reason),
+                             SaysRateLimited(reason)                 ? JobMessageKind::RateLimited
+                                 : SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
+                                                                     : JobMessageKind::Warning);
     if (!givenRuntime && WantsJsRuntime(reason)) {
         outcome.kind = JobMessageKind::MissingJsRuntime;
         outcome.advice = {Texts::JsRuntimeNeeded};

@@ -14,6 +14,9 @@ bool SuggestsOutdatedYoutubeDl(const QString &reason);
 // it says so, or finds no formats or cannot solve the stream's challenge.
 bool WantsJsRuntime(const QString &reason);
 
+// The service refuses more requests for a while (HTTP 429, "rate-limited").
+bool SaysRateLimited(const QString &reason);
+
 // youtube-dl asks for a signed-in browser's cookies: for the sign-in check
 // of the service, or an age check.
 bool WantsSignIn(const QString &reason);
