@@ -22,9 +22,16 @@ CompositionRoot::CompositionRoot()
     mainWindow_->Connect(*settingsDialog_, *updateNotice_, checker_);
     updateNotice_->Connect(*mainWindow_, *settingsDialog_);
     updateNotice_->HoldWhileBusy([this] { return mainWindow_->Busy(); });
-    updateNotice_->AlongWithTheDailyCheck([this] { keeper_.UpdateIfDue(); });
-    // Once the window is up.
-    QTimer::singleShot(0, mainWindow_.get(), [this] { mainWindow_->OfferKeptQueue(); });
+    updateNotice_->AlongWithTheDailyCheck([this] {
+        keeper_.UpdateIfDue();
+        mainWindow_->CheckFollowedPlaylists();
+    });
+    // Once the window is up: what the last run left first, then what the
+    // followed playlists have gained.
+    QTimer::singleShot(0, mainWindow_.get(), [this] {
+        mainWindow_->OfferKeptQueue();
+        mainWindow_->CheckFollowedPlaylists();
+    });
     QObject::connect(&keeper_, &YoutubeDlKeeper::FailedTwiceInARow, [this](const Message &reason) {
         ShowMessageBox(FilledText(translator_.Text(Texts::YoutubeDlUpdateFailed), {translator_.Text(reason)}),
                        QStringLiteral("Warning"), MessageIcon::Warning);

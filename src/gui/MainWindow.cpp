@@ -117,6 +117,11 @@ void MainWindow::OfferKeptQueue()
     queue_->OfferKeptQueue();
 }
 
+void MainWindow::CheckFollowedPlaylists()
+{
+    queue_->CheckFollowedPlaylists();
+}
+
 namespace {
 // The queue's share of the window's height, below the controls.
 constexpr int QueueListHeight = 148;

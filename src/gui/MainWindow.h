@@ -47,6 +47,8 @@ public:
     const QString &QueueFile() const;
     // Offers to go on with the queue that the last run left.
     void OfferKeptQueue();
+    // Queues the new videos of the followed playlists.
+    void CheckFollowedPlaylists();
     // The choices the job reads from the window when it needs them.
     const JobChoices &Choices() const;
     // A link from the clipboard or a drop: the address box takes it, selected,

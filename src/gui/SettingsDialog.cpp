@@ -1,6 +1,8 @@
 #include "gui/SettingsDialog.h"
 
 #include "core/base/ProgressSink.h"
+#include "core/encoder/OutputProfiles.h"
+#include "core/job/FollowedPlaylists.h"
 #include "core/settings/SettingsStore.h"
 #include "core/text/Translator.h"
 #include "core/youtubedl/JsRuntime.h"
@@ -64,7 +66,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 466), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 572), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
@@ -100,6 +102,9 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     connect(ui_->cbxWriteTags, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::WriteTagsToggled));
     connect(ui_->cbxAlwaysEncode, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::AlwaysEncodeToggled));
     connect(ui_->cbxMendYoutubeDl, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::MendYoutubeDlToggled));
+    connect(ui_->btnUnfollow, &QPushButton::clicked, this, Reported(this, &SettingsDialog::UnfollowClicked));
+    connect(ui_->lstFollowed, &QListWidget::currentRowChanged, this,
+            [this](int row) { ui_->btnUnfollow->setEnabled(row >= 0); });
     connect(ui_->btnOK, &QPushButton::clicked, this, Reported(this, &SettingsDialog::OkClicked));
     connect(ui_->cbCookiesBrowser, &QComboBox::activated, this, Reported(this, &SettingsDialog::CookiesBrowserChosen));
     connect(ui_->btnUpdateYoutubeDl, &QPushButton::clicked, this,
@@ -241,6 +246,33 @@ void SettingsDialog::MendYoutubeDlToggled()
     store_.WriteBool(StoredNames::MendYoutubeDl, ui_->cbxMendYoutubeDl->isChecked());
 }
 
+void SettingsDialog::ShowFollowedPlaylists()
+{
+    ui_->lstFollowed->clear();
+    for (const FollowedPlaylist &playlist : FollowedPlaylists().List()) {
+        auto *row = new QListWidgetItem(
+            FilledText(translator_.Text(Texts::FollowedRow),
+                       {playlist.title.isEmpty() ? playlist.id : playlist.title, ProfileAt(playlist.profileIndex).label,
+                        QDir::toNativeSeparators(playlist.folder)}));
+        row->setData(Qt::UserRole, QStringList{playlist.id, playlist.folder});
+        ui_->lstFollowed->addItem(row);
+    }
+    ui_->btnUnfollow->setEnabled(false);
+}
+
+void SettingsDialog::UnfollowClicked()
+{
+    const QListWidgetItem *row = ui_->lstFollowed->currentItem();
+    if (!row)
+        return;
+    const QStringList playlist = row->data(Qt::UserRole).toStringList();
+    const QString failure = FollowedPlaylists().Unfollow(playlist.value(0), playlist.value(1));
+    if (!failure.isEmpty())
+        ShowMessageBox(FilledText(translator_.Text(Texts::NotFollowed), {failure}), QCoreApplication::applicationName(),
+                       MessageIcon::Warning);
+    ShowFollowedPlaylists();
+}
+
 void SettingsDialog::OkClicked()
 {
     close();
@@ -250,6 +282,7 @@ void SettingsDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     ShowYoutubeDlInUse();
+    ShowFollowedPlaylists();
 }
 
 void SettingsDialog::ShowYoutubeDlInUse()

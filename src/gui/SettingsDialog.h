@@ -62,6 +62,9 @@ public slots:
     void WriteTagsToggled();
     void AlwaysEncodeToggled();
     void MendYoutubeDlToggled();
+    // Lists the followed playlists anew; the button stops following the one chosen.
+    void ShowFollowedPlaylists();
+    void UnfollowClicked();
     void CookiesBrowserChosen();
     void OkClicked();
     void UpdateYoutubeDlClicked();

@@ -1,5 +1,6 @@
 #include "gui/WindowQueue.h"
 
+#include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadJob.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/LinkList.h"
@@ -171,9 +172,10 @@ void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure
             fresh << entry;
     }
     const qsizetype already = playlist.entries.size() - fresh.size();
-    PlaylistChoice choice = PlaylistChoice::AllVideos;
-    if (!link.playlistPage || already > 0)
-        choice = AskAboutPlaylist(link, playlist, already);
+    bool follow = false;
+    const PlaylistChoice choice = AskAboutPlaylist(link, playlist, already, follow);
+    if (follow && choice != PlaylistChoice::Nothing)
+        Follow(link, playlist);
     if (choice == PlaylistChoice::ThisVideo) {
         TakeOneVideo(link);
         return;
@@ -191,15 +193,10 @@ void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure
         titles << entry.title;
     }
     AddLinks(links, titles);
-    // A page taken whole asked nothing: what it left out is told here.
-    if (link.playlistPage && already == 0 && playlist.unavailable > 0)
-        ShowMessageBox(
-            FilledText(translator_.Text(Texts::PlaylistUnavailable), {QString::number(playlist.unavailable)}), caption,
-            MessageIcon::Information);
 }
 
 WindowQueue::PlaylistChoice WindowQueue::AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist,
-                                                          qsizetype alreadySaved)
+                                                          qsizetype alreadySaved, bool &follow)
 {
     const QString count = QString::number(playlist.entries.size());
     QString question =
@@ -226,8 +223,79 @@ WindowQueue::PlaylistChoice WindowQueue::AskAboutPlaylist(const WatchLink &link,
     answers << translator_.Text(Texts::Cancel);
     choices << PlaylistChoice::Nothing;
     const int defaultAnswer = alreadySaved > 0 ? int(choices.indexOf(PlaylistChoice::NewVideos)) : 0;
-    return choices.value(AskQuestion(question, QCoreApplication::applicationName(), answers, defaultAnswer),
-                         PlaylistChoice::Nothing);
+    const QString followBox = link.playlistId.isEmpty() ? QString() : translator_.Text(Texts::FollowPlaylist);
+    return choices.value(
+        AskQuestion(question, QCoreApplication::applicationName(), answers, defaultAnswer, followBox, &follow),
+        PlaylistChoice::Nothing);
+}
+
+// Its videos of now are known; the ones that come later will be queued.
+void WindowQueue::Follow(const WatchLink &link, const PlaylistDescription &playlist)
+{
+    FollowedPlaylist followed;
+    followed.id = link.playlistId;
+    followed.title = playlist.title;
+    followed.folder = ui_->edOutputDir->text();
+    followed.profileIndex = ui_->ComboBox1->currentIndex();
+    followed.volumeIndex = ui_->ComboBox2->currentIndex();
+    followed.known = VideoIdsOf(playlist);
+    const QString failure = followed_.Follow(followed);
+    if (!failure.isEmpty())
+        ShowMessageBox(FilledText(translator_.Text(Texts::NotFollowed), {failure}), QCoreApplication::applicationName(),
+                       MessageIcon::Warning);
+}
+
+void WindowQueue::CheckFollowedPlaylists()
+{
+    if (!toCheck_.isEmpty() || (followedLookup_ && followedLookup_->Running()))
+        return;
+    toCheck_ = followed_.List();
+    LookAtNextFollowed();
+}
+
+void WindowQueue::LookAtNextFollowed()
+{
+    if (toCheck_.isEmpty())
+        return;
+    const FollowedPlaylist followed = toCheck_.takeFirst();
+    followedLookup_ = std::make_unique<PlaylistLookup>();
+    connect(followedLookup_.get(), &PlaylistLookup::Finished, this,
+            [this, followed](const Message &failure, const PlaylistDescription &listing) {
+                FollowedLookedAt(followed, failure, listing);
+            });
+    followedLookup_->Start(followed.Address(), view_.CookiesBrowser());
+}
+
+void WindowQueue::FollowedLookedAt(const FollowedPlaylist &followed, const Message &failure,
+                                   const PlaylistDescription &listing)
+{
+    followedLookup_.release()->deleteLater();
+    // A playlist that cannot be read now is looked at again next time.
+    if (failure.IsEmpty() && !listing.entries.isEmpty()) {
+        const QString extension = ProfileAt(followed.profileIndex).extension;
+        const QList<PlaylistEntry> fresh = NewVideosOf(followed, listing, view_.Saved().In(followed.folder, extension));
+        FollowedPlaylist seen = followed;
+        for (const QString &id : VideoIdsOf(listing)) {
+            if (!seen.known.contains(id))
+                seen.known << id;
+        }
+        followed_.Follow(seen);
+        if (!fresh.isEmpty()) {
+            QList<QueueEntry> entries;
+            for (const PlaylistEntry &entry : fresh) {
+                QueueEntry queued;
+                queued.link = entry.link;
+                queued.title = entry.title;
+                queued.profileIndex = followed.profileIndex;
+                queued.volumeIndex = followed.volumeIndex;
+                queued.folder = followed.folder;
+                entries << queued;
+            }
+            followedQueued_ << (followed.title.isEmpty() ? followed.id : followed.title);
+            Enqueue(entries);
+        }
+    }
+    LookAtNextFollowed();
 }
 
 void WindowQueue::TakeOneVideo(const WatchLink &link)
@@ -277,6 +345,10 @@ void WindowQueue::QueueFinished(int saved, int total, const QStringList &failure
         FilledText(translator_.Text(Texts::QueueSummary), {QString::number(saved), QString::number(total)});
     if (secondsWaited > 0)
         summary += u' ' + FilledText(translator_.Text(Texts::QueueWaited), {QString::number(secondsWaited)});
+    if (!followedQueued_.isEmpty())
+        summary += QLatin1Char('\n')
+            + FilledText(translator_.Text(Texts::FollowedQueued),
+                         {std::exchange(followedQueued_, {}).join(QStringLiteral(", "))});
     QString folder;
     for (const QueueEntry &entry : queue_->Entries()) {
         if (entry.state == QueueState::Saved)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/job/FollowedPlaylists.h"
 #include "core/job/JobView.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/QueueFile.h"
@@ -61,6 +62,9 @@ public:
     // copy still running), offered to go on; a file that could not be read
     // is told of.
     void OfferKeptQueue();
+    // Queues the new videos of the followed playlists, each with the
+    // choices it was followed with; nothing when a check runs already.
+    void CheckFollowedPlaylists();
     // Where this copy keeps its queue.
     const QString &FilePath() const { return ownFile_->Path(); }
 
@@ -76,8 +80,11 @@ private:
     void PlaylistAnswered(const WatchLink &link, const Message &failure, const PlaylistDescription &playlist);
     void TakeOneVideo(const WatchLink &link);
     enum class PlaylistChoice { ThisVideo, NewVideos, AllVideos, Nothing };
-    PlaylistChoice AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist,
-                                    qsizetype alreadySaved);
+    PlaylistChoice AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist, qsizetype alreadySaved,
+                                    bool &follow);
+    void Follow(const WatchLink &link, const PlaylistDescription &playlist);
+    void LookAtNextFollowed();
+    void FollowedLookedAt(const FollowedPlaylist &followed, const Message &failure, const PlaylistDescription &listing);
     void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
@@ -92,6 +99,12 @@ private:
     std::unique_ptr<OwnQueueFile> ownFile_;
     std::unique_ptr<DownloadQueue> queue_;
     std::unique_ptr<PlaylistLookup> lookup_;
+    // The followed playlists still to look at in this check, its own lookup,
+    // and the titles of those that brought videos, for the summary.
+    FollowedPlaylists followed_;
+    QList<FollowedPlaylist> toCheck_;
+    std::unique_ptr<PlaylistLookup> followedLookup_;
+    QStringList followedQueued_;
     QueueList *list_ = nullptr;
     std::function<void(const WatchLink &)> startSingle_;
     bool listShown_ = false;

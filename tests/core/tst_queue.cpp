@@ -1,5 +1,6 @@
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadQueue.h"
+#include "core/job/FollowedPlaylists.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
@@ -738,6 +739,71 @@ private slots:
         QVERIFY(QFileInfo::exists(damaged.SetAsidePath()));
         QCOMPARE(damaged.Remember(music, QStringLiteral("d4"), QStringLiteral("mp3")), QString());
         QCOMPARE(damaged.In(music, QStringLiteral("mp3")), QSet<QString>{QStringLiteral("d4")});
+    }
+
+    // Followed playlists: one per list and folder, kept across runs, taken
+    // back, and a damaged file set aside for an empty list.
+    void followedPlaylistsAreKept()
+    {
+        const QString path = work.filePath(QStringLiteral("followed%1/followed.json").arg(++files));
+        FollowedPlaylists followed(path);
+        QCOMPARE(followed.List(), QList<FollowedPlaylist>());
+        const FollowedPlaylist songs{QStringLiteral("PL1"),
+                                     QStringLiteral("Songs"),
+                                     QStringLiteral("/music/"),
+                                     0,
+                                     5,
+                                     {QStringLiteral("a1"), QStringLiteral("b2")}};
+        FollowedPlaylist films = songs;
+        films.folder = QStringLiteral("/films/");
+        films.profileIndex = 40;
+        QCOMPARE(followed.Follow(songs), QString());
+        QCOMPARE(followed.Follow(films), QString());
+        FollowedPlaylist more = songs;
+        more.known << QStringLiteral("c3");
+        QCOMPARE(followed.Follow(more), QString()); // in place of the first
+        QCOMPARE(FollowedPlaylists(path).List(), (QList<FollowedPlaylist>{more, films}));
+        QCOMPARE(more.Address(), QStringLiteral("https://www.youtube.com/playlist?list=PL1"));
+        QCOMPARE(followed.Unfollow(QStringLiteral("PL1"), QStringLiteral("/music")), QString());
+        QCOMPARE(followed.List(), QList<FollowedPlaylist>{films});
+
+        testsupport::WriteWholeFile(path, "[]");
+        QCOMPARE(followed.List(), QList<FollowedPlaylist>());
+        QVERIFY(QFileInfo::exists(followed.SetAsidePath()));
+    }
+
+    // A followed playlist's new videos: neither held before nor saved in its
+    // folder, in the listing's order, and no more than one check takes.
+    void newVideosOfAFollowedPlaylist_data()
+    {
+        QTest::addColumn<QStringList>("known");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<QStringList>("fresh");
+        QTest::newRow("one new") << QStringList{"v0", "v1"} << QStringList() << 3 << QStringList{"v2"};
+        QTest::newRow("new but saved meanwhile") << QStringList{"v0"} << QStringList{"v1"} << 3 << QStringList{"v2"};
+        QTest::newRow("nothing new") << QStringList{"v0", "v1", "v2"} << QStringList() << 3 << QStringList();
+        QStringList first50;
+        for (int i = 0; i < 50; ++i)
+            first50 << QStringLiteral("v%1").arg(i);
+        QTest::newRow("at most 50") << QStringList() << QStringList() << 60 << first50;
+    }
+    void newVideosOfAFollowedPlaylist()
+    {
+        QFETCH(QStringList, known);
+        QFETCH(QStringList, saved);
+        QFETCH(int, listed);
+        QFETCH(QStringList, fresh);
+        PlaylistDescription listing;
+        for (int i = 0; i < listed; ++i)
+            listing.entries << PlaylistEntry{QStringLiteral("https://www.youtube.com/watch?v=v%1").arg(i), {}};
+        FollowedPlaylist followed;
+        followed.known = known;
+        QStringList ids;
+        for (const PlaylistEntry &entry : NewVideosOf(followed, listing, QSet<QString>(saved.begin(), saved.end())))
+            ids << ClassifyLink(entry.link).videoId;
+        QCOMPARE(ids, fresh);
+        QCOMPARE(VideoIdsOf(listing).size(), listed);
     }
 
     // A file that is not our queue is set aside, never read again nor lost.

@@ -11,12 +11,14 @@
 #include "core/base/Processes.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/job/DownloadQueue.h"
+#include "core/job/FollowedPlaylists.h"
 #include "core/job/QueueFile.h"
 #include "core/job/SavedVideos.h"
 #include "core/net/StreamTransfer.h"
 #include "core/update/UpdateCheck.h"
 #include "gui/CompletionSound.h"
 #include "gui/MainWindow.h"
+#include "gui/SettingsDialog.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
 
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -43,16 +46,17 @@ QString Link(const QString &id)
 
 // What youtube-dl lists of the playlist "PL1": four videos of the service,
 // a private one, and a channel, which is no video.
-QString PlaylistAnswer()
+// The playlist "Songs" with videos p1 to p<count>, a private one and a channel.
+QString PlaylistAnswer(int count = 4)
 {
     QString entries;
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= count; ++i)
         entries +=
             QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p%1\", \"title\": \"Song %1\"}, ")
                 .arg(i);
     return QStringLiteral("{\"_type\": \"playlist\", \"id\": \"PL1\", \"title\": \"Songs\", \"entries\": [") + entries
         + QStringLiteral(
-               "{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p5\", \"title\": \"[Private video]\"}, ")
+               "{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p9\", \"title\": \"[Private video]\"}, ")
         + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
                          "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
 }
@@ -110,11 +114,11 @@ class DownloadQueueTest : public QObject {
 
     // youtube-dl: the playlist for --flat-playlist, a refusal for the video
     // "bad", the clip for any other.
-    void InstallYoutubeDl()
+    void InstallYoutubeDl(int playlistSize = 4)
     {
         testsupport::FakeProgram steps;
         steps.WhenAnyArgument(QStringLiteral("--flat-playlist"))
-            .Out(PlaylistAnswer())
+            .Out(PlaylistAnswer(playlistSize))
             .Exit(0)
             .End()
             .WhenLastArgumentEndsWith(QStringLiteral("v=bad"))
@@ -360,8 +364,12 @@ private slots:
         QTest::newRow("this video") << Link("p2") + "&list=PL1"
                                     << "This video" << question << QStringList{"Clip p2.mp3"};
         QTest::newRow("cancel") << watch << "Cancel" << question << QStringList();
-        QTest::newRow("playlist page") << "www.youtube.com/playlist?list=PL1"
-                                       << "" << QStringList() << all;
+        QTest::newRow("playlist page")
+            << "www.youtube.com/playlist?list=PL1"
+            << "Whole playlist"
+            << QStringList{QStringLiteral(
+                   "This playlist holds 4 videos. 1 private or deleted videos of it are left out.")}
+            << all;
     }
     void playlists()
     {
@@ -453,6 +461,60 @@ private slots:
                 remembered.insert(file.mid(5, 2));
             QCOMPARE(saved.In(outputFolder, QStringLiteral("mp3")), remembered);
         }
+    }
+
+    // "Follow this playlist": its videos of now are known; one it gains is
+    // queued by the next check (at start, and the daily one) with the
+    // choices it was followed with, and the summary names the playlist. The
+    // settings list it, and stop following it there.
+    void followedPlaylistGainsAVideo()
+    {
+        recorder->answer = QStringLiteral("This video");
+        recorder->tick = true;
+        Download(Link(QStringLiteral("p2")) + QStringLiteral("&list=PL1"));
+        QVERIFY(QTest::qWaitFor([this] { return !recorder->questions.isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([this] { return !windows->Main().Busy(); }, 120000));
+        QCOMPARE(recorder->checkBoxes, QStringList{QStringLiteral("Follow this playlist")});
+        QList<FollowedPlaylist> followed = FollowedPlaylists().List();
+        QCOMPARE(followed.size(), 1);
+        QCOMPARE(followed[0].id, QStringLiteral("PL1"));
+        QCOMPARE(followed[0].title, QStringLiteral("Songs"));
+        QCOMPARE(followed[0].folder, outputFolder);
+        QCOMPARE(followed[0].known, (QStringList{"p1", "p2", "p3", "p4"}));
+        QCOMPARE(FilesIn(outputFolder), QStringList{"Clip p2.mp3"});
+
+        // The playlist gains p5; the window's profile has changed since.
+        InstallYoutubeDl(5);
+        ServePages({QStringLiteral("p5")});
+        windows.reset();
+        StartWindows();
+        ui->ComboBox1->setCurrentText(Mp4Profile().label);
+        QVERIFY(WaitForSummary());
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p2.mp3", "Clip p5.mp3"}));
+        QCOMPARE(MessageTexts().last(),
+                 QStringLiteral("1 of 1 videos saved.\nNew videos of followed playlists: Songs"));
+        QCOMPARE(FollowedPlaylists().List()[0].known, (QStringList{"p1", "p2", "p3", "p4", "p5"}));
+        // The daily check finds nothing more.
+        windows->Main().CheckFollowedPlaylists();
+        QTest::qWait(500);
+        QVERIFY(!windows->Main().Busy());
+        QCOMPARE(MessageTexts().size(), 1);
+
+        windows->Settings().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&windows->Settings()));
+        auto *listed = windows->Settings().findChild<QListWidget *>(QStringLiteral("lstFollowed"));
+        auto *unfollow = windows->Settings().findChild<QPushButton *>(QStringLiteral("btnUnfollow"));
+        QVERIFY(listed && unfollow);
+        QCOMPARE(listed->accessibleName(), QStringLiteral("Followed playlists"));
+        QCOMPARE(listed->count(), 1);
+        QCOMPARE(
+            listed->item(0)->text(),
+            QStringLiteral("Songs \u2013 %1, into %2").arg(Mp3Profile().label, QDir::toNativeSeparators(outputFolder)));
+        QVERIFY(!unfollow->isEnabled());
+        listed->setCurrentRow(0);
+        QTest::mouseClick(unfollow, Qt::LeftButton);
+        QCOMPARE(listed->count(), 0);
+        QCOMPARE(FollowedPlaylists().List(), QList<FollowedPlaylist>());
     }
 
     // Reading a long playlist shows on the bar, and Stop ends it: nothing is

@@ -417,11 +417,14 @@ private slots:
         QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 168, 537, 2);
         QTest::newRow("cbLang") << "cbLang" << QRect(24, 215, 201, 21);
         QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 260, 476, 2);
-        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 272, 428, 30);
-        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 304, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 340, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 407, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 409, 476, 57);
+        QTest::newRow("lstFollowed") << "lstFollowed" << QRect(24, 290, 320, 64);
+        QTest::newRow("btnUnfollow") << "btnUnfollow" << QRect(356, 290, 97, 25);
+        QTest::newRow("Bevel4") << "Bevel4" << QRect(0, 366, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 378, 428, 30);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 410, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 446, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 513, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 515, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -437,7 +440,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 466));
+        QCOMPARE(windows->Settings().size(), QSize(476, 572));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);

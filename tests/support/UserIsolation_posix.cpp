@@ -1,3 +1,4 @@
+#include "core/job/FollowedPlaylists.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/SavedVideos.h"
 #include "CoreTestSupport.h"
@@ -105,6 +106,7 @@ void RemoveSettings()
     QFile::remove(QueueFilePath());
     QDir(QueueFolder()).removeRecursively();
     QFile::remove(SavedVideos::DefaultPath());
+    QFile::remove(FollowedPlaylists::DefaultPath());
 }
 
 void WriteSettingsFile(const QByteArray &content)

@@ -1,3 +1,4 @@
+#include "core/job/FollowedPlaylists.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/SavedVideos.h"
 #include "CoreTestSupport.h"
@@ -126,6 +127,7 @@ void RemoveSettings()
     QFile::remove(QueueFilePath());
     QDir(QueueFolder()).removeRecursively();
     QFile::remove(SavedVideos::DefaultPath());
+    QFile::remove(FollowedPlaylists::DefaultPath());
 }
 
 // The same text as the settings file of other systems ("<name>=<type>:<data>"),

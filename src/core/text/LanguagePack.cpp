@@ -48,6 +48,8 @@ const QList<LanguageText> &WindowTexts()
          QStringLiteral("Always encode with the profile's settings (slower)")},
         {QStringLiteral("FrmSettings.cbxMendYoutubeDl.Caption"),
          QStringLiteral("Update youtube-dl by itself when a video fails")},
+        {QStringLiteral("FrmSettings.lblFollowed.Caption"), QStringLiteral("Followed playlists:")},
+        {QStringLiteral("FrmSettings.btnUnfollow.Caption"), QStringLiteral("Stop following")},
     };
     return texts;
 }
@@ -228,6 +230,9 @@ const LanguageText FollowPlaylist{QStringLiteral("sList14"), QStringLiteral("Fol
 const LanguageText PlaylistHolds{QStringLiteral("sList15"), QStringLiteral("This playlist holds %1 videos.")};
 const LanguageText PlaylistAllSaved{QStringLiteral("sList16"),
                                     QStringLiteral("Every video of this playlist is already saved in this folder.")};
+const LanguageText FollowedQueued{QStringLiteral("sFollow1"), QStringLiteral("New videos of followed playlists: %1")};
+const LanguageText NotFollowed{QStringLiteral("sFollow2"), QStringLiteral("The playlist cannot be followed: %1")};
+const LanguageText FollowedRow{QStringLiteral("sFollow3"), QStringLiteral("%1 \u2013 %2, into %3")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
                                          QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText MendingYoutubeDl{QStringLiteral("sMend1"), QStringLiteral("Updating youtube-dl...")};
@@ -350,6 +355,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::FollowPlaylist,
         Texts::PlaylistHolds,
         Texts::PlaylistAllSaved,
+        Texts::FollowedQueued,
+        Texts::NotFollowed,
+        Texts::FollowedRow,
         Texts::MendingYoutubeDl,
         Texts::NewestYoutubeDlTried,
         Texts::WaitingForService,

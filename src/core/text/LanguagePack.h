@@ -138,6 +138,9 @@ extern const LanguageText AllVideos;
 extern const LanguageText FollowPlaylist;
 extern const LanguageText PlaylistHolds; // %1 how many
 extern const LanguageText PlaylistAllSaved;
+extern const LanguageText FollowedQueued; // %1 the playlists' titles
+extern const LanguageText NotFollowed;    // %1 why
+extern const LanguageText FollowedRow;    // %1 title, %2 profile, %3 folder
 // youtube-dl updated by itself after a video failed.
 extern const LanguageText MendingYoutubeDl;
 extern const LanguageText NewestYoutubeDlTried;
