@@ -66,13 +66,15 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
 {
     translatedWindows_ << this;
     ui_->setupUi(this);
-    MakeFixedDialog(this, QSize(476, 572), QColor(252, 252, 252));
+    MakeFixedDialog(this, QSize(476, 624), QColor(252, 252, 252));
     FillBackground(ui_->Panel1, QColor(238, 238, 238));
     ui_->Label1->setTextFormat(Qt::PlainText);
     ui_->cbLang->setCurrentIndex(-1);
     ui_->lblCookies->setTextFormat(Qt::PlainText);
     for (const auto &[shown, name] : CookieBrowsers)
         ui_->cbCookiesBrowser->addItem(shown, name);
+    for (const LanguageText *kind : {&Texts::NoSubtitles, &Texts::OwnSubtitles, &Texts::OwnElseAutomaticSubtitles})
+        ui_->cbSubtitles->addItem(kind->defaultText);
     ui_->lblYoutubeDl->setTextFormat(Qt::PlainText);
     ui_->lblJsRuntime->setTextFormat(Qt::PlainText);
     ui_->lblJsRuntime->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -102,6 +104,7 @@ SettingsDialog::SettingsDialog(SettingsStore &store, Translator &translator, You
     connect(ui_->cbxWriteTags, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::WriteTagsToggled));
     connect(ui_->cbxAlwaysEncode, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::AlwaysEncodeToggled));
     connect(ui_->cbxMendYoutubeDl, &QCheckBox::clicked, this, Reported(this, &SettingsDialog::MendYoutubeDlToggled));
+    connect(ui_->cbSubtitles, &QComboBox::activated, this, Reported(this, &SettingsDialog::SubtitlesChosen));
     connect(ui_->btnUnfollow, &QPushButton::clicked, this, Reported(this, &SettingsDialog::UnfollowClicked));
     connect(ui_->lstFollowed, &QListWidget::currentRowChanged, this,
             [this](int row) { ui_->btnUnfollow->setEnabled(row >= 0); });
@@ -124,6 +127,11 @@ void SettingsDialog::RestoreChoices()
         ui_->cbxWriteTags->setChecked(store_.ReadBool(StoredNames::WriteTags));
     if (store_.Exists(StoredNames::AlwaysEncode))
         ui_->cbxAlwaysEncode->setChecked(store_.ReadBool(StoredNames::AlwaysEncode));
+    if (store_.Exists(StoredNames::Subtitles)) {
+        // A number this list does not know leaves it at None.
+        const int stored = store_.ReadInteger(StoredNames::Subtitles);
+        ui_->cbSubtitles->setCurrentIndex(stored >= 0 && stored < ui_->cbSubtitles->count() ? stored : 0);
+    }
     if (store_.Exists(StoredNames::MendYoutubeDl))
         ui_->cbxMendYoutubeDl->setChecked(store_.ReadBool(StoredNames::MendYoutubeDl));
     if (store_.Exists(StoredNames::CookiesBrowser)) {
@@ -208,6 +216,9 @@ void SettingsDialog::SetLanguage()
                         translator_.Text(text));
     }
     ui_->cbCookiesBrowser->setItemText(0, translator_.Text(Texts::NoCookiesBrowser));
+    ui_->cbSubtitles->setItemText(0, translator_.Text(Texts::NoSubtitles));
+    ui_->cbSubtitles->setItemText(1, translator_.Text(Texts::OwnSubtitles));
+    ui_->cbSubtitles->setItemText(2, translator_.Text(Texts::OwnElseAutomaticSubtitles));
     if (isVisible())
         ShowYoutubeDlInUse();
 }
@@ -241,6 +252,25 @@ void SettingsDialog::AlwaysEncodeToggled()
     store_.WriteBool(StoredNames::AlwaysEncode, ui_->cbxAlwaysEncode->isChecked());
 }
 
+void SettingsDialog::SubtitlesChosen()
+{
+    store_.WriteInteger(StoredNames::Subtitles, ui_->cbSubtitles->currentIndex());
+}
+
+SubtitleKind SettingsDialog::Subtitles() const
+{
+    return static_cast<SubtitleKind>(std::max(ui_->cbSubtitles->currentIndex(), 0));
+}
+
+QStringList SettingsDialog::SubtitleLanguages() const
+{
+    const QLocale locale = LocaleNamed(ui_->cbLang->currentText());
+    const QString chosen =
+        locale.language() == QLocale::C ? QString() : QLocale::languageToCode(locale.language(), QLocale::ISO639Part1);
+    return chosen.isEmpty() || chosen == QLatin1String("en") ? QStringList{QStringLiteral("en")}
+                                                             : QStringList{chosen, QStringLiteral("en")};
+}
+
 void SettingsDialog::MendYoutubeDlToggled()
 {
     store_.WriteBool(StoredNames::MendYoutubeDl, ui_->cbxMendYoutubeDl->isChecked());
@@ -255,6 +285,7 @@ void SettingsDialog::ShowFollowedPlaylists()
                        {playlist.title.isEmpty() ? playlist.id : playlist.title, ProfileAt(playlist.profileIndex).label,
                         QDir::toNativeSeparators(playlist.folder)}));
         row->setData(Qt::UserRole, QStringList{playlist.id, playlist.folder});
+        row->setToolTip(row->text());
         ui_->lstFollowed->addItem(row);
     }
     ui_->btnUnfollow->setEnabled(false);

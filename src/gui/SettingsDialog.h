@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/text/LanguagePack.h"
+#include "core/youtubedl/SubtitleChoice.h"
 
 #include <QDialog>
 
@@ -36,6 +37,9 @@ public:
     // Whether saved files get the video's tags and cover.
     bool WriteTags() const;
     bool AlwaysEncode() const;
+    SubtitleKind Subtitles() const;
+    // The chosen pack's language, then English, as two-letter codes.
+    QStringList SubtitleLanguages() const;
     // With the setting on, updates youtube-dl quietly for a video that failed
     // in a way the update mends (YoutubeDlKeeper::Mend); false when it may not.
     bool MendYoutubeDl(std::function<void(bool newest)> done);
@@ -62,6 +66,7 @@ public slots:
     void WriteTagsToggled();
     void AlwaysEncodeToggled();
     void MendYoutubeDlToggled();
+    void SubtitlesChosen();
     // Lists the followed playlists anew; the button stops following the one chosen.
     void ShowFollowedPlaylists();
     void UnfollowClicked();

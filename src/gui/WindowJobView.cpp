@@ -97,6 +97,16 @@ bool WindowJobView::AlwaysEncode() const
     return settings_ && settings_->AlwaysEncode();
 }
 
+SubtitleKind WindowJobView::Subtitles() const
+{
+    return settings_ ? settings_->Subtitles() : SubtitleKind::None;
+}
+
+QStringList WindowJobView::SubtitleLanguages() const
+{
+    return settings_ ? settings_->SubtitleLanguages() : QStringList();
+}
+
 QString WindowJobView::CookiesBrowser() const
 {
     return settings_ ? settings_->CookiesBrowser() : QString();

@@ -39,6 +39,8 @@ public:
     bool PlaySoundWhenDone() const override;
     bool WriteTags() const override;
     bool AlwaysEncode() const override;
+    SubtitleKind Subtitles() const override;
+    QStringList SubtitleLanguages() const override;
     QString CookiesBrowser() const override;
     QString JsRuntimeChoice() const override;
 

@@ -2,6 +2,7 @@
 #include "core/encoder/EncoderRun.h"
 #include "core/encoder/FileTags.h"
 #include "core/encoder/OutputProfiles.h"
+#include "core/encoder/SubtitleArguments.h"
 #include "core/job/CoverFetch.h"
 #include "CoreTestSupport.h"
 #include "MediaSupport.h"
@@ -334,6 +335,128 @@ private slots:
         // The sound is all there, with or without the picture.
         QVERIFY(testsupport::StreamKinds(output).contains(QStringLiteral("audio")));
         QVERIFY(testsupport::MediaSeconds(output) > 2.5);
+    }
+
+    // The video's chapters go into every format that keeps them, with their
+    // titles (special characters of FFmpeg's metadata file among them), the
+    // cover beside them; formats without chapters are made as before.
+    void chaptersInTheSavedFile_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("withCover");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("MP3, with its cover") << Mp3Profile().label << true << true;
+        QTest::newRow("Ogg Vorbis, with its cover") << "Vorbis Audio (OGG)" << true << true;
+        QTest::newRow("MP4, with its cover") << "H.264 Web HD Video (MP4)" << true << true;
+        QTest::newRow("MKV, with its cover") << "Matroska Video (MKV)" << true << true;
+        QTest::newRow("WebM") << "WebM SD Video (WEBM)" << false << true;
+        QTest::newRow("WAV keeps none") << "Wave Audio (WAV)" << false << false;
+    }
+    void chaptersInTheSavedFile()
+    {
+        QFETCH(QString, profile);
+        QFETCH(bool, withCover);
+        QFETCH(bool, kept);
+        const OutputProfile &chosen = NamedProfile(profile);
+        const QList<VideoChapter> chapters{{0, 1, QStringLiteral("Intro")},
+                                           {1, 2, QStringLiteral("A=B; #1 \\ half")},
+                                           {2, 3, QStringLiteral("\u00DCbung und Schluss")}};
+        const QString metadata = work.filePath(QStringLiteral("chapters%1.ffmetadata").arg(++folders));
+        testsupport::WriteWholeFile(metadata, ChaptersMetadata(chapters));
+        FileTagging tagging{true, SampleTags(), {}, chapters, metadata};
+        if (withCover) {
+            Serve(QStringLiteral("/cover"), jpeg);
+            tagging.cover = FetchCover(server->Url(QStringLiteral("/cover")), chosen.IsAudio());
+            QVERIFY(!tagging.cover.IsEmpty());
+        }
+        const QString output = work.filePath(QStringLiteral("chapters%1.").arg(folders) + chosen.extension);
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(GetEncoderProgram(),
+                     EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output, {}, &tagging));
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+
+        const QStringList written = testsupport::MediaChapters(output);
+        if (!kept) {
+            QCOMPARE(written, QStringList());
+            return;
+        }
+        QCOMPARE(written,
+                 (QStringList{"0 " + chapters[0].title, "1000 " + chapters[1].title, "2000 " + chapters[2].title}));
+        if (withCover)
+            QVERIFY(!testsupport::CoverSize(output).isEmpty());
+        QVERIFY(testsupport::MediaSeconds(output) > 2.5);
+    }
+
+    // Subtitles go into the file as text tracks with their language where
+    // its format takes them, its streams, chapters and cover kept; else
+    // beside it as SubRip files.
+    void subtitlesInTheSavedFile_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("MP4") << "H.264 Web HD Video (MP4)"
+                             << "mov_text" << QStringList{"deu", "eng"};
+        QTest::newRow("MKV") << "Matroska Video (MKV)"
+                             << "subrip" << QStringList{"ger", "eng"};
+        QTest::newRow("WebM") << "WebM SD Video (WEBM)"
+                              << "webvtt" << QStringList{"ger", "eng"};
+        QTest::newRow("MP3: beside it") << Mp3Profile().label << "" << QStringList();
+    }
+    void subtitlesInTheSavedFile()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, codec);
+        QFETCH(QStringList, languages);
+        const OutputProfile &chosen = NamedProfile(profile);
+        QCOMPARE(EmbeddedSubtitleCodec(chosen).isEmpty(), codec.isEmpty());
+        const QString folder = work.filePath(QStringLiteral("subtitles%1/").arg(++folders));
+        QDir().mkpath(folder);
+        const QList<SubtitleFile> subtitles{{folder + QStringLiteral("subtitles-0.vtt"), QStringLiteral("de")},
+                                            {folder + QStringLiteral("subtitles-1.srt"), QStringLiteral("en-GB")}};
+        testsupport::WriteWholeFile(subtitles[0].path,
+                                    "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo\n\n"
+                                    "00:00:01.000 --> 00:00:02.500\nWelt\n");
+        testsupport::WriteWholeFile(subtitles[1].path, "1\n00:00:00,500 --> 00:00:02,000\nHello\n");
+        const QString metadata = folder + QStringLiteral("chapters.ffmetadata");
+        const QList<VideoChapter> chapters{{0, 1.5, QStringLiteral("One")}, {1.5, 3, QStringLiteral("Two")}};
+        testsupport::WriteWholeFile(metadata, ChaptersMetadata(chapters));
+        FileTagging tagging{true, SampleTags(), {}, chapters, metadata};
+        const QString converted = folder + QStringLiteral("converted.") + chosen.extension;
+        QProcess ffmpeg;
+        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+        ffmpeg.start(GetEncoderProgram(),
+                     EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, converted, {}, &tagging));
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+
+        if (codec.isEmpty()) {
+            const QString beside = SubRipPathBeside(converted, QStringLiteral("de"));
+            QCOMPARE(beside, folder + QStringLiteral("converted.de.srt"));
+            ffmpeg.start(GetEncoderProgram(), SubRipArguments(subtitles[0].path, beside));
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            QCOMPARE(testsupport::ReadWholeFile(beside),
+                     QByteArray("1\n00:00:00,000 --> 00:00:01,000\nHallo\n\n"
+                                "2\n00:00:01,000 --> 00:00:02,500\nWelt\n\n"));
+            return;
+        }
+        const QString output = folder + QStringLiteral("subtitled.") + chosen.extension;
+        ffmpeg.start(GetEncoderProgram(), SubtitleEmbeddingArguments(chosen, converted, subtitles, output));
+        QVERIFY(ffmpeg.waitForFinished(120000));
+        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+        QProcess probe;
+        probe.start(testsupport::Tool("ffprobe"),
+                    {"-v", "error", "-select_streams", "s", "-show_entries", "stream=codec_name:stream_tags=language",
+                     "-of", "csv=p=0", output});
+        QVERIFY(probe.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 (QStringList{codec + u',' + languages[0], codec + u',' + languages[1]}));
+        // The picture and the sound stay.
+        QCOMPARE(testsupport::StreamKinds(output), testsupport::StreamKinds(converted));
+        QCOMPARE(testsupport::MediaChapters(output), (QStringList{"0 One", "1500 Two"}));
+        QCOMPARE(testsupport::MediaTags(output).value(QStringLiteral("artist")), SampleTags().artist);
     }
 };
 

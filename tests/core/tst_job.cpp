@@ -1323,7 +1323,10 @@ private slots:
                                 {"title", "Described \"Title\" 100%"},
                                 {"uploader", "Some Channel"},
                                 {"upload_date", "20240506"},
-                                {"webpage_url", "https://www.youtube.com/watch?v=clip01"}};
+                                {"webpage_url", "https://www.youtube.com/watch?v=clip01"},
+                                {"chapters",
+                                 QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1.5}, {"title", "One"}},
+                                            QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
         if (!thumbnail.isEmpty())
             description["thumbnail"] = server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg"));
         InstallYoutubeDl(testsupport::FakeProgram().Out(
@@ -1342,11 +1345,72 @@ private slots:
             QCOMPARE(written.value(QStringLiteral("date")), QStringLiteral("2024-05-06"));
             QCOMPARE(written.value(QStringLiteral("comment")),
                      QStringLiteral("https://www.youtube.com/watch?v=clip01"));
+            QCOMPARE(testsupport::MediaChapters(result), (QStringList{"0 One", "1500 Two"}));
         } else {
+            QCOMPARE(testsupport::MediaChapters(result), QStringList());
             QCOMPARE(written.keys(), QStringList{QStringLiteral("encoder")});
         }
         QCOMPARE(testsupport::CoverSize(result), cover);
         QVERIFY(testsupport::MediaSeconds(result) > 2.5);
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // The description's subtitles are fetched with the job: into an MP4 as
+    // text tracks, beside an MP3 as SubRip files; one that cannot be
+    // fetched is left out without a word.
+    void subtitlesOfAJob_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("ownMissing");
+        QTest::addColumn<QStringList>("written"); // the MP4's subtitle languages, or the files beside the MP3
+        QTest::newRow("MP4, own and automatic") << WebHdProfile().label << 2 << false << QStringList{"deu", "eng"};
+        QTest::newRow("MP4, own only") << WebHdProfile().label << 1 << false << QStringList{"deu"};
+        QTest::newRow("MP4, own one not to be had") << WebHdProfile().label << 2 << true << QStringList{"eng"};
+        QTest::newRow("MP3: beside it") << Mp3Profile().label << 2 << false
+                                        << QStringList{"Described.de.srt", "Described.en.srt", "Described.mp3"};
+    }
+    void subtitlesOfAJob()
+    {
+        QFETCH(QString, profile);
+        QFETCH(int, kind);
+        QFETCH(bool, ownMissing);
+        QFETCH(QStringList, written);
+        ServePageAndClip();
+        server->Route(QStringLiteral("/sub/de.vtt"),
+                      TestHttpServer::Response{.status = ownMissing ? 404 : 200,
+                                               .body = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo\n"});
+        server->Route(QStringLiteral("/sub/en.vtt"),
+                      TestHttpServer::Response{.body = "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nHello\n"});
+        const auto track = [this](const char *path) {
+            return QJsonArray{QJsonObject{{"ext", "vtt"}, {"url", server->Url(QLatin1String(path))}}};
+        };
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Described"},
+            {"subtitles", QJsonObject{{"de", track("/sub/de.vtt")}}},
+            {"automatic_captions", QJsonObject{{"en", track("/sub/en.vtt")}, {"fr", track("/sub/fr.vtt")}}}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.profile = NamedProfile(profile);
+        view.subtitleKind = static_cast<SubtitleKind>(kind);
+        view.subtitleLanguages = {QStringLiteral("de"), QStringLiteral("en")};
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QVERIFY(server->RequestsFor(QStringLiteral("/sub/fr.vtt")).isEmpty());
+        if (view.profile.IsAudio()) {
+            QCOMPARE(FilesIn(view.folder), written);
+        } else {
+            const QString result = view.folder + QStringLiteral("Described.mp4");
+            QProcess probe;
+            probe.start(testsupport::Tool("ffprobe"),
+                        {"-v", "error", "-select_streams", "s", "-show_entries", "stream_tags=language", "-of",
+                         "csv=p=0", result});
+            QVERIFY(probe.waitForFinished(60000));
+            QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), written);
+            QVERIFY(testsupport::StreamKinds(result).contains(QStringLiteral("video")));
+        }
         QCOMPARE(JobFoldersLeft(), QString());
     }
 

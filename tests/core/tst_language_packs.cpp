@@ -226,12 +226,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 33);
-        QCOMPARE(MessageTexts().size(), 114);
+        QCOMPARE(WindowTexts().size(), 34);
+        QCOMPARE(MessageTexts().size(), 117);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 147);
+        QCOMPARE(keys.size(), 151);
     }
 
     // A file error in German, filled with the file and the system's reason.

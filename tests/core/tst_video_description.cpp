@@ -3,6 +3,7 @@
 #include "core/encoder/OutputProfiles.h"
 #include "core/text/Translator.h"
 #include "core/youtubedl/FormatSelector.h"
+#include "core/youtubedl/SubtitleChoice.h"
 #include "core/youtubedl/VideoDescription.h"
 #include "core/youtubedl/YoutubeDlReasons.h"
 #include "CoreTestSupport.h"
@@ -131,6 +132,69 @@ private slots:
         QCOMPARE(description.streams[0].chunkSize, 0);
         QVERIFY(description.streams[0].headers.isEmpty());
         QVERIFY(!description.streams[0].IsPlaylist());
+    }
+
+    // Chapters in order and within the video (overlapping, empty, reversed
+    // or late ones dropped); one subtitle track per language and kind,
+    // WebVTT before SubRip, only from the web and only as text FFmpeg reads.
+    void chaptersAndSubtitles()
+    {
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription(
+                     "{\"url\": \"https://a.example/v\", \"duration\": 60,"
+                     "\"chapters\": [{\"start_time\": 0, \"end_time\": 20, \"title\": \" Intro\\n\"},"
+                     "{\"start_time\": 10, \"end_time\": 30, \"title\": \"overlaps\"},"
+                     "{\"start_time\": 20, \"end_time\": 20, \"title\": \"empty\"},"
+                     "{\"start_time\": 20, \"end_time\": 90, \"title\": \"Rest\"},"
+                     "{\"start_time\": 70, \"end_time\": 80, \"title\": \"after the end\"}],"
+                     "\"subtitles\": {\"de\": [{\"ext\": \"srt\", \"url\": \"https://s.example/de.srt\"},"
+                     "{\"ext\": \"vtt\", \"url\": \"https://s.example/de.vtt\"}],"
+                     "\"fr\": [{\"ext\": \"json3\", \"url\": \"https://s.example/fr.json3\"}],"
+                     "\"es\": [{\"ext\": \"vtt\", \"url\": \"file:///etc/passwd\"}]},"
+                     "\"automatic_captions\": {\"en\": [{\"ext\": \"vtt\", \"url\": \"https://s.example/en.vtt\"}]},"
+                     "\"http_headers\": {\"User-Agent\": \"UA\"}}",
+                     description)
+                     .InEnglish(),
+                 QString());
+        QCOMPARE(description.chapters,
+                 (QList<VideoChapter>{{0, 20, QStringLiteral("Intro")}, {20, 60, QStringLiteral("Rest")}}));
+        QCOMPARE(description.subtitles.size(), 2);
+        QCOMPARE(description.subtitles[0].language, QStringLiteral("de"));
+        QCOMPARE(description.subtitles[0].url, QStringLiteral("https://s.example/de.vtt"));
+        QVERIFY(!description.subtitles[0].automatic);
+        QCOMPARE(description.subtitles[1].language, QStringLiteral("en"));
+        QVERIFY(description.subtitles[1].automatic);
+        QCOMPARE(description.headers, (QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "UA"}}));
+    }
+
+    // One track per wanted language, in their order: the video's own, else
+    // (when allowed) the automatic one; a language takes its regional forms.
+    void subtitleChoice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QStringList>("chosen"); // "<language> own|auto"
+        QTest::newRow("none") << 0 << QStringList{"de", "en"} << QStringList();
+        QTest::newRow("own only") << 1 << QStringList{"de", "en"} << QStringList{"de own"};
+        QTest::newRow("own, else automatic") << 2 << QStringList{"de", "en"} << QStringList{"de own", "en auto"};
+        QTest::newRow("a regional form") << 1 << QStringList{"pt"} << QStringList{"pt-BR own"};
+        QTest::newRow("twice the same language") << 2 << QStringList{"en", "en"} << QStringList{"en auto"};
+        QTest::newRow("none in the language") << 2 << QStringList{"ja"} << QStringList();
+    }
+    void subtitleChoice()
+    {
+        QFETCH(int, kind);
+        QFETCH(QStringList, languages);
+        QFETCH(QStringList, chosen);
+        const QList<SubtitleTrack> offered{{"de-AT", "https://s.example/1", "vtt", false},
+                                           {"de", "https://s.example/2", "vtt", false},
+                                           {"pt-BR", "https://s.example/3", "vtt", false},
+                                           {"de", "https://s.example/4", "vtt", true},
+                                           {"en", "https://s.example/5", "vtt", true}};
+        QStringList taken;
+        for (const SubtitleTrack &track : ChooseSubtitles(offered, static_cast<SubtitleKind>(kind), languages))
+            taken << track.language + (track.automatic ? QStringLiteral(" auto") : QStringLiteral(" own"));
+        QCOMPARE(taken, chosen);
     }
 
     // What the saved file's tags take from the description: the artist the

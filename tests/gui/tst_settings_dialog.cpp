@@ -357,6 +357,24 @@ private slots:
         QVERIFY(!ui->cbxNotifyOnNewVersion->isChecked());
     }
 
+    // Subtitles: the choice is kept; their languages are the chosen pack's,
+    // then English.
+    void subtitleChoices()
+    {
+        WritePack(QStringLiteral("Deutsch.ini"), {{QStringLiteral("sSub1"), QStringLiteral("Keine")}});
+        testsupport::WriteSettingsFile("cbLang=sz:Deutsch\ncbSubtitles=dword:2\n");
+        Start();
+        SettingsDialog &settings = windows->Settings();
+        QCOMPARE(settings.Subtitles(), SubtitleKind::OwnElseAutomatic);
+        QCOMPARE(settings.SubtitleLanguages(), (QStringList{"de", "en"}));
+        auto *subtitles = settings.findChild<QComboBox *>(QStringLiteral("cbSubtitles"));
+        subtitles->setCurrentIndex(1);
+        emit subtitles->activated(1);
+        QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("cbSubtitles")), 1);
+        QCOMPARE(settings.Subtitles(), SubtitleKind::Own);
+        QCOMPARE(subtitles->itemText(0), QStringLiteral("Keine"));
+    }
+
     // A failed video updates youtube-dl by itself only with the box ticked,
     // and not within an hour of the last update.
     void mendingFollowsTheSetting_data()
@@ -416,15 +434,16 @@ private slots:
         QTest::newRow("cbxMendYoutubeDl") << "cbxMendYoutubeDl" << QRect(24, 128, 409, 17);
         QTest::newRow("Bevel1") << "Bevel1" << QRect(0, 168, 537, 2);
         QTest::newRow("cbLang") << "cbLang" << QRect(24, 215, 201, 21);
-        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 260, 476, 2);
-        QTest::newRow("lstFollowed") << "lstFollowed" << QRect(24, 290, 320, 64);
-        QTest::newRow("btnUnfollow") << "btnUnfollow" << QRect(356, 290, 97, 25);
-        QTest::newRow("Bevel4") << "Bevel4" << QRect(0, 366, 476, 2);
-        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 378, 428, 30);
-        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 410, 428, 30);
-        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 446, 150, 25);
-        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 513, 476, 2);
-        QTest::newRow("Panel1") << "Panel1" << QRect(0, 515, 476, 57);
+        QTest::newRow("cbSubtitles") << "cbSubtitles" << QRect(24, 271, 425, 21);
+        QTest::newRow("Bevel3") << "Bevel3" << QRect(0, 312, 476, 2);
+        QTest::newRow("lstFollowed") << "lstFollowed" << QRect(24, 342, 320, 64);
+        QTest::newRow("btnUnfollow") << "btnUnfollow" << QRect(356, 342, 97, 25);
+        QTest::newRow("Bevel4") << "Bevel4" << QRect(0, 418, 476, 2);
+        QTest::newRow("lblYoutubeDl") << "lblYoutubeDl" << QRect(24, 430, 428, 30);
+        QTest::newRow("lblJsRuntime") << "lblJsRuntime" << QRect(24, 462, 428, 30);
+        QTest::newRow("btnUpdateYoutubeDl") << "btnUpdateYoutubeDl" << QRect(24, 498, 150, 25);
+        QTest::newRow("Bevel2") << "Bevel2" << QRect(0, 565, 476, 2);
+        QTest::newRow("Panel1") << "Panel1" << QRect(0, 567, 476, 57);
         QTest::newRow("btnOK") << "btnOK" << QRect(24, 16, 97, 25);
     }
     void layout()
@@ -440,7 +459,7 @@ private slots:
     void windowProperties()
     {
         auto *ui = Start();
-        QCOMPARE(windows->Settings().size(), QSize(476, 572));
+        QCOMPARE(windows->Settings().size(), QSize(476, 624));
         QCOMPARE(windows->Settings().minimumSize(), windows->Settings().maximumSize());
         const Qt::WindowFlags flags = windows->Settings().windowFlags();
         QVERIFY(flags & Qt::WindowCloseButtonHint);
@@ -456,6 +475,10 @@ private slots:
         QVERIFY(!ui->cbxAlwaysEncode->isChecked());
         QCOMPARE(ui->cbxAlwaysEncode->text(), QStringLiteral("Always encode with the profile's settings (slower)"));
         QVERIFY(ui->cbxMendYoutubeDl->isChecked());
+        auto *subtitles = windows->Settings().findChild<QComboBox *>(QStringLiteral("cbSubtitles"));
+        QCOMPARE(subtitles->accessibleName(), QStringLiteral("Subtitles"));
+        QCOMPARE(subtitles->currentText(), QStringLiteral("None"));
+        QCOMPARE(subtitles->count(), 3);
         QCOMPARE(ui->cbxMendYoutubeDl->text(), QStringLiteral("Update youtube-dl by itself when a video fails"));
 
         QList<QWidget *> order{ui->CheckBox1};

@@ -247,4 +247,20 @@ bool ProcessInFileAlive(const QString &pidFile)
     return isNumber && id > 0 && ProcessAlive(id);
 }
 
+QStringList MediaChapters(const QString &path)
+{
+    QProcess probe;
+    probe.start(Tool("ffprobe"), {"-v", "error", "-show_chapters", "-of", "json", path});
+    probe.waitForFinished(60000);
+    QStringList titles;
+    const QJsonArray chapters =
+        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value(QLatin1String("chapters")).toArray();
+    for (const QJsonValue &value : chapters) {
+        const QJsonObject chapter = value.toObject();
+        titles << QString::number(qRound64(chapter.value(QLatin1String("start_time")).toString().toDouble() * 1000))
+                + u' ' + chapter.value(QLatin1String("tags")).toObject().value(QLatin1String("title")).toString();
+    }
+    return titles;
+}
+
 } // namespace testsupport

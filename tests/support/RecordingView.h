@@ -29,6 +29,8 @@ public:
     QString jsRuntime;
     bool tags = true;
     bool alwaysEncode = false;
+    SubtitleKind subtitleKind = SubtitleKind::None;
+    QStringList subtitleLanguages;
     // What updating youtube-dl for a failed video does; none: it may not.
     std::function<bool(std::function<void(bool newest)>)> mend;
 
@@ -56,6 +58,8 @@ public:
     QString JsRuntimeChoice() const override { return jsRuntime; }
     bool WriteTags() const override { return tags; }
     bool AlwaysEncode() const override { return alwaysEncode; }
+    SubtitleKind Subtitles() const override { return subtitleKind; }
+    QStringList SubtitleLanguages() const override { return subtitleLanguages; }
 };
 
 } // namespace testsupport

@@ -64,3 +64,9 @@ QString SetFileAside(const QString &path)
     QFile::remove(aside);
     return QFile::rename(path, aside) ? aside : QString();
 }
+
+bool IsRunnableFile(const QString &path)
+{
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && file.isExecutable();
+}

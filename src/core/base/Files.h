@@ -15,6 +15,9 @@ QByteArray LoadFileAsText(const QString &path);
 // system's reason.
 QString CreateEmptyFile(const QString &path);
 
+// Whether the path names a file that may be run.
+bool IsRunnableFile(const QString &path);
+
 // Moves a damaged file out of the way, the time in its name
 // ("<path>.damaged-yyyyMMdd-HHmmss"); its new path, empty when it could not.
 QString SetFileAside(const QString &path);

@@ -167,3 +167,31 @@ QByteArray VorbisCoverMetadata(const QByteArray &jpeg, int width, int height)
     block += jpeg;
     return ";FFMETADATA1\nMETADATA_BLOCK_PICTURE=" + MetadataFileValue(block.toBase64()) + '\n';
 }
+
+QByteArray ChaptersMetadata(const QList<VideoChapter> &chapters)
+{
+    QByteArray text = ";FFMETADATA1\n";
+    for (const VideoChapter &chapter : chapters) {
+        text += "[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + QByteArray::number(qRound64(chapter.start * 1000))
+            + "\nEND=" + QByteArray::number(qRound64(chapter.end * 1000))
+            + "\ntitle=" + MetadataFileValue(CleanTagValue(chapter.title).toUtf8()) + '\n';
+    }
+    return text;
+}
+
+QStringList VorbisChapterArguments(const QList<VideoChapter> &chapters)
+{
+    QStringList arguments;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QString key = QStringLiteral("CHAPTER%1").arg(i + 1, 3, 10, QLatin1Char('0'));
+        const qint64 ms = qRound64(chapters[i].start * 1000);
+        const QString start = QStringLiteral("%1:%2:%3.%4")
+                                  .arg(ms / 3'600'000, 2, 10, QLatin1Char('0'))
+                                  .arg(ms / 60'000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+        arguments << QStringLiteral("-metadata") << key + u'=' + start << QStringLiteral("-metadata")
+                  << key + QStringLiteral("NAME=") + CleanTagValue(chapters[i].title);
+    }
+    return arguments;
+}

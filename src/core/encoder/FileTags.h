@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,13 +32,32 @@ struct CoverPicture {
     bool IsEmpty() const { return path.isEmpty(); }
 };
 
+// A chapter of the video, in seconds from its start.
+struct VideoChapter {
+    double start = 0;
+    double end = 0;
+    QString title;
+    bool operator==(const VideoChapter &) const = default;
+};
+
+// FFmpeg's metadata file that carries the chapters and their titles.
+QByteArray ChaptersMetadata(const QList<VideoChapter> &chapters);
+
 // What the conversion writes of the video into the file. Without tags the
 // file carries none from the downloaded stream either.
 struct FileTagging {
     bool write = false;
     FileTags tags;
     CoverPicture cover; // empty: none
+    QList<VideoChapter> chapters;
+    // The chapters as FFmpeg's metadata file, for the formats that take
+    // them from one (all but Ogg, where they are Vorbis comments).
+    QString chaptersPath;
 };
+
+// The Vorbis comments that carry the chapters in Ogg ("CHAPTER001" with its
+// start, "CHAPTER001NAME" with its title), each as "-metadata key=value".
+QStringList VorbisChapterArguments(const QList<VideoChapter> &chapters);
 
 // The width and height of a JPEG's frame; {0, 0} when it is no JPEG.
 std::pair<int, int> JpegSize(const QByteArray &jpeg);

@@ -454,6 +454,9 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
         + volume + QLatin1Char(' ') + profile.arguments;
     const bool cover = tagging && tagging->write && !tagging->cover.IsEmpty() && profile.cover != CoverStyle::None;
     const bool attachedPicture = cover && profile.cover == CoverStyle::AttachedPicture;
+    // Ogg takes its chapters as Vorbis comments, the others from a metadata file.
+    const bool chapters = tagging && tagging->write && !tagging->chapters.isEmpty() && !tagging->chaptersPath.isEmpty()
+        && TakesChapters(profile) && profile.extension != QLatin1String("ogg");
     // The line is split before the paths go in, so no character of a path
     // (a double quote among them) is read as part of the line.
     const QStringList split = SplitCommandLine(line);
@@ -464,6 +467,9 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
             arguments << EncoderInputArguments(inputs, !attachedPicture);
             if (cover)
                 arguments << CoverInputArguments(profile.cover, tagging->cover);
+            if (chapters)
+                arguments << QStringLiteral("-f") << QStringLiteral("ffmetadata") << QStringLiteral("-i")
+                          << tagging->chaptersPath;
             if (attachedPicture)
                 arguments << AttachedPictureMaps(profile, inputs.size());
             ++i;
@@ -488,9 +494,27 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
     }
     if (tagging) {
         const QString last = arguments.takeLast();
-        arguments << TagArguments(profile, *tagging, cover, inputs.size()) << last;
+        QStringList tags = TagArguments(profile, *tagging, cover, inputs.size());
+        if (chapters) {
+            // "-map_metadata -1" would drop the chapters' titles too.
+            tags.replace(0, QStringLiteral("-map_metadata:g"));
+            tags.insert(2, QStringLiteral("-map_metadata:s"));
+            tags.insert(3, QStringLiteral("-1"));
+            const bool coverInput = cover && profile.cover != CoverStyle::Attachment;
+            tags << QStringLiteral("-map_chapters") << QString::number(inputs.size() + (coverInput ? 1 : 0));
+        }
+        if (tagging->write && TakesChapters(profile) && profile.extension == QLatin1String("ogg"))
+            tags << VorbisChapterArguments(tagging->chapters);
+        arguments << tags << last;
     }
     return BuildConfig::EncoderHasXvid ? arguments : XvidStandIn(arguments);
+}
+
+bool TakesChapters(const OutputProfile &profile)
+{
+    static const QStringList formats{QStringLiteral("mp4"), QStringLiteral("mkv"), QStringLiteral("webm"),
+                                     QStringLiteral("mp3"), QStringLiteral("ogg")};
+    return formats.contains(profile.extension);
 }
 
 QStringList XvidStandIn(QStringList arguments)

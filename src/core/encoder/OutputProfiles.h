@@ -104,6 +104,10 @@ QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, c
 QStringList EncoderArgumentsFor(const OutputProfile &profile, int volumeIndex, const QString &source,
                                 const QString &destination);
 
+// Whether the profile's files keep chapters with their titles (MP4, Matroska,
+// WebM, MP3 as ID3 chapters, Ogg).
+bool TakesChapters(const OutputProfile &profile);
+
 // The arguments with FFmpeg's own MPEG-4 encoder, tagged XVID, in place of
 // libxvid: for an FFmpeg built without Xvid.
 QStringList XvidStandIn(QStringList arguments);

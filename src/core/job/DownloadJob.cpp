@@ -16,6 +16,7 @@
 #include "core/job/VideoLink.h"
 #include "core/net/PageFetch.h"
 #include "core/net/PlaylistHostCheck.h"
+#include "core/net/SmallFetch.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
 #include "core/youtubedl/FormatSelector.h"
@@ -56,6 +57,12 @@ bool Mendable(const StepOutcome &outcome)
 
 } // namespace
 
+int &SubtitleTimeLimitMs()
+{
+    static int limit = 30000;
+    return limit;
+}
+
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
     : VideoJob(parent), view_(view), choices_(choices), translator_(translator)
 {
@@ -80,6 +87,8 @@ DownloadJob::~DownloadJob()
     youtubeDl_.reset();
     transfer_.reset();
     cover_.reset();
+    subtitleFetch_.reset();
+    subtitleRun_.reset();
     probes_.clear();
     const bool converting = encoder_ != nullptr;
     encoder_.reset();
@@ -185,6 +194,12 @@ void DownloadJob::EndCurrentStep()
         break;
     case JobStep::Cover:
         cover_->Stop();
+        break;
+    case JobStep::Subtitles:
+        if (subtitleFetch_)
+            subtitleFetch_->Stop();
+        if (subtitleRun_)
+            subtitleRun_->Stop();
         break;
     case JobStep::Probe:
         for (const auto &[index, probe] : probes_)
@@ -507,12 +522,22 @@ void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsH
 
 void DownloadJob::StartTagging()
 {
-    tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}};
+    tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}, {}};
+    if (tagging_.write && TakesChapters(profile_) && !description_.chapters.isEmpty()) {
+        // Without its chapters the file is still whole: no word when they cannot be written.
+        const QString chapters = folder_->Path() + QStringLiteral("chapters.ffmetadata");
+        QFile file(chapters);
+        const QByteArray text = ChaptersMetadata(description_.chapters);
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+            tagging_.chaptersPath = chapters;
+        tagging_.chapters = description_.chapters;
+    }
+    subtitlesToFetch_ = ChooseSubtitles(description_.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
     if (tagging_.write && profile_.cover != CoverStyle::None && !description_.coverUrl.isEmpty()) {
         FetchCover();
         return;
     }
-    ProbeStreams();
+    FetchNextSubtitle();
 }
 
 void DownloadJob::FetchCover()
@@ -534,7 +559,84 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
         return;
     }
     tagging_.cover = cover;
-    ProbeStreams();
+    FetchNextSubtitle();
+}
+
+// The chosen subtitles one after the other; one that cannot be had is left out.
+void DownloadJob::FetchNextSubtitle()
+{
+    if (subtitlesToFetch_.isEmpty()) {
+        ProbeStreams();
+        return;
+    }
+    SetStep(JobStep::Subtitles);
+    const SubtitleTrack track = subtitlesToFetch_.takeFirst();
+    if (subtitleFetch_)
+        subtitleFetch_.release()->deleteLater();
+    subtitleFetch_ = std::make_unique<SmallFetch>();
+    connect(subtitleFetch_.get(), &SmallFetch::Finished, this,
+            [this, track](const QByteArray &body) { SubtitleFetched(track, body); });
+    subtitleFetch_->Start(track.url, description_.headers, SubtitleSizeLimit, SubtitleTimeLimitMs());
+}
+
+void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &body)
+{
+    if (step_ != JobStep::Subtitles)
+        return;
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
+    const QString path = folder_->Path() + QStringLiteral("subtitles-%1.%2").arg(subtitles_.size()).arg(track.ext);
+    QFile file(path);
+    if (!body.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
+        subtitles_ << SubtitleFile{path, track.language};
+    FetchNextSubtitle();
+}
+
+// Into the file when its format takes text tracks, else beside it as
+// SubRip files; a subtitle that FFmpeg cannot read leaves the file as it is.
+void DownloadJob::WriteSubtitles()
+{
+    SetStep(JobStep::Subtitles);
+    subtitleCommands_.clear();
+    if (!EmbeddedSubtitleCodec(profile_).isEmpty()) {
+        subtitleCommands_ << SubtitleEmbeddingArguments(profile_, partial_, subtitles_,
+                                                        partial_ + QStringLiteral(".subtitled"));
+    } else {
+        for (const SubtitleFile &subtitle : subtitles_)
+            subtitleCommands_ << SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language));
+    }
+    RunNextSubtitleCommand();
+}
+
+void DownloadJob::RunNextSubtitleCommand()
+{
+    if (state_.StopOrCloseRequested()) {
+        QFile::remove(partial_ + QStringLiteral(".subtitled"));
+        ConversionCleanUp(StepOutcome::Stop());
+        return;
+    }
+    if (subtitleCommands_.isEmpty()) {
+        SubtitlesWritten();
+        return;
+    }
+    if (subtitleRun_)
+        subtitleRun_.release()->deleteLater();
+    subtitleRun_ = std::make_unique<ConsoleRun>();
+    connect(subtitleRun_.get(), &ConsoleRun::Finished, this, &DownloadJob::RunNextSubtitleCommand);
+    subtitleRun_->Start(GetEncoderProgram(), subtitleCommands_.takeFirst(), folder_->Path());
+}
+
+void DownloadJob::SubtitlesWritten()
+{
+    const QString subtitled = partial_ + QStringLiteral(".subtitled");
+    if (QFileInfo::exists(subtitled)) {
+        if (subtitleRun_->ExitCode() != 0 || GetFileSize64(subtitled) <= SmallestResultBytes
+            || !ReplaceFileWith(subtitled, partial_).isEmpty())
+            QFile::remove(subtitled);
+    }
+    ConversionEnded(StepOutcome::Success());
 }
 
 // A fetched file is probed as soon as it is there, beside the next transfer,
@@ -667,6 +769,10 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
         CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
+    if (!subtitles_.isEmpty() && !std::exchange(subtitlesWritten_, true)) {
+        WriteSubtitles();
+        return;
+    }
     if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
         ConversionCleanUp(
             StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
@@ -758,15 +864,21 @@ void DownloadJob::Done(const StepOutcome &outcome)
     state_.running = false;
     askedAgain_ = false;
     addressRenewed_ = false;
+    subtitlesToFetch_.clear();
+    subtitles_.clear();
+    subtitleCommands_.clear();
+    subtitlesWritten_ = false;
     downloads_.clear();
     DropProbes();
     description_ = VideoDescription();
     fetchedBytes_ = 0;
     partial_.clear();
     // The objects of the steps may be the ones whose signal brought us here.
-    for (QObject *finished : {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
-                              static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
-                              static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release())}) {
+    for (QObject *finished :
+         {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
+          static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
+          static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release()),
+          static_cast<QObject *>(subtitleFetch_.release()), static_cast<QObject *>(subtitleRun_.release())}) {
         if (finished)
             finished->deleteLater();
     }

@@ -2,6 +2,7 @@
 
 #include "core/encoder/OutputProfiles.h"
 #include "core/encoder/StreamCopy.h"
+#include "core/encoder/SubtitleArguments.h"
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
@@ -27,6 +28,7 @@ class JobChoices;
 class JobFolder;
 class JobView;
 class PageFetch;
+class SmallFetch;
 class PlaylistHostCheck;
 class Translator;
 
@@ -34,6 +36,10 @@ class Translator;
 // pause, and the longest pause it takes from the service, in seconds.
 inline constexpr int DefaultRateLimitWait = 60;
 inline constexpr int LongestRateLimitWait = 3600;
+
+// The largest subtitle file taken, and how long fetching one may take.
+inline constexpr qint64 SubtitleSizeLimit = 4 * 1024 * 1024;
+int &SubtitleTimeLimitMs();
 
 // The sound played when a job or a queue has ended well.
 QString CompletionSoundPath();
@@ -95,6 +101,11 @@ private:
     void StartTagging();
     void FetchCover();
     void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
+    void FetchNextSubtitle();
+    void SubtitleFetched(const SubtitleTrack &track, const QByteArray &body);
+    void WriteSubtitles();
+    void RunNextSubtitleCommand();
+    void SubtitlesWritten();
     void ProbeFile(qsizetype index);
     void ProbeStreams();
     void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
@@ -145,6 +156,14 @@ private:
     std::unique_ptr<ProgressSink> streamHalves_[2];
     std::unique_ptr<PlaylistHostCheck> hostCheck_;
     std::unique_ptr<CoverFetch> cover_;
+    // The subtitles still to fetch, those fetched, and FFmpeg's runs that
+    // write them into the file or beside it.
+    QList<SubtitleTrack> subtitlesToFetch_;
+    std::unique_ptr<SmallFetch> subtitleFetch_;
+    QList<SubtitleFile> subtitles_;
+    QList<QStringList> subtitleCommands_;
+    std::unique_ptr<ConsoleRun> subtitleRun_;
+    bool subtitlesWritten_ = false;
     // Each fetched file's probe, and what the finished ones told, by input.
     std::map<qsizetype, std::unique_ptr<MediaProbe>> probes_;
     QMap<qsizetype, MediaFacts> probed_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encoder/OutputProfiles.h"
+#include "core/youtubedl/SubtitleChoice.h"
 
 #include <QString>
 
@@ -25,6 +26,9 @@ public:
     // Whether every stream is encoded with the profile's settings, even one
     // that already is what the profile makes (slower).
     virtual bool AlwaysEncode() const { return false; }
+    // Which subtitles the file takes, and the languages wanted, in order.
+    virtual SubtitleKind Subtitles() const { return SubtitleKind::None; }
+    virtual QStringList SubtitleLanguages() const { return {}; }
     // Whether a file must stay as it is (a queue's own result of this run):
     // the job then saves beside it under a free name.
     virtual bool KeepsFile(const QString &) const { return false; }

@@ -23,6 +23,7 @@ enum class JobStep {
     ConversionTurn, // fetched, waiting while another video converts
     PlaylistHosts,
     Cover,
+    Subtitles, // fetched before the conversion, written into the file after it
     Probe,
     Conversion,
     Finishing
@@ -31,8 +32,8 @@ enum class JobStep {
 // Whether the step belongs to the conversion (its preparation included).
 inline bool IsConversionStep(JobStep step)
 {
-    return step == JobStep::PlaylistHosts || step == JobStep::Cover || step == JobStep::Probe
-        || step == JobStep::Conversion;
+    return step == JobStep::PlaylistHosts || step == JobStep::Cover || step == JobStep::Subtitles
+        || step == JobStep::Probe || step == JobStep::Conversion;
 }
 
 // What a queue asks of the job that saves one of its videos: DownloadJob,

@@ -21,6 +21,7 @@ inline const QString NotifyNewVersion = QStringLiteral("cbxNotifyOnNewVersion");
 inline const QString WriteTags = QStringLiteral("cbxWriteTags");
 inline const QString AlwaysEncode = QStringLiteral("cbxAlwaysEncode");
 inline const QString MendYoutubeDl = QStringLiteral("cbxMendYoutubeDl");
+inline const QString Subtitles = QStringLiteral("cbSubtitles");
 inline const QString LastUpdateCheck = QStringLiteral("LastUpdateCheck");
 inline const QString CookiesBrowser = QStringLiteral("cbCookiesBrowser");
 // Where yt-dlp's releases are looked up, the last daily try to update it and

@@ -50,6 +50,7 @@ const QList<LanguageText> &WindowTexts()
          QStringLiteral("Update youtube-dl by itself when a video fails")},
         {QStringLiteral("FrmSettings.lblFollowed.Caption"), QStringLiteral("Followed playlists:")},
         {QStringLiteral("FrmSettings.btnUnfollow.Caption"), QStringLiteral("Stop following")},
+        {QStringLiteral("FrmSettings.lblSubtitles.Caption"), QStringLiteral("Subtitles:")},
     };
     return texts;
 }
@@ -233,6 +234,10 @@ const LanguageText PlaylistAllSaved{QStringLiteral("sList16"),
 const LanguageText FollowedQueued{QStringLiteral("sFollow1"), QStringLiteral("New videos of followed playlists: %1")};
 const LanguageText NotFollowed{QStringLiteral("sFollow2"), QStringLiteral("The playlist cannot be followed: %1")};
 const LanguageText FollowedRow{QStringLiteral("sFollow3"), QStringLiteral("%1 \u2013 %2, into %3")};
+const LanguageText NoSubtitles{QStringLiteral("sSub1"), QStringLiteral("None")};
+const LanguageText OwnSubtitles{QStringLiteral("sSub2"), QStringLiteral("The video's own")};
+const LanguageText OwnElseAutomaticSubtitles{QStringLiteral("sSub3"),
+                                             QStringLiteral("The video's own, else automatic")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
                                          QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText MendingYoutubeDl{QStringLiteral("sMend1"), QStringLiteral("Updating youtube-dl...")};
@@ -358,6 +363,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::FollowedQueued,
         Texts::NotFollowed,
         Texts::FollowedRow,
+        Texts::NoSubtitles,
+        Texts::OwnSubtitles,
+        Texts::OwnElseAutomaticSubtitles,
         Texts::MendingYoutubeDl,
         Texts::NewestYoutubeDlTried,
         Texts::WaitingForService,

@@ -141,6 +141,10 @@ extern const LanguageText PlaylistAllSaved;
 extern const LanguageText FollowedQueued; // %1 the playlists' titles
 extern const LanguageText NotFollowed;    // %1 why
 extern const LanguageText FollowedRow;    // %1 title, %2 profile, %3 folder
+// The subtitles setting's choices.
+extern const LanguageText NoSubtitles;
+extern const LanguageText OwnSubtitles;
+extern const LanguageText OwnElseAutomaticSubtitles;
 // youtube-dl updated by itself after a video failed.
 extern const LanguageText MendingYoutubeDl;
 extern const LanguageText NewestYoutubeDlTried;

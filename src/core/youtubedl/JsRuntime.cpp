@@ -1,5 +1,6 @@
 #include "core/youtubedl/JsRuntime.h"
 
+#include "core/base/Files.h"
 #include "core/base/Processes.h"
 #include "core/base/ProgramVersion.h"
 #include "core/youtubedl/YoutubeDlRelease.h"
@@ -21,12 +22,6 @@ struct Candidate {
     JsRuntimeKind kind;
     QString program;
 };
-
-bool IsRunnableFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return !path.isEmpty() && file.isFile() && file.isExecutable();
-}
 
 QList<Candidate> Candidates(const QString &chosen)
 {

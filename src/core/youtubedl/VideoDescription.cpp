@@ -58,6 +58,19 @@ bool IsWebAddress(const QString &address)
         && (parsed.scheme() == QLatin1String("http") || parsed.scheme() == QLatin1String("https"));
 }
 
+// The headers that cannot break a request.
+QList<QPair<QByteArray, QByteArray>> HeadersOf(const QJsonObject &headers)
+{
+    QList<QPair<QByteArray, QByteArray>> taken;
+    for (auto header = headers.begin(); header != headers.end(); ++header) {
+        const QByteArray name = header.key().toLatin1();
+        const QByteArray value = header.value().toString().toUtf8();
+        if (header.value().isString() && IsSafeHeader(name, value))
+            taken.append({name, value});
+    }
+    return taken;
+}
+
 // One chosen format; empty on success, otherwise why it cannot be used.
 Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
 {
@@ -67,13 +80,7 @@ Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
     stream.url = url;
     stream.protocol = format.value(QLatin1String("protocol")).toString();
     stream.ext = format.value(QLatin1String("ext")).toString();
-    const QJsonObject headers = format.value(QLatin1String("http_headers")).toObject();
-    for (auto header = headers.begin(); header != headers.end(); ++header) {
-        const QByteArray name = header.key().toLatin1();
-        const QByteArray value = header.value().toString().toUtf8();
-        if (header.value().isString() && IsSafeHeader(name, value))
-            stream.headers.append({name, value});
-    }
+    stream.headers = HeadersOf(format.value(QLatin1String("http_headers")).toObject());
     stream.chunkSize = std::max<qint64>(
         WholeNumber(
             format.value(QLatin1String("downloader_options")).toObject().value(QLatin1String("http_chunk_size"))),
@@ -149,6 +156,52 @@ bool StreamFormat::IsPlaylist() const
         || protocol == QLatin1String("http_dash_segments") || protocol.startsWith(QLatin1String("dash"));
 }
 
+namespace {
+
+// The chapters in order, each at least a millisecond long and within the
+// video (when its length is known); titles cleaned of control characters.
+QList<VideoChapter> ChaptersOf(const QJsonObject &video, double duration)
+{
+    QList<VideoChapter> chapters;
+    for (const QJsonValue &value : video.value(QLatin1String("chapters")).toArray()) {
+        const QJsonObject chapter = value.toObject();
+        VideoChapter read{chapter.value(QLatin1String("start_time")).toDouble(-1),
+                          chapter.value(QLatin1String("end_time")).toDouble(-1),
+                          chapter.value(QLatin1String("title")).toString().simplified()};
+        if (duration > 0)
+            read.end = std::min(read.end, duration);
+        const double after = chapters.isEmpty() ? 0 : chapters.last().end;
+        if (!std::isfinite(read.start) || !std::isfinite(read.end) || read.start < after - 0.001
+            || read.end - read.start < 0.001 || chapters.size() >= ChapterLimit)
+            continue;
+        chapters << read;
+    }
+    return chapters;
+}
+
+// One track per language: WebVTT when offered, else SubRip.
+QList<SubtitleTrack> SubtitlesOf(const QJsonObject &languages, bool automatic)
+{
+    QList<SubtitleTrack> tracks;
+    for (auto it = languages.begin(); it != languages.end() && tracks.size() < SubtitleLanguageLimit; ++it) {
+        SubtitleTrack best;
+        for (const QJsonValue &value : it.value().toArray()) {
+            const QJsonObject format = value.toObject();
+            const QString ext = format.value(QLatin1String("ext")).toString();
+            const QString url = format.value(QLatin1String("url")).toString();
+            if ((ext != QLatin1String("vtt") && ext != QLatin1String("srt")) || !IsWebAddress(url))
+                continue;
+            if (best.url.isEmpty() || (ext == QLatin1String("vtt") && best.ext != QLatin1String("vtt")))
+                best = {it.key(), url, ext, automatic};
+        }
+        if (!best.url.isEmpty())
+            tracks << best;
+    }
+    return tracks;
+}
+
+} // namespace
+
 Message ReadVideoDescription(const QByteArray &json, VideoDescription &description)
 {
     description = VideoDescription();
@@ -185,5 +238,9 @@ Message ReadVideoDescription(const QByteArray &json, VideoDescription &descripti
     if (const QString page = video.value(QLatin1String("webpage_url")).toString(); IsWebAddress(page))
         description.webAddress = page;
     description.coverUrl = CoverUrlOf(video);
+    description.chapters = ChaptersOf(video, description.durationSeconds);
+    description.subtitles = SubtitlesOf(video.value(QLatin1String("subtitles")).toObject(), false)
+        + SubtitlesOf(video.value(QLatin1String("automatic_captions")).toObject(), true);
+    description.headers = HeadersOf(video.value(QLatin1String("http_headers")).toObject());
     return {};
 }

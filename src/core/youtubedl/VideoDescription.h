@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/encoder/FileTags.h"
 #include "core/text/LanguagePack.h"
 
 #include <QByteArray>
@@ -24,6 +25,14 @@ struct StreamFormat {
     bool IsPlaylist() const;
 };
 
+// A subtitle track the service offers: its own, or made automatically.
+struct SubtitleTrack {
+    QString language; // as the service names it: "en", "de", "pt-BR" ...
+    QString url;      // http or https
+    QString ext;      // "vtt" or "srt"
+    bool automatic = false;
+};
+
 // What youtube-dl says of the video: its title and length, and the one or
 // two streams chosen by the format selector (picture first when two); what
 // the saved file's tags say of it; its cover picture.
@@ -31,11 +40,19 @@ struct VideoDescription {
     QString title;
     double durationSeconds = 0;
     QList<StreamFormat> streams;
-    QString artist;     // the artist the service names, else the uploader or channel
-    QString date;       // the release or upload date as YYYY-MM-DD, or the year alone
-    QString webAddress; // the watch page
-    QString coverUrl;   // http or https; empty when there is none
+    QString artist;                 // the artist the service names, else the uploader or channel
+    QString date;                   // the release or upload date as YYYY-MM-DD, or the year alone
+    QString webAddress;             // the watch page
+    QString coverUrl;               // http or https; empty when there is none
+    QList<VideoChapter> chapters;   // in order, each within the video
+    QList<SubtitleTrack> subtitles; // one per language and kind, WebVTT preferred
+    // Headers the service expects with every request (its subtitles' too).
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
+
+// The most chapters and subtitle languages taken from a description.
+inline constexpr qsizetype ChapterLimit = 500;
+inline constexpr qsizetype SubtitleLanguageLimit = 500;
 
 // Reads youtube-dl's JSON document; empty on success, otherwise why it is
 // not a usable description. A stream whose url is not http or https is

@@ -1,5 +1,6 @@
 #include "core/youtubedl/YoutubeDlChoice.h"
 
+#include "core/base/Files.h"
 #include "core/base/Paths.h"
 #include "core/base/Processes.h"
 #include "core/base/ProgramVersion.h"
@@ -11,12 +12,6 @@
 #include <QStandardPaths>
 
 namespace {
-
-bool IsRunnableFile(const QString &path)
-{
-    const QFileInfo file(path);
-    return file.isFile() && file.isExecutable();
-}
 
 // The first line of what "--version" printed, when it is a plain version.
 QString VersionFromOutput(const QString &output)
