@@ -97,6 +97,16 @@ bool WindowJobView::AlwaysEncode() const
     return settings_ && settings_->AlwaysEncode();
 }
 
+QString WindowJobView::PartFrom() const
+{
+    return ui_->edFrom->text();
+}
+
+QString WindowJobView::PartTo() const
+{
+    return ui_->edTo->text();
+}
+
 SubtitleKind WindowJobView::Subtitles() const
 {
     return settings_ ? settings_->Subtitles() : SubtitleKind::None;

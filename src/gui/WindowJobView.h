@@ -40,6 +40,8 @@ public:
     bool WriteTags() const override;
     bool AlwaysEncode() const override;
     SubtitleKind Subtitles() const override;
+    QString PartFrom() const override;
+    QString PartTo() const override;
     QStringList SubtitleLanguages() const override;
     QString CookiesBrowser() const override;
     QString JsRuntimeChoice() const override;

@@ -92,7 +92,7 @@ bool WindowQueue::Take(const QString &text)
     return true;
 }
 
-QueueEntry WindowQueue::EntryFor(const QString &link, const QString &title) const
+QueueEntry WindowQueue::EntryFor(const QString &link, const QString &title, bool whole) const
 {
     QueueEntry entry;
     entry.link = link;
@@ -100,14 +100,19 @@ QueueEntry WindowQueue::EntryFor(const QString &link, const QString &title) cons
     entry.profileIndex = ui_->ComboBox1->currentIndex();
     entry.volumeIndex = ui_->ComboBox2->currentIndex();
     entry.folder = ui_->edOutputDir->text();
+    // A part names a time of one video: a playlist's rows are saved whole.
+    if (!whole) {
+        entry.partFrom = ui_->edFrom->text().trimmed();
+        entry.partTo = ui_->edTo->text().trimmed();
+    }
     return entry;
 }
 
-void WindowQueue::AddLinks(const QStringList &links, const QStringList &titles)
+void WindowQueue::AddLinks(const QStringList &links, const QStringList &titles, bool whole)
 {
     QList<QueueEntry> entries;
     for (qsizetype i = 0; i < links.size(); ++i)
-        entries << EntryFor(links[i], titles.value(i));
+        entries << EntryFor(links[i], titles.value(i), whole);
     // The box is free for the next links; the rows show these.
     ui_->edURL->clear();
     Enqueue(entries);
@@ -192,7 +197,7 @@ void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure
         links << entry.link;
         titles << entry.title;
     }
-    AddLinks(links, titles);
+    AddLinks(links, titles, true);
 }
 
 WindowQueue::PlaylistChoice WindowQueue::AskAboutPlaylist(const WatchLink &link, const PlaylistDescription &playlist,

@@ -73,7 +73,8 @@ signals:
     void ListShown(bool shown);
 
 private:
-    void AddLinks(const QStringList &links, const QStringList &titles = {});
+    // Rows of the window's choices; whole: without the window's part (a playlist's).
+    void AddLinks(const QStringList &links, const QStringList &titles = {}, bool whole = false);
     // Into the queue; a word when some did not fit.
     void Enqueue(const QList<QueueEntry> &entries);
     void LookUpPlaylist(const WatchLink &link);
@@ -88,7 +89,7 @@ private:
     void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
-    QueueEntry EntryFor(const QString &link, const QString &title) const;
+    QueueEntry EntryFor(const QString &link, const QString &title, bool whole) const;
 
     QWidget *window_;
     Ui::MainWindow *ui_;

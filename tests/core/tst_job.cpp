@@ -1355,6 +1355,71 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // A part of the video: exactly that part is saved, to the frame, in a
+    // video profile and a sound one; text that is no time and a start after
+    // the end are refused before anything is fetched, a part beyond the video
+    // once youtube-dl has told its length.
+    void partOfTheVideo_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<double>("seconds"); // the saved part's length
+        QTest::addColumn<QString>("message");
+        QTest::newRow("start only, MP4") << WebHdProfile().label << "1"
+                                         << "" << 2.0 << "";
+        QTest::newRow("end only, MP4") << WebHdProfile().label << ""
+                                       << "0:02" << 2.0 << "";
+        QTest::newRow("both, MP3") << Mp3Profile().label << " 0.5"
+                                   << "0:00:02.5" << 2.0 << "";
+        QTest::newRow("no time") << Mp3Profile().label << "1:75"
+                                 << "" << 0.0 << "\"1:75\" is no time of the video: write h:mm:ss, m:ss or seconds.";
+        QTest::newRow("start after the end") << Mp3Profile().label << "2"
+                                             << "1" << 0.0 << "The part must start before it ends.";
+        QTest::newRow("beyond the video") << Mp3Profile().label << ""
+                                          << "0:10" << 0.0 << "The part goes beyond the end of the video (0:00:03).";
+    }
+    void partOfTheVideo()
+    {
+        QFETCH(QString, profile);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(double, seconds);
+        QFETCH(QString, message);
+        ServePageAndClip();
+        InstallYoutubeDl(
+            testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Part\", \"duration\": 3}\n")
+                                               .arg(server->Url(QStringLiteral("/clip.mp4")))));
+        view.profile = NamedProfile(profile);
+        view.partFrom = from;
+        view.partTo = to;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) {
+            QCOMPARE(FilesIn(view.folder), QStringList());
+            QVERIFY(server->RequestsFor(QStringLiteral("/clip.mp4")).isEmpty());
+            if (!message.contains(QLatin1String("beyond")))
+                QVERIFY(server->RequestsFor(QStringLiteral("/watch?v=clip01")).isEmpty());
+            return;
+        }
+        const QString result = view.folder + QStringLiteral("Part.") + view.profile.extension;
+        // To the frame: one picture (25 a second), or one MP3 frame and its padding.
+        if (view.profile.IsAudio()) {
+            QVERIFY2(std::abs(testsupport::MediaSeconds(result) - seconds) <= 0.05,
+                     qPrintable(QString::number(testsupport::MediaSeconds(result))));
+        } else {
+            QProcess probe;
+            probe.start(testsupport::Tool("ffprobe"),
+                        {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0",
+                         result});
+            QVERIFY(probe.waitForFinished(60000));
+            const double picture = probe.readAllStandardOutput().trimmed().toDouble();
+            QVERIFY2(std::abs(picture - seconds) <= 0.041, qPrintable(QString::number(picture)));
+        }
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // The description's subtitles are fetched with the job: into an MP4 as
     // text tracks, beside an MP3 as SubRip files; one that cannot be
     // fetched is left out without a word.

@@ -664,6 +664,8 @@ private slots:
         entries[0].title = QStringLiteral("One \"quoted\" \u2014 title");
         entries[0].result = QStringLiteral("/music/One.mp3");
         entries[4].reason = QStringLiteral("Error: Private video");
+        entries[3].partFrom = QStringLiteral("1:02");
+        entries[3].partTo = QStringLiteral("2:30.5");
         const QString path = NewPath();
         QCOMPARE(SaveQueue(entries, path), QString());
         const LoadedQueue loaded = LoadQueue(path);

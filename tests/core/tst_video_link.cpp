@@ -1,6 +1,7 @@
 #include "core/base/Text.h"
 #include "core/job/LinkOffer.h"
 #include "core/job/VideoLink.h"
+#include "core/job/VideoPart.h"
 #include "core/net/HttpRequest.h"
 #include "core/net/PageFetch.h"
 #include "CoreTestSupport.h"
@@ -20,6 +21,33 @@ class VideoLinkTest : public QObject {
     std::unique_ptr<TestHttpServer> server;
 
 private slots:
+    // The times a part of a video is given in: h:mm:ss, m:ss or seconds,
+    // each with a fraction; anything else is no time.
+    void videoTimes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("seconds"); // -1: no time
+        QTest::newRow("seconds") << "90" << 90.0;
+        QTest::newRow("m:ss") << "1:30" << 90.0;
+        QTest::newRow("h:mm:ss") << "1:02:03" << 3723.0;
+        QTest::newRow("a fraction") << "0:00:02.5" << 2.5;
+        QTest::newRow("a decimal comma") << "1,25" << 1.25;
+        QTest::newRow("blanks around") << "  7 " << 7.0;
+        QTest::newRow("seconds past a minute") << "1:75" << -1.0;
+        QTest::newRow("minutes past an hour") << "1:75:00" << -1.0;
+        QTest::newRow("words") << "abc" << -1.0;
+        QTest::newRow("negative") << "-1" << -1.0;
+        QTest::newRow("an empty field") << "1::2" << -1.0;
+        QTest::newRow("nothing") << "" << -1.0;
+    }
+    void videoTimes()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, seconds);
+        const std::optional<double> read = ParseVideoTime(text);
+        QCOMPARE(read.value_or(-1), seconds);
+    }
+
     // What the address box takes from the clipboard or a drop.
     void offeredLink_data()
     {

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QProcess>
@@ -461,6 +462,33 @@ private slots:
                 remembered.insert(file.mid(5, 2));
             QCOMPARE(saved.In(outputFolder, QStringLiteral("mp3")), remembered);
         }
+    }
+
+    // Rows queued from the box keep the window's part of the video, and are
+    // saved as that part; a playlist's rows are saved whole.
+    void rowsKeepTheirPart()
+    {
+        auto *from = windows->Main().findChild<QLineEdit *>(QStringLiteral("edFrom"));
+        auto *to = windows->Main().findChild<QLineEdit *>(QStringLiteral("edTo"));
+        QVERIFY(from && to);
+        QCOMPARE(from->accessibleName(), QStringLiteral("From"));
+        QCOMPARE(to->accessibleName(), QStringLiteral("To"));
+        from->setText(QStringLiteral("0:01"));
+        to->setText(QStringLiteral("2"));
+        Download(Link(QStringLiteral("a1")) + u' ' + Link(QStringLiteral("b2")));
+        QCOMPARE(windows->Main().Queue().Entries().size(), 2);
+        for (const QueueEntry &entry : windows->Main().Queue().Entries())
+            QCOMPARE(entry.partFrom + u'-' + entry.partTo, QStringLiteral("0:01-2"));
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
+        QVERIFY(std::abs(testsupport::MediaSeconds(outputFolder + QStringLiteral("Clip a1.mp3")) - 1.0) <= 0.05);
+
+        recorder->answer = QStringLiteral("Whole playlist");
+        Download(QStringLiteral("www.youtube.com/playlist?list=PL1"));
+        QVERIFY(QTest::qWaitFor([this] { return windows->Main().Queue().Entries().size() > 2; }, 30000));
+        for (const QueueEntry &entry : windows->Main().Queue().Entries().mid(2))
+            QVERIFY(entry.partFrom.isEmpty() && entry.partTo.isEmpty());
+        QVERIFY(WaitForSummary(2));
     }
 
     // "Follow this playlist": its videos of now are known; one it gains is

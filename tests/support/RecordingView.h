@@ -30,6 +30,7 @@ public:
     bool tags = true;
     bool alwaysEncode = false;
     SubtitleKind subtitleKind = SubtitleKind::None;
+    QString partFrom, partTo;
     QStringList subtitleLanguages;
     // What updating youtube-dl for a failed video does; none: it may not.
     std::function<bool(std::function<void(bool newest)>)> mend;
@@ -59,6 +60,8 @@ public:
     bool WriteTags() const override { return tags; }
     bool AlwaysEncode() const override { return alwaysEncode; }
     SubtitleKind Subtitles() const override { return subtitleKind; }
+    QString PartFrom() const override { return partFrom; }
+    QString PartTo() const override { return partTo; }
     QStringList SubtitleLanguages() const override { return subtitleLanguages; }
 };
 

@@ -315,7 +315,7 @@ void EncoderRun::Tick()
             End();
             return;
         }
-        progress_.SetMaximum(start.maximum > 0 ? start.maximum : fallbackSeconds_);
+        progress_.SetMaximum(partSeconds_ > 0 ? partSeconds_ : start.maximum > 0 ? start.maximum : fallbackSeconds_);
         phase_ = Phase::Converting;
         Schedule(EncoderTimings().progressPollMs);
         return;
@@ -326,7 +326,8 @@ void EncoderRun::Tick()
         // all are named once FFmpeg tells how it maps their streams.
         if (!inputsNamed_) {
             inputsNamed_ = log.contains(QLatin1String("Stream mapping:"));
-            if (const EncoderStart start = ReadEncoderStart(log); start.maximum > progress_.Maximum())
+            if (const EncoderStart start = ReadEncoderStart(log);
+                partSeconds_ <= 0 && start.maximum > progress_.Maximum())
                 progress_.SetMaximum(start.maximum);
         }
         if (const int position = ConversionPosition(log, progress_.Maximum()); position >= 0)
@@ -349,7 +350,7 @@ void EncoderRun::ProcessEnded()
         const EncoderStart start = ReadEncoderStart(log);
         mediaDuration_ = start.duration;
         if (start.reported && start.error.isEmpty())
-            progress_.SetMaximum(start.maximum);
+            progress_.SetMaximum(partSeconds_ > 0 ? partSeconds_ : start.maximum);
     }
     if (const int position = ConversionPosition(log, progress_.Maximum()); position >= 0)
         progress_.SetPosition(position);

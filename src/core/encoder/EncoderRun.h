@@ -33,6 +33,9 @@ public:
     // The input's length when FFmpeg cannot tell it (a playlist read as it
     // comes): the bar then counts over this many seconds.
     void UseLengthWhenUnknown(int seconds) { fallbackSeconds_ = seconds; }
+    // The output's length when only a part of the input is converted: the
+    // bar counts over it, not over the input's length.
+    void UseLength(int seconds) { partSeconds_ = seconds; }
     void Start(const QString &program, const QStringList &arguments, const QString &logPath);
     // Ends FFmpeg at once; Finished follows, Stopped.
     void Stop();
@@ -62,6 +65,7 @@ private:
     QString mediaDuration_;
     bool stopped_ = false;
     int fallbackSeconds_ = 0;
+    int partSeconds_ = 0;
 };
 
 // What FFmpeg's log tells once it has named its input: whether it has,

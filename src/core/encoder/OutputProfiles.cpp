@@ -338,6 +338,11 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
         } else {
             arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
         }
+        // Read from a point before the cut, decoded to the frame: exact.
+        if (input.from >= 0)
+            arguments << QStringLiteral("-ss") << QString::number(input.from, 'f', 3);
+        if (input.to >= 0)
+            arguments << QStringLiteral("-to") << QString::number(input.to, 'f', 3);
         arguments << QStringLiteral("-i") << input.source;
     }
     if (inputs.size() == 2 && mapStreams)

@@ -79,6 +79,9 @@ struct EncoderInput {
     QString source;
     bool playlist = false;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Only the part from, up to, these seconds (negative: the start, the end).
+    double from = -1;
+    double to = -1;
 };
 
 // The arguments that name the inputs; with two inputs and mapStreams, the

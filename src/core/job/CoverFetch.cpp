@@ -3,12 +3,9 @@
 #include "core/base/ConsoleRun.h"
 #include "core/base/Files.h"
 #include "core/encoder/EncoderRun.h"
-#include "core/net/HttpRequest.h"
+#include "core/net/SmallFetch.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QUrl>
 
 namespace {
 
@@ -33,10 +30,6 @@ CoverFetch::CoverFetch(QObject *parent) : QObject(parent)
 CoverFetch::~CoverFetch()
 {
     ended_ = true;
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-    }
 }
 
 void CoverFetch::Start(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers,
@@ -44,24 +37,10 @@ void CoverFetch::Start(const QString &address, const QList<QPair<QByteArray, QBy
 {
     folder_ = folder;
     square_ = square;
-    const QUrl url = WebAddress(address);
-    if (url.isEmpty()) {
-        End({});
-        return;
-    }
     limit_.start(CoverTimeLimitMs());
-    UseSystemProxy();
-    manager_ = std::make_unique<QNetworkAccessManager>();
-    QNetworkRequest request = MakeOriginRequest(url);
-    // Never back from https to http on a redirect.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    for (const auto &[name, value] : headers) {
-        if (!IsCredentialHeader(name))
-            request.setRawHeader(name, value);
-    }
-    reply_ = manager_->get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, &CoverFetch::Take);
-    connect(reply_, &QNetworkReply::finished, this, &CoverFetch::Fetched);
+    fetch_ = std::make_unique<SmallFetch>();
+    connect(fetch_.get(), &SmallFetch::Finished, this, &CoverFetch::Fetched);
+    fetch_->Start(address, headers, CoverSizeLimit, CoverTimeLimitMs());
 }
 
 void CoverFetch::Stop()
@@ -74,36 +53,24 @@ void CoverFetch::Stop()
     End({});
 }
 
-void CoverFetch::Take()
+void CoverFetch::Fetched(const QByteArray &body)
 {
-    body_ += reply_->read(CoverSizeLimit + 1 - body_.size());
-    if (body_.size() > CoverSizeLimit)
-        End({});
-}
-
-void CoverFetch::Fetched()
-{
-    Take();
     if (ended_)
         return;
-    const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString extension = PictureExtensionFor(body_);
-    const auto [width, height] = PictureSize(body_);
+    const QString extension = PictureExtensionFor(body);
+    const auto [width, height] = PictureSize(body);
     const bool sane = width > 0 && height > 0 && qint64(width) * height <= CoverPixelLimit;
-    if (reply_->error() != QNetworkReply::NoError || status != 200 || extension.isEmpty() || !sane) {
+    if (extension.isEmpty() || !sane) {
         End({});
         return;
     }
-    reply_->deleteLater();
-    reply_ = nullptr;
     const QString fetched = folder_ + FetchedName + extension;
     QFile file(fetched);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body_) != body_.size()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
         End({});
         return;
     }
     file.close();
-    body_.clear();
     encoder_ = std::make_unique<ConsoleRun>();
     connect(encoder_.get(), &ConsoleRun::Finished, this, &CoverFetch::Prepared);
     encoder_->Start(GetEncoderProgram(), CoverPreparationArguments(fetched, folder_ + CoverName, square_), folder_);
@@ -139,11 +106,9 @@ void CoverFetch::End(const CoverPicture &cover)
         return;
     ended_ = true;
     limit_.stop();
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-        reply_ = nullptr;
+    if (fetch_) {
+        fetch_->disconnect(this);
+        fetch_.release()->deleteLater();
     }
     const StepOutcome outcome = stopped_ ? StepOutcome::Stop() : StepOutcome::Success();
     QTimer::singleShot(0, this, [this, outcome, cover] { emit Finished(outcome, cover); });

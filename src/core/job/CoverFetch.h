@@ -13,8 +13,7 @@
 #include <memory>
 
 class ConsoleRun;
-class QNetworkAccessManager;
-class QNetworkReply;
+class SmallFetch;
 
 // Fetches the video's cover picture into the job's folder and makes it the
 // JPEG the file takes (FFmpeg reads JPEG, PNG or WebP; square for sound
@@ -39,15 +38,12 @@ signals:
     void Finished(const StepOutcome &outcome, const CoverPicture &cover);
 
 private:
-    void Take();
-    void Fetched();
+    void Fetched(const QByteArray &body);
     void Prepared();
     void End(const CoverPicture &cover);
 
-    std::unique_ptr<QNetworkAccessManager> manager_;
-    QNetworkReply *reply_ = nullptr;
+    std::unique_ptr<SmallFetch> fetch_;
     std::unique_ptr<ConsoleRun> encoder_;
-    QByteArray body_;
     QString folder_;
     bool square_ = false;
     bool stopped_ = false;

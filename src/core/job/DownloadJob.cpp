@@ -31,6 +31,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -126,6 +127,10 @@ void DownloadJob::Begin()
     }
     if (!link_.accepted) {
         EndEarly(StepOutcome::Sentence({Texts::InvalidLink}));
+        return;
+    }
+    if (const StepOutcome refusal = ReadVideoPart(choices_.PartFrom(), choices_.PartTo(), part_); refusal.Failed()) {
+        EndEarly(refusal);
         return;
     }
     SetStep(JobStep::Title);
@@ -294,6 +299,10 @@ void DownloadJob::DescriptionGiven(const QString &output)
                                    unreadable, !runtime_.IsEmpty()));
         return;
     }
+    if (const StepOutcome refusal = CheckVideoPart(part_, description_.durationSeconds); refusal.Failed()) {
+        CleanUp(refusal);
+        return;
+    }
     // youtube-dl's title names the files; the watch page's stays the fallback.
     const QString described = CleanTitle(description_.title);
     if (!described.trimmed().isEmpty())
@@ -363,7 +372,7 @@ void DownloadJob::StartNextTransfer()
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
     if (outcome.Succeeded()) {
-        if (MayCopy(choices_.Profile(), choices_.AlwaysEncode()))
+        if (MayCopyStreams(choices_.Profile()))
             ProbeFile(downloads_.size() - 1);
         StartNextTransfer();
         return;
@@ -415,6 +424,12 @@ void DownloadJob::StreamAddressRenewed(const QString &output)
         description_.streams[i].headers = renewed.streams[i].headers;
     }
     transfer_->Renew(renewed.streams[index].url, renewed.streams[index].headers);
+}
+
+// A part is cut to the frame, which copying cannot do.
+bool DownloadJob::MayCopyStreams(const OutputProfile &profile) const
+{
+    return MayCopy(profile, choices_.AlwaysEncode()) && part_.Whole();
 }
 
 bool DownloadJob::FetchedPicture() const
@@ -480,6 +495,8 @@ void DownloadJob::StartConversion()
         const StreamFormat &stream = description_.streams[i];
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
                                         : EncoderInput{downloads_[i], false, {}});
+        inputs_.last().from = part_.from.value_or(-1);
+        inputs_.last().to = part_.to.value_or(-1);
     }
     CheckPlaylistHosts(0);
 }
@@ -660,7 +677,7 @@ void DownloadJob::ProbeStreams()
     copies_ = {};
     const bool allFiles =
         std::none_of(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; });
-    if (!MayCopy(profile_, choices_.AlwaysEncode()) || !allFiles) {
+    if (!MayCopyStreams(profile_) || !allFiles) {
         StartConversionRuns();
         return;
     }
@@ -711,6 +728,8 @@ void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arg
 {
     encoder_ = std::make_unique<EncoderRun>(progress);
     encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
+    if (!part_.Whole())
+        encoder_->UseLength(static_cast<int>(std::ceil(part_.Length(description_.durationSeconds))));
     connect(encoder_.get(), &EncoderRun::Finished, this, ended);
     encoder_->Start(GetEncoderProgram(), arguments, folder_->LogPath());
 }

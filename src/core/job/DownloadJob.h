@@ -7,6 +7,7 @@
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
 #include "core/job/VideoJob.h"
+#include "core/job/VideoPart.h"
 #include "core/net/StreamTransfer.h"
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
@@ -113,6 +114,8 @@ private:
     void DropProbes();
     void StartConversionRuns();
     bool FetchedPicture() const;
+    // Whether fetched streams that fit the profile are copied as they are.
+    bool MayCopyStreams(const OutputProfile &profile) const;
     void StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
                          void (DownloadJob::*ended)(const StepOutcome &));
     // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
@@ -139,6 +142,7 @@ private:
     WatchLink link_;
     bool mended_ = false; // youtube-dl was updated for this video
     int mendings_ = 0;    // tells a late answer of an update from the one awaited
+    VideoPart part_;      // what of the video is saved
     bool waited_ = false; // for the service's limit of requests
     int retryAfter_ = 0;  // what the service asked for, in seconds
     int waitLeft_ = 0;

@@ -109,6 +109,8 @@ public:
     QString JsRuntimeChoice() const override { return queue_.choices_.JsRuntimeChoice(); }
     bool WriteTags() const override { return queue_.choices_.WriteTags(); }
     bool AlwaysEncode() const override { return queue_.choices_.AlwaysEncode(); }
+    QString PartFrom() const override { return queue_.entries_.value(row).partFrom; }
+    QString PartTo() const override { return queue_.entries_.value(row).partTo; }
     SubtitleKind Subtitles() const override { return queue_.choices_.Subtitles(); }
     QStringList SubtitleLanguages() const override { return queue_.choices_.SubtitleLanguages(); }
     bool KeepsFile(const QString &path) const override { return queue_.KeepsFile(path); }

@@ -1,25 +1,22 @@
 #include "core/job/FollowedPlaylists.h"
 
-#include "core/base/Files.h"
+#include "core/base/OwnJsonFile.h"
 #include "core/base/Paths.h"
 #include "core/job/VideoLink.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 
 namespace {
 
-const QString FollowedFormat = QStringLiteral("quarrivale-followed-playlists");
-constexpr int FollowedVersion = 1;
-constexpr qint64 FollowedSizeLimit = 16 * 1024 * 1024;
+OwnJsonFormat FollowedFormat()
+{
+    return {QStringLiteral("quarrivale-followed-playlists"), 1, QStringLiteral("playlists"), QJsonValue::Array,
+            16 * 1024 * 1024};
+}
 
 QJsonObject PlaylistObject(const FollowedPlaylist &playlist)
 {
@@ -68,24 +65,8 @@ QString FollowedPlaylists::DefaultPath()
 
 QList<FollowedPlaylist> FollowedPlaylists::List() const
 {
-    QFile file(path_);
-    if (!file.exists())
-        return {};
-    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= FollowedSizeLimit;
-    QJsonParseError error{};
-    const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-    file.close();
-    const QJsonObject followed = document.object();
-    const bool ours = readable && error.error == QJsonParseError::NoError
-        && followed.value(QLatin1String("format")).toString() == FollowedFormat
-        && followed.value(QLatin1String("version")).toInt() == FollowedVersion
-        && followed.value(QLatin1String("playlists")).isArray();
-    if (!ours) {
-        setAside_ = SetFileAside(path_);
-        return {};
-    }
     QList<FollowedPlaylist> playlists;
-    for (const QJsonValue &value : followed.value(QLatin1String("playlists")).toArray()) {
+    for (const QJsonValue &value : ReadOwnJsonFile(path_, FollowedFormat(), setAside_).toArray()) {
         const FollowedPlaylist playlist = PlaylistFrom(value.toObject());
         if (!playlist.id.isEmpty() && !playlist.folder.isEmpty())
             playlists << playlist;
@@ -118,13 +99,7 @@ QString FollowedPlaylists::Write(const QList<FollowedPlaylist> &playlists) const
     QJsonArray list;
     for (const FollowedPlaylist &playlist : playlists)
         list.append(PlaylistObject(playlist));
-    const QJsonObject document{{"format", FollowedFormat}, {"version", FollowedVersion}, {"playlists", list}};
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
-    return file.commit() ? QString() : file.errorString();
+    return WriteOwnJsonFile(path_, FollowedFormat(), list);
 }
 
 QStringList VideoIdsOf(const PlaylistDescription &listing)

@@ -26,6 +26,10 @@ public:
     // Whether every stream is encoded with the profile's settings, even one
     // that already is what the profile makes (slower).
     virtual bool AlwaysEncode() const { return false; }
+    // The part of the video to save, as typed: "h:mm:ss", "m:ss" or seconds;
+    // empty: from the start, to the end.
+    virtual QString PartFrom() const { return {}; }
+    virtual QString PartTo() const { return {}; }
     // Which subtitles the file takes, and the languages wanted, in order.
     virtual SubtitleKind Subtitles() const { return SubtitleKind::None; }
     virtual QStringList SubtitleLanguages() const { return {}; }

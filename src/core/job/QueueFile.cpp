@@ -1,6 +1,6 @@
 #include "core/job/QueueFile.h"
 
-#include "core/base/Files.h"
+#include "core/base/OwnJsonFile.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/VideoLink.h"
 
@@ -9,19 +9,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <array>
 
 namespace {
 
-const QString FormatName = QStringLiteral("quarrivale-queue");
+OwnJsonFormat QueueFileFormat()
+{
+    return {QStringLiteral("quarrivale-queue"), QueueFileVersion, QStringLiteral("entries"), QJsonValue::Array,
+            64 * 1024 * 1024};
+}
+
 // A kept text is never longer than this.
 constexpr qsizetype TextLimit = 4096;
-constexpr qint64 FileSizeLimit = 64 * 1024 * 1024;
 
 constexpr std::array<std::pair<QueueState, const char *>, 6> StateNames{{
     {QueueState::Waiting, "waiting"},
@@ -66,7 +68,8 @@ QJsonObject EntryObject(const QueueEntry &entry)
 {
     return {{"link", entry.link},          {"title", entry.title},   {"profile", entry.profileIndex},
             {"volume", entry.volumeIndex}, {"folder", entry.folder}, {"state", StateName(entry.state)},
-            {"reason", entry.reason},      {"result", entry.result}, {"renamed", entry.renamed}};
+            {"reason", entry.reason},      {"result", entry.result}, {"renamed", entry.renamed},
+            {"from", entry.partFrom},      {"to", entry.partTo}};
 }
 
 // An entry of the file; none when its link is no watch link of the service.
@@ -86,6 +89,8 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
     entry.reason = TextOf(object, "reason");
     entry.result = TextOf(object, "result");
     entry.renamed = object.value(QLatin1String("renamed")).toBool();
+    entry.partFrom = TextOf(object, "from");
+    entry.partTo = TextOf(object, "to");
     return entry;
 }
 
@@ -102,37 +107,13 @@ QString SaveQueue(const QList<QueueEntry> &entries, const QString &path)
     QJsonArray list;
     for (const QueueEntry &entry : entries)
         list.append(EntryObject(entry));
-    const QJsonObject document{{"format", FormatName}, {"version", QueueFileVersion}, {"entries", list}};
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WriteOwnJsonFile(path, QueueFileFormat(), list);
 }
 
 LoadedQueue LoadQueue(const QString &path)
 {
     LoadedQueue loaded;
-    QFile file(path);
-    if (!file.exists())
-        return loaded;
-    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= FileSizeLimit;
-    QJsonParseError error{};
-    const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-    file.close();
-    const QJsonObject queue = document.object();
-    const bool ours = readable && error.error == QJsonParseError::NoError && document.isObject()
-        && queue.value(QLatin1String("format")).toString() == FormatName
-        && queue.value(QLatin1String("version")).toInt() == QueueFileVersion
-        && queue.value(QLatin1String("entries")).isArray();
-    if (!ours) {
-        loaded.setAsidePath = SetFileAside(path);
-        return loaded;
-    }
-    for (const QJsonValue &value : queue.value(QLatin1String("entries")).toArray()) {
+    for (const QJsonValue &value : ReadOwnJsonFile(path, QueueFileFormat(), loaded.setAsidePath).toArray()) {
         if (loaded.entries.size() >= QueueEntryLimit)
             break;
         if (const std::optional<QueueEntry> entry = EntryFrom(value.toObject()))

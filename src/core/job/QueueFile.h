@@ -17,6 +17,9 @@ struct QueueEntry {
     QString reason;       // why it failed
     QString result;       // the saved file
     bool renamed = false; // saved under a free name beside a file of this queue's
+    // The part of the video to save, as typed; empty: from the start, to the end.
+    QString partFrom;
+    QString partTo;
 
     bool operator==(const QueueEntry &other) const = default;
 };

@@ -1,47 +1,19 @@
 #include "core/job/SavedVideos.h"
 
-#include "core/base/Files.h"
+#include "core/base/OwnJsonFile.h"
 #include "core/base/Paths.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 
-const QString SavedVideosFormat = QStringLiteral("quarrivale-saved-videos");
-constexpr int SavedVideosVersion = 1;
-constexpr qint64 SavedVideosSizeLimit = 64 * 1024 * 1024;
-
 // "<id>.<extension>" under each folder's key.
-using FolderVideos = QJsonObject;
-
-// What the file holds; an empty list when there is none, and a damaged one
-// set aside (its new path in setAside).
-FolderVideos LoadSavedVideos(const QString &path, QString &setAside)
+OwnJsonFormat SavedVideosFormat()
 {
-    QFile file(path);
-    if (!file.exists())
-        return {};
-    const bool readable = file.open(QIODevice::ReadOnly) && file.size() <= SavedVideosSizeLimit;
-    QJsonParseError error{};
-    const QJsonDocument document = readable ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-    file.close();
-    const QJsonObject saved = document.object();
-    const bool ours = readable && error.error == QJsonParseError::NoError
-        && saved.value(QLatin1String("format")).toString() == SavedVideosFormat
-        && saved.value(QLatin1String("version")).toInt() == SavedVideosVersion
-        && saved.value(QLatin1String("folders")).isObject();
-    if (!ours) {
-        setAside = SetFileAside(path);
-        return {};
-    }
-    return saved.value(QLatin1String("folders")).toObject();
+    return {QStringLiteral("quarrivale-saved-videos"), 1, QStringLiteral("folders"), QJsonValue::Object,
+            64 * 1024 * 1024};
 }
 
 QString VideoKey(const QString &videoId, const QString &extension)
@@ -65,7 +37,7 @@ QString SavedVideos::Remember(const QString &folder, const QString &videoId, con
 {
     if (videoId.isEmpty() || folder.isEmpty())
         return {};
-    FolderVideos folders = LoadSavedVideos(path_, setAside_);
+    QJsonObject folders = ReadOwnJsonFile(path_, SavedVideosFormat(), setAside_).toObject();
     const QString key = PathKey(folder);
     QJsonArray videos = folders.value(key).toArray();
     const QString video = VideoKey(videoId, extension);
@@ -73,20 +45,15 @@ QString SavedVideos::Remember(const QString &folder, const QString &videoId, con
         return {};
     videos.append(video);
     folders.insert(key, videos);
-    const QJsonObject document{{"format", SavedVideosFormat}, {"version", SavedVideosVersion}, {"folders", folders}};
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    file.write(QJsonDocument(document).toJson(QJsonDocument::Compact));
-    return file.commit() ? QString() : file.errorString();
+    return WriteOwnJsonFile(path_, SavedVideosFormat(), folders);
 }
 
 QSet<QString> SavedVideos::In(const QString &folder, const QString &extension) const
 {
     const QString suffix = u'.' + extension.toLower();
     QSet<QString> ids;
-    for (const QJsonValue &video : LoadSavedVideos(path_, setAside_).value(PathKey(folder)).toArray()) {
+    const QJsonObject folders = ReadOwnJsonFile(path_, SavedVideosFormat(), setAside_).toObject();
+    for (const QJsonValue &video : folders.value(PathKey(folder)).toArray()) {
         const QString text = video.toString();
         if (text.endsWith(suffix))
             ids.insert(text.chopped(suffix.size()));

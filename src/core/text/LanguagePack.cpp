@@ -51,6 +51,9 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("FrmSettings.lblFollowed.Caption"), QStringLiteral("Followed playlists:")},
         {QStringLiteral("FrmSettings.btnUnfollow.Caption"), QStringLiteral("Stop following")},
         {QStringLiteral("FrmSettings.lblSubtitles.Caption"), QStringLiteral("Subtitles:")},
+        {QStringLiteral("Form1.lblPart.Caption"), QStringLiteral("Save only a part (h:mm:ss):")},
+        {QStringLiteral("Form1.lblFrom.Caption"), QStringLiteral("From:")},
+        {QStringLiteral("Form1.lblTo.Caption"), QStringLiteral("To:")},
     };
     return texts;
 }
@@ -234,6 +237,12 @@ const LanguageText PlaylistAllSaved{QStringLiteral("sList16"),
 const LanguageText FollowedQueued{QStringLiteral("sFollow1"), QStringLiteral("New videos of followed playlists: %1")};
 const LanguageText NotFollowed{QStringLiteral("sFollow2"), QStringLiteral("The playlist cannot be followed: %1")};
 const LanguageText FollowedRow{QStringLiteral("sFollow3"), QStringLiteral("%1 \u2013 %2, into %3")};
+const LanguageText NoVideoTime{QStringLiteral("sPart1"),
+                               QStringLiteral("\"%1\" is no time of the video: write h:mm:ss, m:ss or seconds.")};
+const LanguageText PartStartsAfterItsEnd{QStringLiteral("sPart2"),
+                                         QStringLiteral("The part must start before it ends.")};
+const LanguageText PartBeyondTheVideo{QStringLiteral("sPart3"),
+                                      QStringLiteral("The part goes beyond the end of the video (%1).")};
 const LanguageText NoSubtitles{QStringLiteral("sSub1"), QStringLiteral("None")};
 const LanguageText OwnSubtitles{QStringLiteral("sSub2"), QStringLiteral("The video's own")};
 const LanguageText OwnElseAutomaticSubtitles{QStringLiteral("sSub3"),
@@ -366,6 +375,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoSubtitles,
         Texts::OwnSubtitles,
         Texts::OwnElseAutomaticSubtitles,
+        Texts::NoVideoTime,
+        Texts::PartStartsAfterItsEnd,
+        Texts::PartBeyondTheVideo,
         Texts::MendingYoutubeDl,
         Texts::NewestYoutubeDlTried,
         Texts::WaitingForService,

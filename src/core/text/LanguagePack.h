@@ -141,6 +141,10 @@ extern const LanguageText PlaylistAllSaved;
 extern const LanguageText FollowedQueued; // %1 the playlists' titles
 extern const LanguageText NotFollowed;    // %1 why
 extern const LanguageText FollowedRow;    // %1 title, %2 profile, %3 folder
+// A part of the video, refused.
+extern const LanguageText NoVideoTime; // %1 the text
+extern const LanguageText PartStartsAfterItsEnd;
+extern const LanguageText PartBeyondTheVideo; // %1 the video's length
 // The subtitles setting's choices.
 extern const LanguageText NoSubtitles;
 extern const LanguageText OwnSubtitles;
