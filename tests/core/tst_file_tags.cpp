@@ -446,12 +446,7 @@ private slots:
         ffmpeg.start(GetEncoderProgram(), SubtitleEmbeddingArguments(chosen, converted, subtitles, output));
         QVERIFY(ffmpeg.waitForFinished(120000));
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
-        QProcess probe;
-        probe.start(testsupport::Tool("ffprobe"),
-                    {"-v", "error", "-select_streams", "s", "-show_entries", "stream=codec_name:stream_tags=language",
-                     "-of", "csv=p=0", output});
-        QVERIFY(probe.waitForFinished(60000));
-        QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+        QCOMPARE(testsupport::SubtitleStreams(output),
                  (QStringList{codec + u',' + languages[0], codec + u',' + languages[1]}));
         // The picture and the sound stay.
         QCOMPARE(testsupport::StreamKinds(output), testsupport::StreamKinds(converted));

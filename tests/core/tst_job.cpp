@@ -1420,6 +1420,43 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // A short part of a long video is read by FFmpeg from the service
+    // itself: the job fetches nothing, far less than the stream is sent, and
+    // the part is still exact.
+    void shortPartIsReadFromTheService()
+    {
+        const QString longClip = work.filePath(QStringLiteral("long.mp4"));
+        QVERIFY(testsupport::MakeClip(longClip, 60, QStringLiteral("640x360")));
+        const QByteArray body = testsupport::ReadWholeFile(longClip);
+        ServePageAndClip();
+        TestHttpServer::Response stream{.body = body, .ranges = true};
+        // Sent no faster than a reader takes it, so that what a reader never
+        // asked for stays unsent.
+        stream.pieces.assign(body.size() / 16384 + 1, 16384);
+        stream.pauseBetweenPiecesMs = 5;
+        server->Route(QStringLiteral("/long.mp4"), stream);
+        InstallYoutubeDl(
+            testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Long\", \"duration\": 60}\n")
+                                               .arg(server->Url(QStringLiteral("/long.mp4")))));
+        view.partFrom = QStringLiteral("0:30");
+        view.partTo = QStringLiteral("0:36");
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        const QString result = view.folder + QStringLiteral("Long.mp3");
+        QVERIFY2(std::abs(testsupport::MediaSeconds(result) - 6.0) <= 0.05,
+                 qPrintable(QString::number(testsupport::MediaSeconds(result))));
+        const QList<QByteArray> asked = server->RequestsFor(QStringLiteral("/long.mp4"));
+        QVERIFY(!asked.isEmpty());
+        for (const QByteArray &request : asked)
+            QVERIFY2(request.contains("Lavf"), request.constData());
+        QVERIFY2(
+            server->BodyBytesFor(QStringLiteral("/long.mp4")) < body.size() / 2,
+            qPrintable(
+                QStringLiteral("%1 of %2").arg(server->BodyBytesFor(QStringLiteral("/long.mp4"))).arg(body.size())));
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // The description's subtitles are fetched with the job: into an MP4 as
     // text tracks, beside an MP3 as SubRip files; one that cannot be
     // fetched is left out without a word.
@@ -1468,12 +1505,10 @@ private slots:
             QCOMPARE(FilesIn(view.folder), written);
         } else {
             const QString result = view.folder + QStringLiteral("Described.mp4");
-            QProcess probe;
-            probe.start(testsupport::Tool("ffprobe"),
-                        {"-v", "error", "-select_streams", "s", "-show_entries", "stream_tags=language", "-of",
-                         "csv=p=0", result});
-            QVERIFY(probe.waitForFinished(60000));
-            QCOMPARE(QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), written);
+            QStringList languages;
+            for (const QString &stream : testsupport::SubtitleStreams(result))
+                languages << stream.section(u',', 1);
+            QCOMPARE(languages, written);
             QVERIFY(testsupport::StreamKinds(result).contains(QStringLiteral("video")));
         }
         QCOMPARE(JobFoldersLeft(), QString());

@@ -1,6 +1,6 @@
 // The program as main.cpp runs it, with several links queued at once. Prints
-// "second" once the second video's transfer has begun and runs on until it
-// is killed; every message and question is printed too.
+// "second" once the second video is the one shown and runs on until it is
+// killed; every message and question is printed too.
 //
 //   queue_driver <output folder> <profile> <link>...
 
@@ -44,7 +44,9 @@ int main(int argc, char *argv[])
     bool told = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (told || window.Queue().Current() != 1 || ui.ProgressBar1->value() <= 0)
+        // The second video comes first once the first is saved; its transfer
+        // may have run beside the first one's conversion already.
+        if (told || window.Queue().Current() != 1)
             return;
         told = true;
         std::printf("second\n");

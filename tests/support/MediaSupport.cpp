@@ -263,4 +263,16 @@ QStringList MediaChapters(const QString &path)
     return titles;
 }
 
+QStringList SubtitleStreams(const QString &path)
+{
+    QStringList streams;
+    const QStringList lines = Run(Tool("ffprobe"),
+                                  {"-v", "error", "-select_streams", "s", "-show_entries",
+                                   "stream=codec_name:stream_tags=language", "-of", "csv=p=0", path})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines)
+        streams << line.trimmed();
+    return streams;
+}
+
 } // namespace testsupport

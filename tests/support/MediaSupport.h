@@ -11,6 +11,8 @@ namespace testsupport {
 // media: the system's, or those in QUARRIVALE_MEDIA_TOOLS (the Windows
 // build's, under Wine).
 QString Tool(const char *name);
+// A media file's subtitle streams as ffprobe reads them, each "<codec>,<language>".
+QStringList SubtitleStreams(const QString &path);
 // A media file's chapters as ffprobe reads them, each "<start in ms> <title>".
 QStringList MediaChapters(const QString &path);
 

@@ -283,6 +283,7 @@ void TestHttpServer::Serve(SocketId client)
     if (pieces.empty())
         pieces.push_back(size);
     QByteArray buffer;
+    const qint64 bodyStart = offset;
     qint64 pieceEnd = 0;
     std::size_t piece = 0;
     while (open && offset < end && !stopping_) {
@@ -338,8 +339,15 @@ void TestHttpServer::Serve(SocketId client)
         SendAll(client, "0\r\n\r\n", 5);
     ::shutdown(client, ShutdownBoth);
     std::lock_guard lock(mutex_);
+    bodyBytes_[QString::fromUtf8(target)] += offset - bodyStart;
     CloseSocket(client);
     std::erase(clients_, client);
+}
+
+qint64 TestHttpServer::BodyBytesFor(const QString &path) const
+{
+    std::lock_guard lock(mutex_);
+    return bodyBytes_.value(path);
 }
 
 } // namespace testsupport

@@ -62,6 +62,9 @@ public:
     QList<QByteArray> RequestsFor(const QString &path) const;
     // The request heads received so far, in order.
     QList<QByteArray> Requests() const;
+    // How many body bytes were sent for the path, every answer together
+    // (what a closed connection cut short counts up to its last piece).
+    qint64 BodyBytesFor(const QString &path) const;
 
     // The byte at this offset of a generated body.
     static char GeneratedByte(qint64 offset);
@@ -79,6 +82,7 @@ private:
     std::vector<std::intptr_t> clients_;
     QMap<QString, Response> routes_;
     QList<QByteArray> requests_;
+    QMap<QString, qint64> bodyBytes_;
 };
 
 } // namespace testsupport

@@ -321,7 +321,7 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
 {
     QStringList arguments;
     for (const EncoderInput &input : inputs) {
-        if (input.playlist) {
+        if (input.playlist || input.web) {
             // FFmpeg sends -headers to every host a playlist names: sign-in
             // headers never go that way.
             QByteArray headers, cookies;
@@ -335,9 +335,9 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
                 arguments << QStringLiteral("-headers") << QString::fromUtf8(headers);
             if (!cookies.isEmpty())
                 arguments << QStringLiteral("-cookies") << QString::fromUtf8(cookies);
-        } else {
-            arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
         }
+        if (!input.playlist)
+            arguments << QStringLiteral("-format_whitelist") << DownloadedStreamFormats;
         // Read from a point before the cut, decoded to the frame: exact.
         if (input.from >= 0)
             arguments << QStringLiteral("-ss") << QString::number(input.from, 'f', 3);

@@ -82,6 +82,9 @@ struct EncoderInput {
     // Only the part from, up to, these seconds (negative: the start, the end).
     double from = -1;
     double to = -1;
+    // A media file that FFmpeg reads from the service itself, with the
+    // headers: a short part of a long video, fetched no further than needed.
+    bool web = false;
 };
 
 // The arguments that name the inputs; with two inputs and mapStreams, the

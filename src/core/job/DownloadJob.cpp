@@ -303,6 +303,8 @@ void DownloadJob::DescriptionGiven(const QString &output)
         CleanUp(refusal);
         return;
     }
+    const double duration = description_.durationSeconds;
+    readsPart_ = !part_.Whole() && duration > 0 && part_.Length(duration) < duration * ShortPartShare;
     // youtube-dl's title names the files; the watch page's stays the fallback.
     const QString described = CleanTitle(description_.title);
     if (!described.trimmed().isEmpty())
@@ -326,7 +328,7 @@ void DownloadJob::StartNextTransfer()
         return;
     }
     const StreamFormat &stream = description_.streams[next];
-    if (stream.IsPlaylist()) {
+    if (stream.IsPlaylist() || readsPart_) {
         downloads_ << QString();
         StartNextTransfer();
         return;
@@ -494,6 +496,7 @@ void DownloadJob::StartConversion()
     for (qsizetype i = 0; i < description_.streams.size(); ++i) {
         const StreamFormat &stream = description_.streams[i];
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
+                        : readsPart_    ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
                                         : EncoderInput{downloads_[i], false, {}});
         inputs_.last().from = part_.from.value_or(-1);
         inputs_.last().to = part_.to.value_or(-1);
@@ -675,8 +678,8 @@ void DownloadJob::ProbeFile(qsizetype index)
 void DownloadJob::ProbeStreams()
 {
     copies_ = {};
-    const bool allFiles =
-        std::none_of(inputs_.cbegin(), inputs_.cend(), [](const EncoderInput &input) { return input.playlist; });
+    const bool allFiles = std::none_of(inputs_.cbegin(), inputs_.cend(),
+                                       [](const EncoderInput &input) { return input.playlist || input.web; });
     if (!MayCopyStreams(profile_) || !allFiles) {
         StartConversionRuns();
         return;
@@ -883,6 +886,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     state_.running = false;
     askedAgain_ = false;
     addressRenewed_ = false;
+    readsPart_ = false;
     subtitlesToFetch_.clear();
     subtitles_.clear();
     subtitleCommands_.clear();

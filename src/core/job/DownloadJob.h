@@ -38,6 +38,10 @@ class Translator;
 inline constexpr int DefaultRateLimitWait = 60;
 inline constexpr int LongestRateLimitWait = 3600;
 
+// A part shorter than this share of the video is read by FFmpeg from the
+// service itself, instead of fetching the whole stream.
+inline constexpr double ShortPartShare = 0.25;
+
 // The largest subtitle file taken, and how long fetching one may take.
 inline constexpr qint64 SubtitleSizeLimit = 4 * 1024 * 1024;
 int &SubtitleTimeLimitMs();
@@ -140,11 +144,12 @@ private:
     JsRuntime runtime_; // what youtube-dl was given
     JobStep step_ = JobStep::Idle;
     WatchLink link_;
-    bool mended_ = false; // youtube-dl was updated for this video
-    int mendings_ = 0;    // tells a late answer of an update from the one awaited
-    VideoPart part_;      // what of the video is saved
-    bool waited_ = false; // for the service's limit of requests
-    int retryAfter_ = 0;  // what the service asked for, in seconds
+    bool mended_ = false;    // youtube-dl was updated for this video
+    int mendings_ = 0;       // tells a late answer of an update from the one awaited
+    VideoPart part_;         // what of the video is saved
+    bool readsPart_ = false; // FFmpeg reads the short part from the service itself
+    bool waited_ = false;    // for the service's limit of requests
+    int retryAfter_ = 0;     // what the service asked for, in seconds
     int waitLeft_ = 0;
     int secondsWaited_ = 0;
     QTimer waitTimer_;
