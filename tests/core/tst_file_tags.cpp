@@ -440,6 +440,11 @@ private slots:
             QCOMPARE(testsupport::ReadWholeFile(beside),
                      QByteArray("1\n00:00:00,000 --> 00:00:01,000\nHallo\n\n"
                                 "2\n00:00:01,000 --> 00:00:02,500\nWelt\n\n"));
+            // Of a part, the cues are counted from its start.
+            ffmpeg.start(GetEncoderProgram(), SubRipArguments(subtitles[0].path, beside, {1, 3}));
+            QVERIFY(ffmpeg.waitForFinished(60000));
+            QVERIFY2(testsupport::ReadWholeFile(beside).contains("00:00:00,000 --> 00:00:01,500\nWelt"),
+                     testsupport::ReadWholeFile(beside).constData());
             return;
         }
         const QString output = folder + QStringLiteral("subtitled.") + chosen.extension;

@@ -1420,6 +1420,46 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // A part keeps the chapters and the subtitle cues it overlaps, counted
+    // from its own start.
+    void partKeepsItsChaptersAndSubtitles()
+    {
+        ServePageAndClip();
+        server->Route(QStringLiteral("/sub/de.vtt"),
+                      TestHttpServer::Response{.body = "WEBVTT\n\n00:00:00.200 --> 00:00:00.800\nEins\n\n"
+                                                       "00:00:01.500 --> 00:00:02.500\nZwei\n"});
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Part"},
+            {"duration", 3},
+            {"chapters",
+             QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1}, {"title", "One"}},
+                        QJsonObject{{"start_time", 1}, {"end_time", 2}, {"title", "Two"}},
+                        QJsonObject{{"start_time", 2}, {"end_time", 3}, {"title", "Three"}}}},
+            {"subtitles",
+             QJsonObject{
+                 {"de",
+                  QJsonArray{QJsonObject{{"ext", "vtt"}, {"url", server->Url(QStringLiteral("/sub/de.vtt"))}}}}}}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.profile = WebHdProfile();
+        view.partFrom = QStringLiteral("1");
+        view.subtitleKind = SubtitleKind::Own;
+        view.subtitleLanguages = {QStringLiteral("de")};
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        const QString result = view.folder + QStringLiteral("Part.mp4");
+        QCOMPARE(testsupport::MediaChapters(result), (QStringList{"0 Two", "1000 Three"}));
+        QCOMPARE(testsupport::SubtitleStreams(result), QStringList{QStringLiteral("mov_text,deu")});
+        // The track read back: only the second cue, half a second into the part.
+        QProcess ffmpeg;
+        ffmpeg.start(testsupport::Tool("ffmpeg"), {"-v", "error", "-i", result, "-map", "0:s:0", "-f", "srt", "-"});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        const QByteArray track = ffmpeg.readAllStandardOutput().replace("\r\n", "\n");
+        QCOMPARE(track, QByteArray("1\n00:00:00,500 --> 00:00:01,500\nZwei\n\n"));
+    }
+
     // A short part of a long video is read by FFmpeg from the service
     // itself: the job fetches nothing, far less than the stream is sent, and
     // the part is still exact.

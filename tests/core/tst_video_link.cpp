@@ -40,6 +40,20 @@ private slots:
         QTest::newRow("an empty field") << "1::2" << -1.0;
         QTest::newRow("nothing") << "" << -1.0;
     }
+    // A part keeps the chapters it overlaps, cut to it and counted from its start.
+    void chaptersOfAPart()
+    {
+        const QList<VideoChapter> chapters{
+            {0, 10, QStringLiteral("One")}, {10, 20, QStringLiteral("Two")}, {20, 30, QStringLiteral("Three")}};
+        VideoPart part;
+        QCOMPARE(ChaptersOfPart(chapters, part), chapters);
+        part.from = 15;
+        QCOMPARE(ChaptersOfPart(chapters, part),
+                 (QList<VideoChapter>{{0, 5, QStringLiteral("Two")}, {5, 15, QStringLiteral("Three")}}));
+        part.to = 20;
+        QCOMPARE(ChaptersOfPart(chapters, part), (QList<VideoChapter>{{0, 5, QStringLiteral("Two")}}));
+    }
+
     void videoTimes()
     {
         QFETCH(QString, text);

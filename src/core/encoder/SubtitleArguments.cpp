@@ -15,9 +15,11 @@ QString MuxerOf(const OutputProfile &profile)
 
 // The demuxer of a fetched subtitle file, by its extension: never guessed
 // from its content.
-QString SubtitleFormatOf(const QString &path)
+QStringList SubtitleInput(const QString &path)
 {
-    return path.endsWith(QLatin1String(".srt")) ? QStringLiteral("srt") : QStringLiteral("webvtt");
+    return {QStringLiteral("-f"),
+            path.endsWith(QLatin1String(".srt")) ? QStringLiteral("srt") : QStringLiteral("webvtt"),
+            QStringLiteral("-i"), path};
 }
 
 } // namespace
@@ -50,7 +52,7 @@ QStringList SubtitleEmbeddingArguments(const OutputProfile &profile, const QStri
 {
     QStringList arguments{QStringLiteral("-y"), QStringLiteral("-i"), media};
     for (const SubtitleFile &subtitle : subtitles)
-        arguments << QStringLiteral("-f") << SubtitleFormatOf(subtitle.path) << QStringLiteral("-i") << subtitle.path;
+        arguments << SubtitleInput(subtitle.path);
     arguments << QStringLiteral("-map") << QStringLiteral("0");
     for (qsizetype i = 0; i < subtitles.size(); ++i)
         arguments << QStringLiteral("-map") << QString::number(i + 1) + QStringLiteral(":s:0");
@@ -63,16 +65,15 @@ QStringList SubtitleEmbeddingArguments(const OutputProfile &profile, const QStri
     return arguments;
 }
 
-QStringList SubRipArguments(const QString &subtitle, const QString &destination)
+QStringList SubRipArguments(const QString &subtitle, const QString &destination, std::pair<double, double> part)
 {
-    return {QStringLiteral("-y"),
-            QStringLiteral("-f"),
-            SubtitleFormatOf(subtitle),
-            QStringLiteral("-i"),
-            subtitle,
-            QStringLiteral("-f"),
-            QStringLiteral("srt"),
-            destination};
+    // The demuxers of subtitles do not seek: the part is cut on the way out.
+    QStringList arguments = QStringList{QStringLiteral("-y")} + SubtitleInput(subtitle);
+    if (part.first >= 0)
+        arguments << QStringLiteral("-ss") << QString::number(part.first, 'f', 3);
+    if (part.second >= 0)
+        arguments << QStringLiteral("-to") << QString::number(part.second, 'f', 3);
+    return arguments << QStringLiteral("-f") << QStringLiteral("srt") << destination;
 }
 
 QString SubRipPathBeside(const QString &result, const QString &language)

@@ -27,8 +27,11 @@ QString SubtitleLanguageCode(const QString &language, const OutputProfile &profi
 QStringList SubtitleEmbeddingArguments(const OutputProfile &profile, const QString &media,
                                        const QList<SubtitleFile> &subtitles, const QString &destination);
 
-// FFmpeg's arguments that turn one subtitle file into a SubRip file.
-QStringList SubRipArguments(const QString &subtitle, const QString &destination);
+// FFmpeg's arguments that turn one subtitle file into a SubRip file; for a
+// part of the video (the seconds it starts and ends at; negative: open)
+// the cues of that part, counted from its start.
+QStringList SubRipArguments(const QString &subtitle, const QString &destination,
+                            std::pair<double, double> part = {-1, -1});
 
 // The SubRip file saved beside a result: "<name>.<language>.srt".
 QString SubRipPathBeside(const QString &result, const QString &language);

@@ -543,14 +543,15 @@ void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsH
 void DownloadJob::StartTagging()
 {
     tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}, {}};
-    if (tagging_.write && TakesChapters(profile_) && !description_.chapters.isEmpty()) {
+    const QList<VideoChapter> chapters = ChaptersOfPart(description_.chapters, part_);
+    if (tagging_.write && TakesChapters(profile_) && !chapters.isEmpty()) {
         // Without its chapters the file is still whole: no word when they cannot be written.
-        const QString chapters = folder_->Path() + QStringLiteral("chapters.ffmetadata");
-        QFile file(chapters);
-        const QByteArray text = ChaptersMetadata(description_.chapters);
+        const QString path = folder_->Path() + QStringLiteral("chapters.ffmetadata");
+        QFile file(path);
+        const QByteArray text = ChaptersMetadata(chapters);
         if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-            tagging_.chaptersPath = chapters;
-        tagging_.chapters = description_.chapters;
+            tagging_.chaptersPath = path;
+        tagging_.chapters = chapters;
     }
     subtitlesToFetch_ = ChooseSubtitles(description_.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
     if (tagging_.write && profile_.cover != CoverStyle::None && !description_.coverUrl.isEmpty()) {
@@ -621,13 +622,29 @@ void DownloadJob::WriteSubtitles()
     SetStep(JobStep::Subtitles);
     subtitleCommands_.clear();
     if (!EmbeddedSubtitleCodec(profile_).isEmpty()) {
-        subtitleCommands_ << SubtitleEmbeddingArguments(profile_, partial_, subtitles_,
+        // Of a part, its cues first, counted from its start.
+        QList<SubtitleFile> embedded = subtitles_;
+        if (!part_.Whole()) {
+            for (SubtitleFile &subtitle : embedded) {
+                const QString cut = subtitle.path + QStringLiteral(".part.srt");
+                subtitleCommands_ << SubRipArguments(subtitle.path, cut, SubtitlePart());
+                subtitle.path = cut;
+            }
+        }
+        subtitleCommands_ << SubtitleEmbeddingArguments(profile_, partial_, embedded,
                                                         partial_ + QStringLiteral(".subtitled"));
     } else {
         for (const SubtitleFile &subtitle : subtitles_)
-            subtitleCommands_ << SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language));
+            subtitleCommands_ << SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language),
+                                                 SubtitlePart());
     }
     RunNextSubtitleCommand();
+}
+
+// The subtitles' cues of the part, counted from its start.
+std::pair<double, double> DownloadJob::SubtitlePart() const
+{
+    return {part_.from.value_or(-1), part_.to.value_or(-1)};
 }
 
 void DownloadJob::RunNextSubtitleCommand()

@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 double VideoPart::Length(double duration) const
 {
@@ -57,4 +59,20 @@ StepOutcome CheckVideoPart(const VideoPart &part, double duration)
                                .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
                                .arg(whole % 60, 2, 10, QLatin1Char('0'));
     return StepOutcome::Sentence({Texts::PartBeyondTheVideo, {length}});
+}
+
+QList<VideoChapter> ChaptersOfPart(const QList<VideoChapter> &chapters, const VideoPart &part)
+{
+    if (part.Whole())
+        return chapters;
+    const double start = part.from.value_or(0);
+    const double end = part.to.value_or(std::numeric_limits<double>::max());
+    QList<VideoChapter> within;
+    for (const VideoChapter &chapter : chapters) {
+        const double from = std::max(chapter.start, start);
+        const double to = std::min(chapter.end, end);
+        if (to - from >= 0.001)
+            within << VideoChapter{from - start, to - start, chapter.title};
+    }
+    return within;
 }

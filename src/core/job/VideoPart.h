@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/encoder/FileTags.h"
 #include "core/text/StepOutcome.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -24,6 +26,10 @@ std::optional<double> ParseVideoTime(const QString &text);
 // The part that the two texts name (empty: open); a refusal when a text is
 // no time or the start does not come before the end.
 StepOutcome ReadVideoPart(const QString &from, const QString &to, VideoPart &part);
+
+// The chapters that fall into the part, cut to it and counted from its
+// start, as the saved part's timeline has them.
+QList<VideoChapter> ChaptersOfPart(const QList<VideoChapter> &chapters, const VideoPart &part);
 
 // A refusal when the part goes beyond a video of that length (0: unknown,
 // never refused).
