@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -498,8 +499,7 @@ void DownloadJob::StartConversion()
         inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
                         : readsPart_    ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
                                         : EncoderInput{downloads_[i], false, {}});
-        inputs_.last().from = part_.from.value_or(-1);
-        inputs_.last().to = part_.to.value_or(-1);
+        std::tie(inputs_.last().from, inputs_.last().to) = part_.Bounds();
     }
     CheckPlaylistHosts(0);
 }
@@ -627,7 +627,7 @@ void DownloadJob::WriteSubtitles()
         if (!part_.Whole()) {
             for (SubtitleFile &subtitle : embedded) {
                 const QString cut = subtitle.path + QStringLiteral(".part.srt");
-                subtitleCommands_ << SubRipArguments(subtitle.path, cut, SubtitlePart());
+                subtitleCommands_ << SubRipArguments(subtitle.path, cut, part_.Bounds());
                 subtitle.path = cut;
             }
         }
@@ -636,15 +636,9 @@ void DownloadJob::WriteSubtitles()
     } else {
         for (const SubtitleFile &subtitle : subtitles_)
             subtitleCommands_ << SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language),
-                                                 SubtitlePart());
+                                                 part_.Bounds());
     }
     RunNextSubtitleCommand();
-}
-
-// The subtitles' cues of the part, counted from its start.
-std::pair<double, double> DownloadJob::SubtitlePart() const
-{
-    return {part_.from.value_or(-1), part_.to.value_or(-1)};
 }
 
 void DownloadJob::RunNextSubtitleCommand()

@@ -110,7 +110,6 @@ private:
     void SubtitleFetched(const SubtitleTrack &track, const QByteArray &body);
     void WriteSubtitles();
     void RunNextSubtitleCommand();
-    std::pair<double, double> SubtitlePart() const;
     void SubtitlesWritten();
     void ProbeFile(qsizetype index);
     void ProbeStreams();

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The part of a video to save, in seconds; a side left open is the video's
 // start or end.
@@ -15,6 +16,8 @@ struct VideoPart {
     std::optional<double> to;
 
     bool Whole() const { return !from && !to; }
+    // Its start and end as FFmpeg's arguments take them: negative when open.
+    std::pair<double, double> Bounds() const { return {from.value_or(-1), to.value_or(-1)}; }
     // How long the part is in a video of that length; 0 when it cannot be told.
     double Length(double duration) const;
 };
