@@ -258,14 +258,24 @@ private slots:
         // ends before any answer, also one whose reply we had already given
         // up (its bytes go nowhere): a repeat of an earlier request is not a
         // try of ours (where the server answered with a status, every request
-        // is; a new request from zero is always ours).
+        // is). A request from zero is ours when the bar went back, as it does
+        // when the transfer starts again from zero; else only when it follows
+        // an identical one (seen under load: the first request repeated by Qt
+        // after the second).
+        bool barWentBack = false;
+        double reached = 0;
+        for (double filled : progress.filled) {
+            barWentBack = barWentBack || (filled >= 0 && filled < reached);
+            reached = std::max(reached, filled);
+        }
         QStringList asked;
         QList<QByteArray> previous;
         for (const QByteArray &request : server->RequestsFor(QStringLiteral("/s"))) {
             const qsizetype at = request.indexOf("Range: ");
             const QString range =
                 at < 0 ? QString() : QString::fromLatin1(request.mid(at + 7, request.indexOf('\r', at) - at - 7));
-            const bool repeat = previous.contains(request) && (at < 0 ? previous.constLast() == request : true);
+            const bool repeat =
+                previous.contains(request) && (at >= 0 || !barWentBack || previous.constLast() == request);
             if (!repeat || status != 0)
                 asked << range;
             previous << request;
