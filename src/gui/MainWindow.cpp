@@ -211,6 +211,7 @@ void MainWindow::ConnectHandlers()
     connect(ui_->btnOpen, &QPushButton::clicked, this, Reported(this, &MainWindow::OpenClicked));
     connect(ui_->ComboBox1, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::ProfileChosen));
     connect(ui_->ComboBox2, &QComboBox::currentIndexChanged, this, Reported(this, &MainWindow::VolumeChosen));
+    connect(ui_->cbxOneFilePerChapter, &QCheckBox::toggled, this, Reported(this, &MainWindow::ChapterFilesChosen));
     connect(ui_->Settings1, &QAction::triggered, this, Reported(this, &MainWindow::SettingsChosen));
     connect(ui_->Exit1, &QAction::triggered, this, Reported(this, &MainWindow::ExitChosen));
     connect(ui_->Checkforupdates1, &QAction::triggered, this, Reported(this, &MainWindow::CheckForUpdatesChosen));
@@ -239,6 +240,9 @@ void MainWindow::RestoreChoices()
     }
     if (store_.Exists(StoredNames::Volume))
         ui_->ComboBox2->setCurrentIndex(store_.ReadInteger(StoredNames::Volume));
+    ui_->cbxOneFilePerChapter->setChecked(store_.Exists(StoredNames::OneFilePerChapter)
+                                          && store_.ReadBool(StoredNames::OneFilePerChapter));
+    ShowChapterFilesChoice();
 
     if (!store_.Exists(StoredNames::FirstRun))
         store_.WriteInteger(StoredNames::FirstRun, 1);
@@ -280,6 +284,18 @@ void MainWindow::OpenClicked()
 void MainWindow::ProfileChosen()
 {
     store_.WriteInteger(StoredNames::Profile, ui_->ComboBox1->currentIndex());
+    ShowChapterFilesChoice();
+}
+
+// Only sound is cut into chapters: the box stays as it was, unusable for a video profile.
+void MainWindow::ShowChapterFilesChoice()
+{
+    ui_->cbxOneFilePerChapter->setEnabled(ProfileAt(ui_->ComboBox1->currentIndex()).IsAudio());
+}
+
+void MainWindow::ChapterFilesChosen()
+{
+    store_.WriteBool(StoredNames::OneFilePerChapter, ui_->cbxOneFilePerChapter->isChecked());
 }
 
 void MainWindow::VolumeChosen()

@@ -67,6 +67,8 @@ public slots:
     void BrowseClicked();
     void OpenClicked();
     void ProfileChosen();
+    void ShowChapterFilesChoice();
+    void ChapterFilesChosen();
     void VolumeChosen();
     void SettingsChosen();
     void ExitChosen();

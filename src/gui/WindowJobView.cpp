@@ -107,6 +107,11 @@ QString WindowJobView::PartTo() const
     return ui_->edTo->text();
 }
 
+bool WindowJobView::OneFilePerChapter() const
+{
+    return ui_->cbxOneFilePerChapter->isChecked();
+}
+
 SubtitleKind WindowJobView::Subtitles() const
 {
     return settings_ ? settings_->Subtitles() : SubtitleKind::None;

@@ -42,6 +42,7 @@ public:
     SubtitleKind Subtitles() const override;
     QString PartFrom() const override;
     QString PartTo() const override;
+    bool OneFilePerChapter() const override;
     QStringList SubtitleLanguages() const override;
     QString CookiesBrowser() const override;
     QString JsRuntimeChoice() const override;

@@ -100,6 +100,7 @@ QueueEntry WindowQueue::EntryFor(const QString &link, const QString &title, bool
     entry.profileIndex = ui_->ComboBox1->currentIndex();
     entry.volumeIndex = ui_->ComboBox2->currentIndex();
     entry.folder = ui_->edOutputDir->text();
+    entry.oneFilePerChapter = ui_->cbxOneFilePerChapter->isChecked();
     // A part names a time of one video: a playlist's rows are saved whole.
     if (!whole) {
         entry.partFrom = ui_->edFrom->text().trimmed();

@@ -28,6 +28,7 @@
 #include "TestProfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -1460,6 +1461,128 @@ private slots:
         QCOMPARE(track, QByteArray("1\n00:00:00,500 --> 00:00:01,500\nZwei\n\n"));
     }
 
+    // An album cut at its chapters: one file each, "NN - <chapter>" in a
+    // folder named after the video, tagged with the chapter's title, the
+    // video's title as album, its track of the count and the cover; without
+    // the tags setting only what places it in the album. Of a part, only
+    // the chapters it overlaps. A video without chapters, or a video
+    // profile, gives one file as ever.
+    void albumSplitByChapters_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("tags");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("chapters");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("cover");
+        const QString album = QStringLiteral("Live at the Hall/");
+        QTest::newRow("MP3, tags and cover")
+            << Mp3Profile().label << true << "" << true
+            << QStringList{album + "01 - Intro.mp3", album + "02 - Two the middle.mp3", album + "03 - Finale.mp3"}
+            << "720x720";
+        QTest::newRow("Ogg, tags and cover")
+            << NamedProfile(u"Vorbis Audio (OGG)").label << true << "" << true
+            << QStringList{album + "01 - Intro.ogg", album + "02 - Two the middle.ogg", album + "03 - Finale.ogg"}
+            << "720x720";
+        QTest::newRow("WAV, tags off") << WavProfile().label << false << "" << true
+                                       << QStringList{album + "01 - Intro.wav", album + "02 - Two the middle.wav",
+                                                      album + "03 - Finale.wav"}
+                                       << "";
+        QTest::newRow("a part") << Mp3Profile().label << true << "1" << true
+                                << QStringList{album + "01 - Two the middle.mp3", album + "02 - Finale.mp3"}
+                                << "720x720";
+        QTest::newRow("no chapters") << Mp3Profile().label << true << "" << false << QStringList{"Live at the Hall.mp3"}
+                                     << "720x720";
+        QTest::newRow("video profile") << WebHdProfile().label << true << "" << true
+                                       << QStringList{"Live at the Hall.mp4"} << "";
+    }
+    void albumSplitByChapters()
+    {
+        QFETCH(QString, profile);
+        QFETCH(bool, tags);
+        QFETCH(QString, from);
+        QFETCH(bool, chapters);
+        QFETCH(QStringList, files);
+        QFETCH(QString, cover);
+        ServePageAndClip();
+        const QByteArray picture =
+            testsupport::MakePicture(work.filePath(QStringLiteral("thumbnail.jpg")), QStringLiteral("1280x720"));
+        server->Route(QStringLiteral("/thumb.jpg"), TestHttpServer::Response{.body = picture});
+        const QStringList titles{QStringLiteral("Intro"), QStringLiteral("Two: the middle"), QStringLiteral("Finale")};
+        QJsonObject description{{"url", server->Url(QStringLiteral("/clip.mp4"))},
+                                {"title", "Live: at the Hall"},
+                                {"uploader", "Some Band"},
+                                {"duration", 3},
+                                {"thumbnail", server->Url(QStringLiteral("/thumb.jpg"))}};
+        if (chapters) {
+            QJsonArray list;
+            for (int i = 0; i < 3; ++i)
+                list << QJsonObject{{"start_time", i}, {"end_time", i + 1}, {"title", titles[i]}};
+            description["chapters"] = list;
+        }
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.profile = NamedProfile(profile);
+        view.tags = tags;
+        view.partFrom = from;
+        view.oneFilePerChapter = true;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QStringList saved;
+        for (QDirIterator it(view.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            saved << QDir(view.folder).relativeFilePath(it.next());
+        saved.sort();
+        QCOMPARE(saved, files);
+        const bool split = files.constFirst().contains(u'/');
+        QCOMPARE(job.Result(), view.folder + (split ? QStringLiteral("Live at the Hall") : files.constFirst()));
+        QCOMPARE(JobFoldersLeft(), QString());
+        if (files.size() == 1) {
+            QVERIFY(testsupport::MediaSeconds(view.folder + files.constFirst()) > 2.5);
+            return;
+        }
+        const QStringList named = titles.mid(3 - files.size());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString file = view.folder + files[i];
+            const QMap<QString, QString> written = testsupport::MediaTags(file);
+            QCOMPARE(written.value(QStringLiteral("title")), named[i]);
+            QCOMPARE(written.value(QStringLiteral("album")), QStringLiteral("Live: at the Hall"));
+            QCOMPARE(written.value(QStringLiteral("track")), QStringLiteral("%1/%2").arg(i + 1).arg(files.size()));
+            QCOMPARE(written.value(QStringLiteral("artist")), tags ? QStringLiteral("Some Band") : QString());
+            QCOMPARE(testsupport::CoverSize(file), cover);
+            // A file per chapter holds no chapters of the whole.
+            QCOMPARE(testsupport::MediaChapters(file), QStringList());
+            const double seconds = testsupport::MediaSeconds(file);
+            QVERIFY2(std::abs(seconds - 1.0) <= 0.1, qPrintable(files[i] + u' ' + QString::number(seconds)));
+        }
+    }
+
+    // A file where the album's folder would be: the job fails with the
+    // reason, and leaves neither a chapter nor the converted whole behind.
+    void albumFolderInTheWay()
+    {
+        ServePageAndClip();
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Album"},
+            {"chapters",
+             QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1.5}, {"title", "One"}},
+                        QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        testsupport::WriteWholeFile(view.folder + QStringLiteral("Album"), "in the way");
+        view.oneFilePerChapter = true;
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages.size(), 1);
+        QVERIFY2(view.messages[0].startsWith(QStringLiteral("Error: Cannot write into the folder \"%1\": ")
+                                                 .arg(QDir::toNativeSeparators(view.folder + QStringLiteral("Album")))),
+                 qPrintable(view.messages[0]));
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Album")});
+        QCOMPARE(job.Result(), QString());
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     // A short part of a long video is read by FFmpeg from the service
     // itself: the job fetches nothing, far less than the stream is sent, and
     // the part is still exact.
@@ -1661,6 +1784,42 @@ private slots:
         QVERIFY(!entries[2].renamed);
         QCOMPARE(QueueRowText(entries[1], 100, translator), QStringLiteral("Intro \u2014 saved as Intro (3).mp3"));
         QCOMPARE(QueueRowText(entries[0], 100, translator), QStringLiteral("Intro \u2014 saved"));
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // Rows that cut the same album apart keep their folders apart; a row
+    // without the box saves its one file beside them.
+    void queueKeepsItsAlbumsApart()
+    {
+        ServePageAndClip();
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Album"},
+            {"chapters",
+             QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1.5}, {"title", "One"}},
+                        QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-albums/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        QList<QueueEntry> rows{Queued(QStringLiteral("x1"), Mp3Profile()), Queued(QStringLiteral("x2"), Mp3Profile()),
+                               Queued(QStringLiteral("x3"), Mp3Profile())};
+        rows[0].oneFilePerChapter = rows[1].oneFilePerChapter = true;
+        queue.Add(rows);
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished[0][0].toInt(), 3);
+        QStringList saved;
+        for (QDirIterator it(view.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            saved << QDir(view.folder).relativeFilePath(it.next());
+        saved.sort();
+        QCOMPARE(saved,
+                 (QStringList{"Album (2)/01 - One.mp3", "Album (2)/02 - Two.mp3", "Album.mp3", "Album/01 - One.mp3",
+                              "Album/02 - Two.mp3"}));
+        const QList<QueueEntry> &entries = queue.Entries();
+        QCOMPARE(entries[0].result, view.folder + QStringLiteral("Album"));
+        QCOMPARE(entries[1].result, view.folder + QStringLiteral("Album (2)"));
+        QVERIFY(entries[1].renamed);
+        QCOMPARE(entries[2].result, view.folder + QStringLiteral("Album.mp3"));
         QCOMPARE(JobFoldersLeft(), QString());
     }
 

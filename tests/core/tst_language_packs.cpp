@@ -226,12 +226,12 @@ private slots:
 
     void catalogueHasEveryKeyOnce()
     {
-        QCOMPARE(WindowTexts().size(), 37);
+        QCOMPARE(WindowTexts().size(), 38);
         QCOMPARE(MessageTexts().size(), 120);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 157);
+        QCOMPARE(keys.size(), 158);
     }
 
     // A file error in German, filled with the file and the system's reason.

@@ -666,6 +666,7 @@ private slots:
         entries[4].reason = QStringLiteral("Error: Private video");
         entries[3].partFrom = QStringLiteral("1:02");
         entries[3].partTo = QStringLiteral("2:30.5");
+        entries[5].oneFilePerChapter = true;
         const QString path = NewPath();
         QCOMPARE(SaveQueue(entries, path), QString());
         const LoadedQueue loaded = LoadQueue(path);

@@ -256,9 +256,9 @@ private slots:
     void tabOrder()
     {
         auto *ui = Create();
-        const QList<QWidget *> expected = {ui->edURL,   ui->btnDownload, ui->ProgressBar1,
-                                           ui->btnStop, ui->edOutputDir, ui->btnBrowse,
-                                           ui->btnOpen, ui->ComboBox1,   ui->ComboBox2};
+        const QList<QWidget *> expected = {
+            ui->edURL,   ui->btnDownload, ui->ProgressBar1,         ui->btnStop,  ui->edOutputDir, ui->btnBrowse,
+            ui->btnOpen, ui->ComboBox1,   ui->cbxOneFilePerChapter, ui->ComboBox2};
         for (qsizetype i = 0; i + 1 < expected.size(); ++i)
             QCOMPARE(expected[i]->nextInFocusChain(), expected[i + 1]);
     }
@@ -649,6 +649,26 @@ private slots:
         // Nothing chosen: the default profile, as for a stored place outside the list.
         ui->ComboBox1->setCurrentIndex(-1);
         QCOMPARE(choices.Profile().label, ProfileAt(DefaultProfileIndex).label);
+    }
+
+    // The box serves sound profiles only; it is kept across runs.
+    void oneFilePerChapterBox()
+    {
+        auto *ui = Create();
+        const JobChoices &choices = window->Choices();
+        QCOMPARE(ui->cbxOneFilePerChapter->accessibleName(), QStringLiteral("One file per chapter"));
+        QVERIFY(!ui->cbxOneFilePerChapter->isChecked());
+        QVERIFY(ui->cbxOneFilePerChapter->isEnabled());
+        ui->cbxOneFilePerChapter->click();
+        QVERIFY(choices.OneFilePerChapter());
+        QVERIFY(SettingsStore().ReadBool("cbxOneFilePerChapter"));
+        ui->ComboBox1->setCurrentText(QStringLiteral("Matroska Video (MKV)"));
+        QVERIFY(!ui->cbxOneFilePerChapter->isEnabled());
+        ui->ComboBox1->setCurrentText(QStringLiteral("Vorbis Audio (OGG)"));
+        QVERIFY(ui->cbxOneFilePerChapter->isEnabled());
+        ui = Create();
+        QVERIFY(ui->cbxOneFilePerChapter->isChecked());
+        QVERIFY(ui->cbxOneFilePerChapter->isEnabled());
     }
 
     void settingsErrorAtStartIsReportedOnce()

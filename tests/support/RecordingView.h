@@ -31,6 +31,7 @@ public:
     bool alwaysEncode = false;
     SubtitleKind subtitleKind = SubtitleKind::None;
     QString partFrom, partTo;
+    bool oneFilePerChapter = false;
     QStringList subtitleLanguages;
     // What updating youtube-dl for a failed video does; none: it may not.
     std::function<bool(std::function<void(bool newest)>)> mend;
@@ -62,6 +63,7 @@ public:
     SubtitleKind Subtitles() const override { return subtitleKind; }
     QString PartFrom() const override { return partFrom; }
     QString PartTo() const override { return partTo; }
+    bool OneFilePerChapter() const override { return oneFilePerChapter; }
     QStringList SubtitleLanguages() const override { return subtitleLanguages; }
 };
 

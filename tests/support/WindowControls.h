@@ -39,6 +39,7 @@ struct MainWindowControls {
         btnOpen = window->findChild<QPushButton *>(QStringLiteral("btnOpen"));
         ComboBox1 = window->findChild<QComboBox *>(QStringLiteral("ComboBox1"));
         ComboBox2 = window->findChild<QComboBox *>(QStringLiteral("ComboBox2"));
+        cbxOneFilePerChapter = window->findChild<QCheckBox *>(QStringLiteral("cbxOneFilePerChapter"));
         MainMenu1 = window->findChild<QMenuBar *>(QStringLiteral("MainMenu1"));
         Menu1 = window->findChild<QMenu *>(QStringLiteral("Menu1"));
         Help1 = window->findChild<QMenu *>(QStringLiteral("Help1"));
@@ -67,6 +68,7 @@ struct MainWindowControls {
     QPushButton *btnOpen = nullptr;
     QComboBox *ComboBox1 = nullptr;
     QComboBox *ComboBox2 = nullptr;
+    QCheckBox *cbxOneFilePerChapter = nullptr;
     QMenuBar *MainMenu1 = nullptr;
     QMenu *Menu1 = nullptr;
     QMenu *Help1 = nullptr;

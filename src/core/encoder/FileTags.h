@@ -13,6 +13,10 @@ struct FileTags {
     QString artist;
     QString date;    // YYYY-MM-DD or the year
     QString comment; // the watch page's address
+    // Of one chapter saved as a file of its own: the video's title, and
+    // "N/total".
+    QString album;
+    QString track;
 };
 
 // Tag values come from the service: they keep no control characters (a line

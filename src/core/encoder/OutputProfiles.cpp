@@ -393,10 +393,9 @@ QStringList TagArguments(const OutputProfile &profile, const FileTagging &taggin
                                                                               : QStringLiteral("-1")};
     if (!tagging.write)
         return arguments;
-    const std::pair<const char *, QString> tags[] = {{"title", tagging.tags.title},
-                                                     {"artist", tagging.tags.artist},
-                                                     {"date", tagging.tags.date},
-                                                     {"comment", tagging.tags.comment}};
+    const std::pair<const char *, QString> tags[] = {{"title", tagging.tags.title}, {"artist", tagging.tags.artist},
+                                                     {"date", tagging.tags.date},   {"comment", tagging.tags.comment},
+                                                     {"album", tagging.tags.album}, {"track", tagging.tags.track}};
     for (const auto &[key, value] : tags) {
         if (const QString clean = CleanTagValue(value); !clean.isEmpty())
             arguments << QStringLiteral("-metadata") << QLatin1String(key) + QLatin1Char('=') + clean;

@@ -9,6 +9,7 @@
 #include "core/encoder/Loudness.h"
 #include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
+#include "core/job/ChapterSplit.h"
 #include "core/job/CoverFetch.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
@@ -213,6 +214,9 @@ void DownloadJob::EndCurrentStep()
         break;
     case JobStep::Conversion:
         encoder_->Stop();
+        break;
+    case JobStep::Chapters:
+        split_->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -480,10 +484,17 @@ void DownloadJob::StartConversion()
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
     const QString extension = profile_.extension;
-    const QString outputTitle = FreeResultName(folder, title_, extension, MaxFileNameBytes(folder),
-                                               [this](const QString &path) { return choices_.KeepsFile(path); });
+    // An album needs at least two chapters; one would be the whole file again.
+    const QList<VideoChapter> chapters = ChaptersOfPart(description_.chapters, part_);
+    splitInto_ =
+        choices_.OneFilePerChapter() && profile_.IsAudio() && chapters.size() >= 2 ? chapters : QList<VideoChapter>();
+    const auto taken = [this, split = !splitInto_.isEmpty()](const QString &path) {
+        return choices_.KeepsFile(path) || (split && choices_.KeepsFile(path.left(path.lastIndexOf(u'.'))));
+    };
+    const QString outputTitle = FreeResultName(folder, title_, extension, MaxFileNameBytes(folder), taken);
     renamed_ = outputTitle != TitleThatFits(title_, MaxFileNameBytes(folder));
     output_ = folder + outputTitle + QLatin1Char('.') + extension;
+    albumFolder_ = splitInto_.isEmpty() ? QString() : folder + outputTitle;
     partial_ = PartialOutputPath(folder, outputTitle, extension);
     if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {
         const Message refusal{Texts::CannotWriteIntoFolder,
@@ -806,6 +817,10 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
         WriteSubtitles();
         return;
     }
+    if (!splitInto_.isEmpty()) {
+        SplitIntoChapters();
+        return;
+    }
     if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
         ConversionCleanUp(
             StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
@@ -813,6 +828,27 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
     }
     partial_.clear();
     result_ = output_;
+    SucceedAndFinish();
+}
+
+// The converted file, tagged and with its cover, is cut at its chapters.
+void DownloadJob::SplitIntoChapters()
+{
+    SetStep(JobStep::Chapters);
+    split_ = std::make_unique<ChapterSplit>(view_.Progress());
+    connect(split_.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
+    split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, folder_->LogPath());
+}
+
+void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
+{
+    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
+        ConversionCleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
+        return;
+    }
+    ForceDeleteFile(partial_);
+    partial_.clear();
+    result_ = albumFolder_;
     SucceedAndFinish();
 }
 
@@ -871,7 +907,8 @@ QString CompletionSoundPath()
 void DownloadJob::SucceedAndFinish()
 {
     SetStep(JobStep::Finishing);
-    view_.VideoSaved(link_.videoId, result_);
+    // A split album counts as the file it was cut from.
+    view_.VideoSaved(link_.videoId, output_);
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
@@ -902,6 +939,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     subtitles_.clear();
     subtitleCommands_.clear();
     subtitlesWritten_ = false;
+    splitInto_.clear();
     downloads_.clear();
     DropProbes();
     description_ = VideoDescription();
@@ -912,7 +950,8 @@ void DownloadJob::Done(const StepOutcome &outcome)
          {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
           static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
           static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release()),
-          static_cast<QObject *>(subtitleFetch_.release()), static_cast<QObject *>(subtitleRun_.release())}) {
+          static_cast<QObject *>(split_.release()), static_cast<QObject *>(subtitleFetch_.release()),
+          static_cast<QObject *>(subtitleRun_.release())}) {
         if (finished)
             finished->deleteLater();
     }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 
+class ChapterSplit;
 class ConsoleRun;
 class CoverFetch;
 class EncoderRun;
@@ -127,6 +128,8 @@ private:
     void LoudnessMeasured(const StepOutcome &outcome);
     void StartEncoding(const QString &loudnessFilter);
     void ConversionEnded(const StepOutcome &outcome);
+    void SplitIntoChapters();
+    void ChaptersSplit(const StepOutcome &outcome);
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.
@@ -177,6 +180,7 @@ private:
     std::map<qsizetype, std::unique_ptr<MediaProbe>> probes_;
     QMap<qsizetype, MediaFacts> probed_;
     std::unique_ptr<EncoderRun> encoder_;
+    std::unique_ptr<ChapterSplit> split_;
     std::unique_ptr<JobFolder> folder_;
     VideoDescription description_;
     QStringList downloads_; // one file per stream fetched, in the description's order
@@ -194,6 +198,8 @@ private:
     QStringList youtubeDlArguments_; // what it was asked
     QString partial_;                // what FFmpeg writes
     QString output_;                 // what the partial file becomes on success
-    QString result_;                 // output_, once it is there
+    QList<VideoChapter> splitInto_;  // the chapters that become files of their own
+    QString albumFolder_;            // where they go, named as output_ without its extension
+    QString result_;                 // output_ (or albumFolder_), once it is there
     bool renamed_ = false;
 };

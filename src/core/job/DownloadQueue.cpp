@@ -111,6 +111,7 @@ public:
     bool AlwaysEncode() const override { return queue_.choices_.AlwaysEncode(); }
     QString PartFrom() const override { return queue_.entries_.value(row).partFrom; }
     QString PartTo() const override { return queue_.entries_.value(row).partTo; }
+    bool OneFilePerChapter() const override { return queue_.entries_.value(row).oneFilePerChapter; }
     SubtitleKind Subtitles() const override { return queue_.choices_.Subtitles(); }
     QStringList SubtitleLanguages() const override { return queue_.choices_.SubtitleLanguages(); }
     bool KeepsFile(const QString &path) const override { return queue_.KeepsFile(path); }

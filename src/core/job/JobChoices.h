@@ -33,6 +33,9 @@ public:
     // Which subtitles the file takes, and the languages wanted, in order.
     virtual SubtitleKind Subtitles() const { return SubtitleKind::None; }
     virtual QStringList SubtitleLanguages() const { return {}; }
+    // Whether a sound profile's file is cut into one file per chapter, in a
+    // folder named after the video.
+    virtual bool OneFilePerChapter() const { return false; }
     // Whether a file must stay as it is (a queue's own result of this run):
     // the job then saves beside it under a free name.
     virtual bool KeepsFile(const QString &) const { return false; }

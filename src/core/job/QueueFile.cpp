@@ -69,7 +69,7 @@ QJsonObject EntryObject(const QueueEntry &entry)
     return {{"link", entry.link},          {"title", entry.title},   {"profile", entry.profileIndex},
             {"volume", entry.volumeIndex}, {"folder", entry.folder}, {"state", StateName(entry.state)},
             {"reason", entry.reason},      {"result", entry.result}, {"renamed", entry.renamed},
-            {"from", entry.partFrom},      {"to", entry.partTo}};
+            {"from", entry.partFrom},      {"to", entry.partTo},     {"chapters", entry.oneFilePerChapter}};
 }
 
 // An entry of the file; none when its link is no watch link of the service.
@@ -91,6 +91,7 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
     entry.renamed = object.value(QLatin1String("renamed")).toBool();
     entry.partFrom = TextOf(object, "from");
     entry.partTo = TextOf(object, "to");
+    entry.oneFilePerChapter = object.value(QLatin1String("chapters")).toBool();
     return entry;
 }
 

@@ -20,6 +20,7 @@ struct QueueEntry {
     // The part of the video to save, as typed; empty: from the start, to the end.
     QString partFrom;
     QString partTo;
+    bool oneFilePerChapter = false; // a sound profile's file cut at the chapters
 
     bool operator==(const QueueEntry &other) const = default;
 };

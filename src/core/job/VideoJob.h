@@ -26,6 +26,7 @@ enum class JobStep {
     Subtitles, // fetched before the conversion, written into the file after it
     Probe,
     Conversion,
+    Chapters, // the converted sound cut into one file per chapter
     Finishing
 };
 
@@ -33,7 +34,7 @@ enum class JobStep {
 inline bool IsConversionStep(JobStep step)
 {
     return step == JobStep::PlaylistHosts || step == JobStep::Cover || step == JobStep::Subtitles
-        || step == JobStep::Probe || step == JobStep::Conversion;
+        || step == JobStep::Probe || step == JobStep::Conversion || step == JobStep::Chapters;
 }
 
 // What a queue asks of the job that saves one of its videos: DownloadJob,

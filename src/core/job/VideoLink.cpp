@@ -124,9 +124,8 @@ QString WithoutDeviceName(QString name)
     return name;
 }
 
-// No control character (a line break or tab parts words as a blank would),
-// none the file system refuses, no leading dot (it would hide the file), no
-// blank at either end (some file systems drop them, and none shows them).
+} // namespace
+
 QString FitForFileName(const QString &text)
 {
     static const QString refused = QString::fromLatin1(platform::CharactersRefusedInNames());
@@ -147,8 +146,6 @@ QString FitForFileName(const QString &text)
         --end;
     return WithoutDeviceName(name.mid(start, end - start));
 }
-
-} // namespace
 
 QString TitleForFileName(const QString &title, const QString &link)
 {

@@ -38,6 +38,12 @@ QString CleanTitle(const QString &title);
 // The title group of a watch page, cleaned; "Unknown Video Title" when none.
 QString TitleFromPage(const QString &page);
 
+// The text made fit for a file name: no control character (a line break or
+// tab parts words as a blank would), none the file system refuses, no
+// leading dot (it would hide the file), no blank at either end (some file
+// systems drop them, and none shows them); empty when nothing is left.
+QString FitForFileName(const QString &text);
+
 // The title made fit for a file name: no control character, no leading dot,
 // no blank at either end; when nothing is left, the video's id from the link.
 QString TitleForFileName(const QString &title, const QString &link);

@@ -14,6 +14,7 @@ namespace StoredNames {
 inline const QString OutputFolder = QStringLiteral("edOutputDir");
 inline const QString Profile = QStringLiteral("ComboBox1");
 inline const QString Volume = QStringLiteral("ComboBox2");
+inline const QString OneFilePerChapter = QStringLiteral("cbxOneFilePerChapter");
 inline const QString FirstRun = QStringLiteral("FirstRun");
 inline const QString Language = QStringLiteral("cbLang");
 inline const QString PlaySound = QStringLiteral("CheckBox1");

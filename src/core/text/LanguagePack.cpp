@@ -54,6 +54,7 @@ const QList<LanguageText> &WindowTexts()
         {QStringLiteral("Form1.lblPart.Caption"), QStringLiteral("Save only a part (h:mm:ss):")},
         {QStringLiteral("Form1.lblFrom.Caption"), QStringLiteral("From:")},
         {QStringLiteral("Form1.lblTo.Caption"), QStringLiteral("To:")},
+        {QStringLiteral("Form1.cbxOneFilePerChapter.Caption"), QStringLiteral("One file per chapter")},
     };
     return texts;
 }
