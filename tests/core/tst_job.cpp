@@ -1787,6 +1787,35 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // Stop while the chapters are cut: neither the album's folder, nor a
+    // chapter, nor the whole file stays.
+    void stopWhileSplitting()
+    {
+        ServePageAndClip();
+        QJsonArray chapters;
+        for (int i = 0; i < 3; ++i)
+            chapters << QJsonObject{{"start_time", i}, {"end_time", i + 1}, {"title", QString::number(i)}};
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))}, {"title", "Album"}, {"chapters", chapters}};
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        view.oneFilePerChapter = true;
+        DownloadJob job(view, view, translator);
+        bool stopped = false;
+        connect(&job, &DownloadJob::StepChanged, this, [&](JobStep now) {
+            // From the event loop: the first chapter's FFmpeg is running then.
+            if (now == JobStep::Chapters && !std::exchange(stopped, true))
+                QTimer::singleShot(0, &job, &DownloadJob::Stop);
+        });
+        RunJob(job);
+        QVERIFY(stopped);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(QDir(view.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(job.Result(), QString());
+        QCOMPARE(JobFoldersLeft(), QString());
+        QVERIFY(!testsupport::EncoderRunning());
+    }
+
     // Rows that cut the same album apart keep their folders apart; a row
     // without the box saves its one file beside them.
     void queueKeepsItsAlbumsApart()

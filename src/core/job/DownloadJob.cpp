@@ -216,7 +216,8 @@ void DownloadJob::EndCurrentStep()
         encoder_->Stop();
         break;
     case JobStep::Chapters:
-        split_->Stop();
+        if (split_)
+            split_->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -834,15 +835,16 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
 // The converted file, tagged and with its cover, is cut at its chapters.
 void DownloadJob::SplitIntoChapters()
 {
-    SetStep(JobStep::Chapters);
     split_ = std::make_unique<ChapterSplit>(view_.Progress());
     connect(split_.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
+    SetStep(JobStep::Chapters);
     split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, folder_->LogPath());
 }
 
 void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
 {
-    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
+    // Every chapter in place is a result, even with a Stop just come.
+    if (!outcome.Succeeded()) {
         ConversionCleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
         return;
     }
