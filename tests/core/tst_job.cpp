@@ -113,6 +113,30 @@ class JobTest : public QObject {
     {
         InstallYoutubeDl(testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(address)));
     }
+    // One that gives this description.
+    static void InstallYoutubeDlGiving(const QJsonObject &description)
+    {
+        InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+    }
+    // The description of the clip at the local service as an album: its
+    // title, and one chapter per title, each as long.
+    QJsonObject AlbumDescription(const QString &title, const QStringList &chapters, double each) const
+    {
+        QJsonArray list;
+        for (qsizetype i = 0; i < chapters.size(); ++i)
+            list << QJsonObject{{"start_time", i * each}, {"end_time", (i + 1) * each}, {"title", chapters[i]}};
+        return {{"url", server->Url(QStringLiteral("/clip.mp4"))}, {"title", title}, {"chapters", list}};
+    }
+    // The files in the folder and below, relative to it, sorted.
+    static QStringList FilesBelow(const QString &folder)
+    {
+        QStringList files;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
     // One that fails with the error.
     void InstallYoutubeDlFailing(const QString &error)
     {
@@ -1330,8 +1354,7 @@ private slots:
                                             QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
         if (!thumbnail.isEmpty())
             description["thumbnail"] = server->Url(QStringLiteral("/vi/clip01/maxresdefault.jpg"));
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(description);
         view.tags = tags;
         DownloadJob job(view, view, translator);
         RunJob(job);
@@ -1441,8 +1464,7 @@ private slots:
              QJsonObject{
                  {"de",
                   QJsonArray{QJsonObject{{"ext", "vtt"}, {"url", server->Url(QStringLiteral("/sub/de.vtt"))}}}}}}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(description);
         view.profile = WebHdProfile();
         view.partFrom = QStringLiteral("1");
         view.subtitleKind = SubtitleKind::Own;
@@ -1509,19 +1531,12 @@ private slots:
             testsupport::MakePicture(work.filePath(QStringLiteral("thumbnail.jpg")), QStringLiteral("1280x720"));
         server->Route(QStringLiteral("/thumb.jpg"), TestHttpServer::Response{.body = picture});
         const QStringList titles{QStringLiteral("Intro"), QStringLiteral("Two: the middle"), QStringLiteral("Finale")};
-        QJsonObject description{{"url", server->Url(QStringLiteral("/clip.mp4"))},
-                                {"title", "Live: at the Hall"},
-                                {"uploader", "Some Band"},
-                                {"duration", 3},
-                                {"thumbnail", server->Url(QStringLiteral("/thumb.jpg"))}};
-        if (chapters) {
-            QJsonArray list;
-            for (int i = 0; i < 3; ++i)
-                list << QJsonObject{{"start_time", i}, {"end_time", i + 1}, {"title", titles[i]}};
-            description["chapters"] = list;
-        }
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        QJsonObject description =
+            AlbumDescription(QStringLiteral("Live: at the Hall"), chapters ? titles : QStringList(), 1);
+        description["uploader"] = "Some Band";
+        description["duration"] = 3;
+        description["thumbnail"] = server->Url(QStringLiteral("/thumb.jpg"));
+        InstallYoutubeDlGiving(description);
         view.profile = NamedProfile(profile);
         view.tags = tags;
         view.partFrom = from;
@@ -1529,11 +1544,7 @@ private slots:
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(view.messages, QStringList());
-        QStringList saved;
-        for (QDirIterator it(view.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            saved << QDir(view.folder).relativeFilePath(it.next());
-        saved.sort();
-        QCOMPARE(saved, files);
+        QCOMPARE(FilesBelow(view.folder), files);
         const bool split = files.constFirst().contains(u'/');
         QCOMPARE(job.Result(), view.folder + (split ? QStringLiteral("Live at the Hall") : files.constFirst()));
         QCOMPARE(JobFoldersLeft(), QString());
@@ -1562,14 +1573,7 @@ private slots:
     void albumFolderInTheWay()
     {
         ServePageAndClip();
-        const QJsonObject description{
-            {"url", server->Url(QStringLiteral("/clip.mp4"))},
-            {"title", "Album"},
-            {"chapters",
-             QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1.5}, {"title", "One"}},
-                        QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(AlbumDescription(QStringLiteral("Album"), {"One", "Two"}, 1.5));
         testsupport::WriteWholeFile(view.folder + QStringLiteral("Album"), "in the way");
         view.oneFilePerChapter = true;
         DownloadJob job(view, view, translator);
@@ -1655,8 +1659,7 @@ private slots:
             {"title", "Described"},
             {"subtitles", QJsonObject{{"de", track("/sub/de.vtt")}}},
             {"automatic_captions", QJsonObject{{"en", track("/sub/en.vtt")}, {"fr", track("/sub/fr.vtt")}}}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(description);
         view.profile = NamedProfile(profile);
         view.subtitleKind = static_cast<SubtitleKind>(kind);
         view.subtitleLanguages = {QStringLiteral("de"), QStringLiteral("en")};
@@ -1792,13 +1795,7 @@ private slots:
     void stopWhileSplitting()
     {
         ServePageAndClip();
-        QJsonArray chapters;
-        for (int i = 0; i < 3; ++i)
-            chapters << QJsonObject{{"start_time", i}, {"end_time", i + 1}, {"title", QString::number(i)}};
-        const QJsonObject description{
-            {"url", server->Url(QStringLiteral("/clip.mp4"))}, {"title", "Album"}, {"chapters", chapters}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(AlbumDescription(QStringLiteral("Album"), {"0", "1", "2"}, 1));
         view.oneFilePerChapter = true;
         DownloadJob job(view, view, translator);
         bool stopped = false;
@@ -1821,14 +1818,7 @@ private slots:
     void queueKeepsItsAlbumsApart()
     {
         ServePageAndClip();
-        const QJsonObject description{
-            {"url", server->Url(QStringLiteral("/clip.mp4"))},
-            {"title", "Album"},
-            {"chapters",
-             QJsonArray{QJsonObject{{"start_time", 0}, {"end_time", 1.5}, {"title", "One"}},
-                        QJsonObject{{"start_time", 1.5}, {"end_time", 3}, {"title", "Two"}}}}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(AlbumDescription(QStringLiteral("Album"), {"One", "Two"}, 1.5));
         DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-albums/queue.json")));
         QSignalSpy finished(&queue, &DownloadQueue::Finished);
         QList<QueueEntry> rows{Queued(QStringLiteral("x1"), Mp3Profile()), Queued(QStringLiteral("x2"), Mp3Profile()),
@@ -1837,11 +1827,7 @@ private slots:
         queue.Add(rows);
         QVERIFY(finished.wait(120000));
         QCOMPARE(finished[0][0].toInt(), 3);
-        QStringList saved;
-        for (QDirIterator it(view.folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
-            saved << QDir(view.folder).relativeFilePath(it.next());
-        saved.sort();
-        QCOMPARE(saved,
+        QCOMPARE(FilesBelow(view.folder),
                  (QStringList{"Album (2)/01 - One.mp3", "Album (2)/02 - Two.mp3", "Album.mp3", "Album/01 - One.mp3",
                               "Album/02 - Two.mp3"}));
         const QList<QueueEntry> &entries = queue.Entries();
