@@ -43,8 +43,6 @@ public:
                const QList<VideoChapter> &chapters, const FileTagging &tagging, const QString &logPath);
     // Ends the split at once; Finished follows, Stopped.
     void Stop();
-    // The files made, in the chapters' order, once Finished told success.
-    const QStringList &Files() const { return files_; }
 
 signals:
     void Finished(const StepOutcome &outcome);

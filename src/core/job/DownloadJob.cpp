@@ -838,6 +838,9 @@ void DownloadJob::SplitIntoChapters()
     split_ = std::make_unique<ChapterSplit>(view_.Progress());
     connect(split_.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
     SetStep(JobStep::Chapters);
+    // A Stop taken as the step was told has ended the job already.
+    if (step_ != JobStep::Chapters)
+        return;
     split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, folder_->LogPath());
 }
 
