@@ -916,7 +916,10 @@ private slots:
         sound.pieces = {10000, 10000};
         sound.pauseBetweenPiecesMs = 100;
         server->Route(QStringLiteral("/a.m4a"), sound);
-        const QJsonObject headers{{"User-Agent", "Described-Agent"}, {"Cookie", "SID=secret; HSID=also"}};
+        const QJsonObject headers{{"User-Agent", "Described-Agent"}};
+        // As today's yt-dlp gives them: apart from the headers, each with its domain.
+        const QString cookies =
+            QStringLiteral("SID=secret; Domain=127.0.0.1; Path=/; HSID=also; Domain=127.0.0.1; Path=/");
         QJsonArray requested;
         for (const QString &name : chosen) {
             const bool hls = name == QLatin1String("hls");
@@ -926,7 +929,8 @@ private slots:
                                {"protocol", hls ? "m3u8_native" : "https"},
                                {"vcodec", name == "a" ? "none" : "avc1"},
                                {"acodec", name.startsWith('v') ? "none" : "mp4a.40.2"},
-                               {"http_headers", headers}};
+                               {"http_headers", headers},
+                               {"cookies", cookies}};
             if (estimated > 0)
                 format["filesize_approx"] = qRound64(media.value(path).size() * estimated);
             requested.append(format);
@@ -1400,6 +1404,10 @@ private slots:
                                  << "" << 0.0 << "\"1:75\" is no time of the video: write h:mm:ss, m:ss or seconds.";
         QTest::newRow("start after the end") << Mp3Profile().label << "2"
                                              << "1" << 0.0 << "The part must start before it ends.";
+        QTest::newRow("an end of 0") << Mp3Profile().label << ""
+                                     << "0" << 0.0 << "The part must start before it ends.";
+        QTest::newRow("an end of 0:00") << Mp3Profile().label << ""
+                                        << "0:00" << 0.0 << "The part must start before it ends.";
         QTest::newRow("beyond the video") << Mp3Profile().label << ""
                                           << "0:10" << 0.0 << "The part goes beyond the end of the video (0:00:03).";
     }
@@ -1624,6 +1632,52 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
+    // A short part of a signed-in stream is not read by FFmpeg, which would
+    // follow a redirect with the cookies to any host whose name ends in the
+    // stream's: our own transfer fetches it and keeps them to their host.
+    // Today's yt-dlp gives a format's cookies apart, an older one as a header.
+    void signedInPartKeepsItsCookies_data()
+    {
+        QTest::addColumn<bool>("cookiesField");
+        QTest::newRow("the format's cookies") << true;
+        QTest::newRow("a Cookie header") << false;
+    }
+    void signedInPartKeepsItsCookies()
+    {
+        QFETCH(bool, cookiesField);
+        const QString longClip = work.filePath(QStringLiteral("signed-in.mp4"));
+        QVERIFY(testsupport::MakeClip(longClip, 20, QStringLiteral("160x120")));
+        ServePageAndClip();
+        server->Route(
+            QStringLiteral("/redirect.mp4"),
+            TestHttpServer::Response{.status = 302, .extraHeaders = {"Location: http://evilmedia.test/signed-in.mp4"}});
+        server->Route(QStringLiteral("/signed-in.mp4"),
+                      TestHttpServer::Response{.body = testsupport::ReadWholeFile(longClip), .ranges = true});
+        QJsonObject format{{"url", "http://media.test/redirect.mp4"}, {"title", "Signed In"}, {"duration", 20}};
+        if (cookiesField) {
+            format["http_headers"] = QJsonObject{{"User-Agent", "Described-Agent"}};
+            format["cookies"] = QStringLiteral("SID=secret; Domain=.media.test; Path=/; Expires=4102444800");
+        } else {
+            format["http_headers"] = QJsonObject{{"User-Agent", "Described-Agent"}, {"Cookie", "SID=secret"}};
+        }
+        InstallYoutubeDlGiving(format);
+        view.partFrom = QStringLiteral("0:10");
+        view.partTo = QStringLiteral("0:14");
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QVERIFY2(view.messages.isEmpty(), qPrintable(view.messages.join(u'\n')));
+        const QString result = view.folder + QStringLiteral("Signed In.mp3");
+        QVERIFY2(std::abs(testsupport::MediaSeconds(result) - 4.0) <= 0.05,
+                 qPrintable(QString::number(testsupport::MediaSeconds(result))));
+        const QList<QByteArray> asked = server->RequestsFor(QStringLiteral("/redirect.mp4"));
+        QVERIFY(!asked.isEmpty());
+        QVERIFY2(asked.first().contains("Cookie: SID=secret"), asked.first().constData());
+        const QList<QByteArray> elsewhere = server->RequestsFor(QStringLiteral("/signed-in.mp4"));
+        QVERIFY(!elsewhere.isEmpty());
+        for (const QByteArray &request : elsewhere)
+            QVERIFY2(!request.contains("SID=secret"), request.constData());
+    }
+
     // The description's subtitles are fetched with the job: into an MP4 as
     // text tracks, beside an MP3 as SubRip files; one that cannot be
     // fetched is left out without a word.
@@ -1790,25 +1844,40 @@ private slots:
         QCOMPARE(JobFoldersLeft(), QString());
     }
 
-    // Stop while the chapters are cut: neither the album's folder, nor a
-    // chapter, nor the whole file stays.
+    // Stop, or the program closing, while the chapters are cut: neither the
+    // album's folder, nor a chapter, nor the whole file stays.
+    void stopWhileSplitting_data()
+    {
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("stop") << false;
+        QTest::newRow("the program closes") << true;
+    }
     void stopWhileSplitting()
     {
+        QFETCH(bool, closes);
         ServePageAndClip();
         InstallYoutubeDlGiving(AlbumDescription(QStringLiteral("Album"), {"0", "1", "2"}, 1));
         view.oneFilePerChapter = true;
-        DownloadJob job(view, view, translator);
-        bool stopped = false;
-        connect(&job, &DownloadJob::StepChanged, this, [&](JobStep now) {
+        auto job = std::make_unique<DownloadJob>(view, view, translator);
+        bool splitting = false;
+        connect(job.get(), &DownloadJob::StepChanged, this, [&](JobStep now) {
             // From the event loop: the first chapter's FFmpeg is running then.
-            if (now == JobStep::Chapters && !std::exchange(stopped, true))
-                QTimer::singleShot(0, &job, &DownloadJob::Stop);
+            if (now == JobStep::Chapters && !std::exchange(splitting, true) && !closes)
+                QTimer::singleShot(0, job.get(), &DownloadJob::Stop);
         });
-        RunJob(job);
-        QVERIFY(stopped);
+        if (closes) {
+            job->Start(ClassifyLink(QStringLiteral("www.youtube.com/watch?v=clip01")));
+            // A chapter's partial file is in the album's folder.
+            QTRY_VERIFY_WITH_TIMEOUT(splitting && FilesBelow(view.folder).size() >= 2, 60000);
+            QVERIFY(QFileInfo(view.folder + QStringLiteral("Album")).isDir());
+            job.reset();
+        } else {
+            RunJob(*job);
+            QCOMPARE(job->Result(), QString());
+        }
+        QVERIFY(splitting);
         QCOMPARE(view.messages, QStringList());
         QCOMPARE(QDir(view.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
-        QCOMPARE(job.Result(), QString());
         QCOMPARE(JobFoldersLeft(), QString());
         QVERIFY(!testsupport::EncoderRunning());
     }

@@ -12,11 +12,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <limits>
+#include <utility>
 
 using testsupport::TestHttpServer;
 
@@ -522,6 +524,23 @@ private slots:
                  QByteArray("SID=secret"));
         for (const QByteArray &request : server->Requests())
             QVERIFY2(!request.contains("Host: localhost") && !request.contains("/elsewhere"), request.constData());
+    }
+
+    // A playlist that does not come in time counts as elsewhere: the job
+    // goes on without cookies, it is not stopped.
+    void slowPlaylistCountsAsElsewhere()
+    {
+        const int limit = std::exchange(PlaylistHostCheckLimitMs(), 300);
+        const auto restore = qScopeGuard([limit] { PlaylistHostCheckLimitMs() = limit; });
+        TestHttpServer::Response answer;
+        answer.stallBeforeHeadersMs = 60000;
+        server->Route(QStringLiteral("/hls/index.m3u8"), answer);
+        PlaylistHostCheck check;
+        QSignalSpy finished(&check, &PlaylistHostCheck::Finished);
+        check.Start(server->Url(QStringLiteral("/hls/index.m3u8")), {{"Cookie", "SID=secret"}});
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().value<StepOutcome>().status, StepStatus::Succeeded);
+        QCOMPARE(finished.first().at(1).toBool(), false);
     }
 
     // A piece size: the stream is asked for in ranges of 95 to 100% of it.

@@ -97,6 +97,72 @@ private slots:
         QVERIFY(description.streams[0].hasVideo);
     }
 
+    // The cookies yt-dlp gives a format apart from its headers go with its
+    // requests only where they belong: their domain and path, https for the
+    // secure ones, not expired; a Cookie header of an older yt-dlp stays.
+    void cookiesOfAFormat_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("cookies");
+        QTest::addColumn<QString>("header"); // the format's old Cookie header; empty: none
+        QTest::addColumn<QByteArray>("sent");
+        const QString media = QStringLiteral("https://rr1.media.example/videoplayback?id=1");
+        QTest::newRow("a domain cookie") << media
+                                         << "SID=secret; Domain=.media.example; Path=/; Secure; "
+                                            "Expires=4102444800"
+                                         << "" << QByteArray("SID=secret");
+        QTest::newRow("two, one for another domain")
+            << media << "SID=secret; Domain=.media.example; Path=/; LOGIN=x; Domain=.other.example; Path=/"
+            << "" << QByteArray("SID=secret");
+        QTest::newRow("a domain that only ends like it") << "https://evilmedia.example/v"
+                                                         << "SID=secret; Domain=media.example; Path=/"
+                                                         << "" << QByteArray();
+        QTest::newRow("the host itself") << "https://media.example/v"
+                                         << "SID=secret; Domain=.media.example"
+                                         << "" << QByteArray("SID=secret");
+        QTest::newRow("secure over plain http") << "http://rr1.media.example/v"
+                                                << "SID=secret; Domain=.media.example; Secure; A=1; "
+                                                   "Domain=.media.example"
+                                                << "" << QByteArray("A=1");
+        QTest::newRow("expired") << media << "SID=secret; Domain=.media.example; Expires=1000000000"
+                                 << "" << QByteArray();
+        QTest::newRow("another path") << media
+                                      << "SID=secret; Domain=.media.example; Path=/account; P=2; "
+                                         "Domain=.media.example; Path=/videoplayback"
+                                      << "" << QByteArray("P=2");
+        QTest::newRow("no domain named") << media << "SID=secret; Path=/"
+                                         << "" << QByteArray();
+        QTest::newRow("an empty value, quoted") << media << "E=\"\"; Domain=.media.example"
+                                                << "" << QByteArray("E=\"\"");
+        QTest::newRow("a header that would split") << media << "SID=a\r\nInjected: yes; Domain=.media.example"
+                                                   << "" << QByteArray();
+        QTest::newRow("an older yt-dlp's header") << media << ""
+                                                  << "OLD=1" << QByteArray("OLD=1");
+        QTest::newRow("both") << media << "SID=secret; Domain=.media.example"
+                              << "OLD=1" << QByteArray("OLD=1; SID=secret");
+    }
+    void cookiesOfAFormat()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, cookies);
+        QFETCH(QString, header);
+        QFETCH(QByteArray, sent);
+        QJsonObject format{{"url", url}, {"http_headers", QJsonObject{{"User-Agent", "UA"}}}};
+        if (!cookies.isEmpty())
+            format["cookies"] = cookies;
+        if (!header.isEmpty())
+            format["http_headers"] = QJsonObject{{"User-Agent", "UA"}, {"Cookie", header}};
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription(QJsonDocument(format).toJson(), description).InEnglish(), QString());
+        QByteArray cookie;
+        for (const auto &[name, value] : description.streams[0].headers) {
+            if (name == "Cookie")
+                cookie = value;
+        }
+        QCOMPARE(cookie, sent);
+        QCOMPARE(description.streams[0].SignedIn(), !sent.isEmpty());
+    }
+
     // Every field the job uses, and values of the wrong type or out of range.
     void readsTheFieldsSafely()
     {

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -188,6 +191,49 @@ private slots:
         testsupport::WriteWholeFile(outputFolder + QStringLiteral(".notes.abcdef.txt"), "a person's own");
         RemoveAbandonedJobFolders();
         QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral(".notes.abcdef.txt")});
+    }
+
+    // A program killed while it cuts an album into its chapters: the next
+    // job's clean-up removes the chapters' partial files, the album's folder
+    // it made and the whole file's partial; a person's own file stays.
+    void albumGoesWithAKilledProgram()
+    {
+        const QString outputFolder = work.filePath(QStringLiteral("out-album/"));
+        QVERIFY(QDir().mkpath(outputFolder));
+        TestHttpServer server;
+        TestHttpServer::Response page;
+        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        server.Route(QStringLiteral("/watch?v=clip01"), page);
+        server.Route(QStringLiteral("/clip.mp4"), TestHttpServer::Response{.body = clip});
+        QJsonArray chapters;
+        for (int i = 0; i < 4; ++i)
+            chapters << QJsonObject{
+                {"start_time", i * 0.5}, {"end_time", (i + 1) * 0.5}, {"title", QString::number(i)}};
+        const QJsonObject album{
+            {"url", server.Url(QStringLiteral("/clip.mp4"))}, {"title", "Album"}, {"chapters", chapters}};
+        testsupport::InstallYoutubeDl(testsupport::FakeProgram().Out(
+            QString::fromUtf8(QJsonDocument(album).toJson(QJsonDocument::Compact)) + u'\n'));
+        testsupport::RouteWebThrough(server.ProxyAddress());
+        qunsetenv("no_proxy");
+
+        QProcess program;
+        program.setProcessEnvironment(DriverEnvironment());
+        program.start(DriverProgram(), {"chapters", "freeze", outputFolder, Mp3Profile().label});
+        QVERIFY(program.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += program.readAllStandardOutput()).contains("frozen"), said.constData(),
+                                  60000);
+        program.kill();
+        QVERIFY(program.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::EncoderRunning(), 3000);
+        // Left behind: the album's folder with a chapter's partial, and the whole file's.
+        QCOMPARE(QDir(outputFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"Album"});
+        QVERIFY(!QDir(outputFolder + QStringLiteral("Album")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden).size(), 1);
+        testsupport::WriteWholeFile(outputFolder + QStringLiteral(".notes.abcdef.txt"), "a person's own");
+        RemoveAbandonedJobFolders();
+        QCOMPARE(QDir(outputFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral(".notes.abcdef.txt")});
     }
 

@@ -326,7 +326,8 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
             // headers never go that way.
             QByteArray headers, cookies;
             for (const auto &[name, value] : input.headers) {
-                if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
+                // Only a playlist that was found to name nothing elsewhere keeps its cookies.
+                if (name.compare("Cookie", Qt::CaseInsensitive) == 0 && input.playlist)
                     cookies += CookiesForPlaylist(value, input.source);
                 else if (!IsCredentialHeader(name))
                     headers += OneLine(name) + ": " + OneLine(value) + "\r\n";

@@ -5,6 +5,7 @@
 #include "core/base/ProgressSink.h"
 #include "core/encoder/EncoderRun.h"
 #include "core/job/JobFileNames.h"
+#include "core/job/JobFolder.h"
 #include "core/job/VideoLink.h"
 #include "core/text/LanguagePack.h"
 
@@ -86,17 +87,22 @@ ChapterSplit::ChapterSplit(ProgressSink &progress, QObject *parent) : QObject(pa
 {
 }
 
-ChapterSplit::~ChapterSplit() = default;
+ChapterSplit::~ChapterSplit()
+{
+    // FFmpeg goes first: it holds the chapter it writes.
+    run_.reset();
+    RemoveWhatIsNotWhole();
+}
 
 void ChapterSplit::Start(const OutputProfile &profile, const QString &whole, const QString &folder,
-                         const QList<VideoChapter> &chapters, const FileTagging &tagging, const QString &logPath)
+                         const QList<VideoChapter> &chapters, const FileTagging &tagging, JobFolder &jobFolder)
 {
     profile_ = profile;
     whole_ = whole;
     folder_ = IncludeTrailingPathDelimiter(folder);
     chapters_ = chapters;
     tagging_ = tagging;
-    logPath_ = logPath;
+    jobFolder_ = &jobFolder;
     share_ = std::make_unique<Share>(progress_, chapters.isEmpty() ? 0 : chapters.constLast().end);
     madeFolder_ = !QFileInfo(folder_).isDir();
     if (madeFolder_ && !QDir().mkpath(folder_)) {
@@ -105,6 +111,8 @@ void ChapterSplit::Start(const OutputProfile &profile, const QString &whole, con
             {Texts::CannotWriteIntoFolder, {QDir::toNativeSeparators(QDir::cleanPath(folder)), reason}}));
         return;
     }
+    if (madeFolder_)
+        jobFolder.RecordMadeFolder(folder_);
     StartNext();
 }
 
@@ -129,6 +137,7 @@ void ChapterSplit::StartNext()
     const QString name = ChapterFileName(static_cast<int>(index) + 1, count, chapter.title, MaxFileNameBytes(folder_));
     files_ << folder_ + name + QLatin1Char('.') + profile_.extension;
     partials_ << PartialOutputPath(folder_, name, profile_.extension);
+    jobFolder_->RecordPartial(partials_.constLast());
     share_->Enter(chapter.start, chapter.end);
     run_ = std::make_unique<EncoderRun>(*share_);
     run_->UseLength(static_cast<int>(std::ceil(chapter.end - chapter.start)));
@@ -136,7 +145,7 @@ void ChapterSplit::StartNext()
     run_->Start(GetEncoderProgram(),
                 ChapterFileArguments(profile_, whole_, chapter, static_cast<int>(index) + 1, count, tagging_,
                                      partials_.constLast()),
-                logPath_);
+                jobFolder_->LogPath());
 }
 
 void ChapterSplit::ChapterWritten(const StepOutcome &outcome)
@@ -167,15 +176,25 @@ StepOutcome ChapterSplit::TakeFinalNames()
     return StepOutcome::Success();
 }
 
-void ChapterSplit::End(const StepOutcome &outcome)
+// The partials still there, and the folder when it was made for an album
+// that is not whole; after a success only its partials are gone already.
+void ChapterSplit::RemoveWhatIsNotWhole()
 {
+    const bool whole = !files_.isEmpty() && partials_.isEmpty();
     for (const QString &partial : std::as_const(partials_))
         ForceDeleteFile(partial);
     partials_.clear();
-    if (!outcome.Succeeded()) {
-        files_.clear();
-        if (madeFolder_)
-            QDir().rmdir(folder_);
-    }
+    if (whole)
+        return;
+    files_.clear();
+    if (madeFolder_)
+        QDir().rmdir(folder_);
+    madeFolder_ = false;
+}
+
+void ChapterSplit::End(const StepOutcome &outcome)
+{
+    if (!outcome.Succeeded())
+        RemoveWhatIsNotWhole();
     emit Finished(outcome);
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class EncoderRun;
+class JobFolder;
 class ProgressSink;
 
 // The name, without its extension, of a chapter's own file: "NN - <title>"
@@ -35,12 +36,14 @@ class ChapterSplit : public QObject {
 
 public:
     explicit ChapterSplit(ProgressSink &progress, QObject *parent = nullptr);
+    // A split that has not ended (the program closes) leaves nothing behind.
     ~ChapterSplit() override;
 
     // The folder is made when it is missing; the tagging is the whole file's
-    // (its title is the album's).
+    // (its title is the album's). The job's folder keeps FFmpeg's log and
+    // notes what the split writes, for the clean-up after a kill.
     void Start(const OutputProfile &profile, const QString &whole, const QString &folder,
-               const QList<VideoChapter> &chapters, const FileTagging &tagging, const QString &logPath);
+               const QList<VideoChapter> &chapters, const FileTagging &tagging, JobFolder &jobFolder);
     // Ends the split at once; Finished follows, Stopped.
     void Stop();
 
@@ -52,6 +55,7 @@ private:
     void StartNext();
     void ChapterWritten(const StepOutcome &outcome);
     StepOutcome TakeFinalNames();
+    void RemoveWhatIsNotWhole();
     void End(const StepOutcome &outcome);
 
     ProgressSink &progress_;
@@ -63,7 +67,7 @@ private:
     bool madeFolder_ = false;
     QList<VideoChapter> chapters_;
     FileTagging tagging_;
-    QString logPath_;
+    JobFolder *jobFolder_ = nullptr;
     QStringList partials_;
     QStringList files_;
     bool stopped_ = false;

@@ -89,12 +89,14 @@ DownloadJob::~DownloadJob()
     page_.reset();
     youtubeDl_.reset();
     transfer_.reset();
+    hostCheck_.reset();
     cover_.reset();
     subtitleFetch_.reset();
     subtitleRun_.reset();
     probes_.clear();
-    const bool converting = encoder_ != nullptr;
+    const bool converting = encoder_ != nullptr || split_ != nullptr;
     encoder_.reset();
+    split_.reset();
     if (!partial_.isEmpty())
         ForceDeleteFile(partial_);
     for (const QString &download : downloads_)
@@ -310,7 +312,12 @@ void DownloadJob::DescriptionGiven(const QString &output)
         return;
     }
     const double duration = description_.durationSeconds;
-    readsPart_ = !part_.Whole() && duration > 0 && part_.Length(duration) < duration * ShortPartShare;
+    // FFmpeg follows redirects with the cookies it was given, to any host
+    // whose name ends in theirs: a signed-in stream is fetched by our own
+    // transfer, which keeps them to their host.
+    const bool signedIn = std::any_of(description_.streams.cbegin(), description_.streams.cend(),
+                                      [](const StreamFormat &stream) { return stream.SignedIn(); });
+    readsPart_ = !part_.Whole() && duration > 0 && part_.Length(duration) < duration * ShortPartShare && !signedIn;
     // youtube-dl's title names the files; the watch page's stays the fallback.
     const QString described = CleanTitle(description_.title);
     if (!described.trimmed().isEmpty())
@@ -841,7 +848,7 @@ void DownloadJob::SplitIntoChapters()
     // A Stop taken as the step was told has ended the job already.
     if (step_ != JobStep::Chapters)
         return;
-    split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, folder_->LogPath());
+    split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, *folder_);
 }
 
 void DownloadJob::ChaptersSplit(const StepOutcome &outcome)

@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QThread>
 
 #include <functional>
@@ -51,26 +52,47 @@ std::unique_ptr<QLockFile> LockIn(const QString &folder)
     return lock;
 }
 
-// The partial file an abandoned job noted, when it is still there and named
-// as a job names it (".<title>.<tag>.<extension>"): nothing else is removed.
-void RemoveRecordedPartial(const QString &folder)
+// The partial files an abandoned job noted, when they are still there and
+// named as a job names them (".<title>.<tag>.<extension>"), then the folders
+// it made that nothing else has filled since: nothing else is removed.
+void RemoveRecordedPartials(const QString &folder)
 {
     QFile record(folder + PartialRecordName);
     if (!record.open(QIODevice::ReadOnly))
         return;
-    const QString partial = QString::fromUtf8(record.read(64 * 1024));
+    const QStringList entries = QString::fromUtf8(record.read(1024 * 1024)).split(u'\n', Qt::SkipEmptyParts);
     static const QRegularExpression partialName(QStringLiteral("^\\..+\\.[a-z0-9]{6}\\.[A-Za-z0-9]+$"));
-    if (partialName.match(QFileInfo(partial).fileName()).hasMatch() && QFileInfo(partial).isFile())
-        QFile::remove(partial);
+    for (const QString &partial : entries) {
+        if (partialName.match(QFileInfo(partial).fileName()).hasMatch() && QFileInfo(partial).isFile())
+            QFile::remove(partial);
+    }
+    for (const QString &made : entries) {
+        if (made.endsWith(u'/'))
+            QDir().rmdir(made);
+    }
 }
 
 } // namespace
 
-void JobFolder::RecordPartial(const QString &partialPath) const
+void JobFolder::RecordPartial(const QString &partialPath)
 {
-    QFile record(path_ + PartialRecordName);
-    if (record.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        record.write(partialPath.toUtf8());
+    recorded_ << QDir::fromNativeSeparators(partialPath);
+    WriteRecord();
+}
+
+void JobFolder::RecordMadeFolder(const QString &folder)
+{
+    recorded_ << QDir::cleanPath(QDir::fromNativeSeparators(folder)) + u'/';
+    WriteRecord();
+}
+
+// Whole or not at all, so that a kill while it is written leaves the last one.
+void JobFolder::WriteRecord() const
+{
+    QSaveFile record(path_ + PartialRecordName);
+    if (record.open(QIODevice::WriteOnly))
+        record.write(recorded_.join(u'\n').toUtf8());
+    record.commit();
 }
 
 QString KeptConversionLogPath()
@@ -94,7 +116,7 @@ void RemoveAbandonedJobFolders()
         if (!lock->tryLock(0))
             continue;
         lock->unlock();
-        RemoveRecordedPartial(folder);
+        RemoveRecordedPartials(folder);
         QDir(folder).removeRecursively();
     }
 }

@@ -3,6 +3,7 @@
 #include "core/text/LanguagePack.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,19 +27,24 @@ public:
     // Leaves the log where a person can look at what FFmpeg said after a
     // failure: KeptConversionLogPath(), replacing the one kept before.
     void KeepLog() const;
-    // Notes the hidden partial file that the job's conversion writes, so
-    // that it goes with the folder when its program has died.
-    void RecordPartial(const QString &partialPath) const;
+    // Notes a hidden partial file that the job writes into an output folder,
+    // or a folder it made there, so that they go with this folder when its
+    // program has died (a made folder only while it is empty).
+    void RecordPartial(const QString &partialPath);
+    void RecordMadeFolder(const QString &folder);
 
 private:
     JobFolder(QString path, std::unique_ptr<QLockFile> lock);
+    void WriteRecord() const;
+
     QString path_;
     std::unique_ptr<QLockFile> lock_;
+    QStringList recorded_;
 };
 
 // Where a failed job's FFmpeg log is left.
 QString KeptConversionLogPath();
 
 // Removes the job folders whose program has ended without removing them,
-// and the hidden partial file each one's conversion left in an output folder.
+// and the hidden partial files each one left in an output folder.
 void RemoveAbandonedJobFolders();

@@ -40,7 +40,8 @@ StepOutcome ReadVideoPart(const QString &from, const QString &to, VideoPart &par
         if (!*side)
             return StepOutcome::Sentence({Texts::NoVideoTime, {text->trimmed()}});
     }
-    if (part.from && part.to && *part.from >= *part.to)
+    // An open start is the video's own, so an end of 0 comes before it too.
+    if (part.to && part.from.value_or(0) >= *part.to)
         return StepOutcome::Sentence({Texts::PartStartsAfterItsEnd});
     return StepOutcome::Success();
 }

@@ -14,7 +14,8 @@ int &PlaylistHostCheckLimitMs()
 PlaylistHostCheck::PlaylistHostCheck(QObject *parent) : QObject(parent)
 {
     limit_.setSingleShot(true);
-    connect(&limit_, &QTimer::timeout, this, &PlaylistHostCheck::Stop);
+    // Out of time is no Stop of the person's: what was not read counts as elsewhere.
+    connect(&limit_, &QTimer::timeout, this, [this] { End(false); });
 }
 
 PlaylistHostCheck::~PlaylistHostCheck()

@@ -1,11 +1,16 @@
 #include "core/youtubedl/VideoDescription.h"
 
+#include "core/net/HttpRequest.h"
+#include "core/youtubedl/FormatCookies.h"
+
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -71,6 +76,25 @@ QList<QPair<QByteArray, QByteArray>> HeadersOf(const QJsonObject &headers)
     return taken;
 }
 
+// The cookies youtube-dl gives a format apart from its headers (since
+// yt-dlp 2023.07) join a Cookie header it may still give, for the format's
+// address alone.
+void AddCookies(const QString &cookies, const QUrl &address, QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    const QByteArray header = CookieHeaderFor(cookies, address, QDateTime::currentSecsSinceEpoch());
+    if (header.isEmpty())
+        return;
+    for (auto &[name, value] : headers) {
+        if (name.compare("Cookie", Qt::CaseInsensitive) == 0) {
+            if (IsSafeHeader(name, value + "; " + header))
+                value += "; " + header;
+            return;
+        }
+    }
+    if (IsSafeHeader("Cookie", header))
+        headers.append({"Cookie", header});
+}
+
 // One chosen format; empty on success, otherwise why it cannot be used.
 Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
 {
@@ -81,6 +105,7 @@ Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
     stream.protocol = format.value(QLatin1String("protocol")).toString();
     stream.ext = format.value(QLatin1String("ext")).toString();
     stream.headers = HeadersOf(format.value(QLatin1String("http_headers")).toObject());
+    AddCookies(format.value(QLatin1String("cookies")).toString(), QUrl(url), stream.headers);
     stream.chunkSize = std::max<qint64>(
         WholeNumber(
             format.value(QLatin1String("downloader_options")).toObject().value(QLatin1String("http_chunk_size"))),
@@ -149,6 +174,12 @@ QString CoverUrlOf(const QJsonObject &video)
 }
 
 } // namespace
+
+bool StreamFormat::SignedIn() const
+{
+    return std::any_of(headers.cbegin(), headers.cend(),
+                       [](const auto &header) { return IsCredentialHeader(header.first); });
+}
 
 bool StreamFormat::IsPlaylist() const
 {

@@ -23,6 +23,8 @@ struct StreamFormat {
 
     // A playlist or manifest that FFmpeg reads itself, not a file to fetch.
     bool IsPlaylist() const;
+    // Its requests carry sign-in (cookies or authorisation).
+    bool SignedIn() const;
 };
 
 // A subtitle track the service offers: its own, or made automatically.
