@@ -3,6 +3,7 @@
 #include "core/encoder/FileTags.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/encoder/SubtitleArguments.h"
+#include "core/encoder/SubtitleCues.h"
 #include "core/job/CoverFetch.h"
 #include "CoreTestSupport.h"
 #include "MediaSupport.h"
@@ -397,25 +398,29 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("codec");
         QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QStringList>("titles"); // as players show them; MP4 names an untitled track's handler
         QTest::newRow("MP4") << "H.264 Web HD Video (MP4)"
-                             << "mov_text" << QStringList{"deu", "eng"};
+                             << "mov_text" << QStringList{"deu", "eng"}
+                             << QStringList{"SubtitleHandler", "en-GB (translated)"};
         QTest::newRow("MKV") << "Matroska Video (MKV)"
-                             << "subrip" << QStringList{"ger", "eng"};
+                             << "subrip" << QStringList{"ger", "eng"} << QStringList{"", "en-GB (translated)"};
         QTest::newRow("WebM") << "WebM SD Video (WEBM)"
-                              << "webvtt" << QStringList{"ger", "eng"};
-        QTest::newRow("MP3: beside it") << Mp3Profile().label << "" << QStringList();
+                              << "webvtt" << QStringList{"ger", "eng"} << QStringList{"", "en-GB (translated)"};
+        QTest::newRow("MP3: beside it") << Mp3Profile().label << "" << QStringList() << QStringList();
     }
     void subtitlesInTheSavedFile()
     {
         QFETCH(QString, profile);
         QFETCH(QString, codec);
         QFETCH(QStringList, languages);
+        QFETCH(QStringList, titles);
         const OutputProfile &chosen = NamedProfile(profile);
         QCOMPARE(EmbeddedSubtitleCodec(chosen).isEmpty(), codec.isEmpty());
         const QString folder = work.filePath(QStringLiteral("subtitles%1/").arg(++folders));
         QDir().mkpath(folder);
-        const QList<SubtitleFile> subtitles{{folder + QStringLiteral("subtitles-0.vtt"), QStringLiteral("de")},
-                                            {folder + QStringLiteral("subtitles-1.srt"), QStringLiteral("en-GB")}};
+        const QList<SubtitleFile> subtitles{{folder + QStringLiteral("subtitles-0.vtt"), QStringLiteral("de"), {}},
+                                            {folder + QStringLiteral("subtitles-1.srt"), QStringLiteral("en-GB"),
+                                             QStringLiteral("en-GB (translated)")}};
         testsupport::WriteWholeFile(subtitles[0].path,
                                     "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo\n\n"
                                     "00:00:01.000 --> 00:00:02.500\nWelt\n");
@@ -440,11 +445,15 @@ private slots:
             QCOMPARE(testsupport::ReadWholeFile(beside),
                      QByteArray("1\n00:00:00,000 --> 00:00:01,000\nHallo\n\n"
                                 "2\n00:00:01,000 --> 00:00:02,500\nWelt\n\n"));
-            // Of a part, the cues are counted from its start.
-            ffmpeg.start(GetEncoderProgram(), SubRipArguments(subtitles[0].path, beside, {1, 3}));
+            // Of a part, the cues cut to it, counted from its start.
+            const QString cut = folder + QStringLiteral("subtitles-0.part.vtt");
+            testsupport::WriteWholeFile(cut,
+                                        SubtitlesOfPart(testsupport::ReadWholeFile(subtitles[0].path), true, {0.5, 2}));
+            ffmpeg.start(GetEncoderProgram(), SubRipArguments(cut, beside));
             QVERIFY(ffmpeg.waitForFinished(60000));
-            QVERIFY2(testsupport::ReadWholeFile(beside).contains("00:00:00,000 --> 00:00:01,500\nWelt"),
-                     testsupport::ReadWholeFile(beside).constData());
+            QCOMPARE(testsupport::ReadWholeFile(beside),
+                     QByteArray("1\n00:00:00,000 --> 00:00:00,500\nHallo\n\n"
+                                "2\n00:00:00,500 --> 00:00:01,500\nWelt\n\n"));
             return;
         }
         const QString output = folder + QStringLiteral("subtitled.") + chosen.extension;
@@ -453,10 +462,86 @@ private slots:
         QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
         QCOMPARE(testsupport::SubtitleStreams(output),
                  (QStringList{codec + u',' + languages[0], codec + u',' + languages[1]}));
+        QCOMPARE(testsupport::SubtitleTitles(output), titles);
         // The picture and the sound stay.
         QCOMPARE(testsupport::StreamKinds(output), testsupport::StreamKinds(converted));
         QCOMPARE(testsupport::MediaChapters(output), (QStringList{"0 One", "1500 Two"}));
         QCOMPARE(testsupport::MediaTags(output).value(QStringLiteral("artist")), SampleTags().artist);
+    }
+
+    // A part's subtitles: the cues that overlap it, a cue already on screen
+    // at its start and one still on screen at its end too, clipped to it and
+    // counted from its start; all else as it was.
+    void subtitlesOfAPart_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("webVtt");
+        QTest::addColumn<double>("from"); // negative: open
+        QTest::addColumn<double>("to");
+        QTest::addColumn<QByteArray>("cut");
+        QTest::newRow("WebVTT: cues across both ends")
+            << QByteArray("WEBVTT\n\n00:00:02.400 --> 00:00:08.000\nOn screen at the start\n\n"
+                          "00:00:09.000 --> 00:00:12.000 align:start position:0%\nAcross the end\n\n"
+                          "00:00:14.000 --> 00:00:16.000\nAfter the part\n")
+            << true << 5.0 << 11.0
+            << QByteArray("WEBVTT\n\n00:00:00.000 --> 00:00:03.000\nOn screen at the start\n\n"
+                          "00:00:04.000 --> 00:00:06.000 align:start position:0%\nAcross the end\n");
+        QTest::newRow("SubRip with CRLF, open end")
+            << QByteArray("1\r\n00:00:01,000 --> 00:00:03,500\r\nEins\r\n\r\n2\r\n00:00:04,000 --> 00:00:05,000\r\n"
+                          "Zwei\r\nzwei Zeilen\r\n")
+            << false << 2.0 << -1.0
+            << QByteArray(
+                   "1\n00:00:00,000 --> 00:00:01,500\nEins\n\n2\n00:00:02,000 --> 00:00:03,000\nZwei\nzwei Zeilen\n");
+        QTest::newRow("open start") << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:04.000\nA\n") << true << -1.0 << 2.5
+                                    << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.500\nA\n");
+        QTest::newRow("ending as the part starts")
+            << QByteArray("WEBVTT\n\n00:00:00.000 --> 00:00:02.000\nGone\n\n00:00:01.000 --> 00:00:03.000\nGone too\n")
+            << true << 3.0 << -1.0 << QByteArray("WEBVTT\n");
+        QTest::newRow("header, note, cue name, minutes only")
+            << QByteArray("WEBVTT - Kind: captions\nLanguage: en\n\nNOTE made for the test\n\ncue-1\n"
+                          "01:02.500 --> 01:04.000\nText\n")
+            << true << 62.0 << 63.0
+            << QByteArray("WEBVTT - Kind: captions\nLanguage: en\n\nNOTE made for the test\n\ncue-1\n"
+                          "00:00:00.500 --> 00:00:01.000\nText\n");
+        QTest::newRow("hours") << QByteArray("1\n01:00:00,000 --> 01:00:10,000\nLate\n") << false << 3605.0 << 3700.0
+                               << QByteArray("1\n00:00:00,000 --> 00:00:05,000\nLate\n");
+        QTest::newRow("a timing that is none")
+            << QByteArray("WEBVTT\n\nsoon --> later\nX\n\n00:00:01.000 --> 00:00:02.000\nY\n") << true << 0.5 << -1.0
+            << QByteArray("WEBVTT\n\n00:00:00.500 --> 00:00:01.500\nY\n");
+    }
+    void subtitlesOfAPart()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, webVtt);
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(QByteArray, cut);
+        QCOMPARE(SubtitlesOfPart(text, webVtt, {from, to}), cut);
+    }
+
+    // A fetched file that is no subtitles of its kind (a web page, nothing)
+    // is told apart from one FFmpeg reads.
+    void readableSubtitles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("webVtt");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("WebVTT") << QByteArray("WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nA\n") << true << true;
+        QTest::newRow("WebVTT without cues") << QByteArray("WEBVTT\n") << true << true;
+        QTest::newRow("WebVTT with BOM and header")
+            << QByteArray("\xEF\xBB\xBFWEBVTT Kind: captions\r\n") << true << true;
+        QTest::newRow("a web page as WebVTT") << QByteArray("<!DOCTYPE html><html>") << true << false;
+        QTest::newRow("a longer word") << QByteArray("WEBVTTX\n") << true << false;
+        QTest::newRow("nothing") << QByteArray() << true << false;
+        QTest::newRow("SubRip") << QByteArray("1\n00:00:01,000 --> 00:00:02,000\nA\n") << false << true;
+        QTest::newRow("a web page as SubRip") << QByteArray("<html>a --> b</html>") << false << false;
+    }
+    void readableSubtitles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, webVtt);
+        QFETCH(bool, readable);
+        QCOMPARE(ReadableSubtitles(text, webVtt), readable);
     }
 };
 

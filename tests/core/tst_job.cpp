@@ -1459,6 +1459,7 @@ private slots:
         ServePageAndClip();
         server->Route(QStringLiteral("/sub/de.vtt"),
                       TestHttpServer::Response{.body = "WEBVTT\n\n00:00:00.200 --> 00:00:00.800\nEins\n\n"
+                                                       "00:00:00.600 --> 00:00:01.400\nSchon da\n\n"
                                                        "00:00:01.500 --> 00:00:02.500\nZwei\n"});
         const QJsonObject description{
             {"url", server->Url(QStringLiteral("/clip.mp4"))},
@@ -1483,12 +1484,15 @@ private slots:
         const QString result = view.folder + QStringLiteral("Part.mp4");
         QCOMPARE(testsupport::MediaChapters(result), (QStringList{"0 Two", "1000 Three"}));
         QCOMPARE(testsupport::SubtitleStreams(result), QStringList{QStringLiteral("mov_text,deu")});
-        // The track read back: only the second cue, half a second into the part.
+        // The track read back: the cue on screen as the part starts, from
+        // its start, and the one half a second into it.
         QProcess ffmpeg;
         ffmpeg.start(testsupport::Tool("ffmpeg"), {"-v", "error", "-i", result, "-map", "0:s:0", "-f", "srt", "-"});
         QVERIFY(ffmpeg.waitForFinished(60000));
         const QByteArray track = ffmpeg.readAllStandardOutput().replace("\r\n", "\n");
-        QCOMPARE(track, QByteArray("1\n00:00:00,500 --> 00:00:01,500\nZwei\n\n"));
+        QCOMPARE(
+            track,
+            QByteArray("1\n00:00:00,000 --> 00:00:00,400\nSchon da\n\n2\n00:00:00,500 --> 00:00:01,500\nZwei\n\n"));
     }
 
     // An album cut at its chapters: one file each, "NN - <chapter>" in a
@@ -1679,30 +1683,61 @@ private slots:
     }
 
     // The description's subtitles are fetched with the job: into an MP4 as
-    // text tracks, beside an MP3 as SubRip files; one that cannot be
-    // fetched is left out without a word.
+    // text tracks, beside an MP3 as SubRip files; one that cannot be fetched
+    // or read is left out, and the saved file's message names it with why.
     void subtitlesOfAJob_data()
     {
         QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("kind");
-        QTest::addColumn<bool>("ownMissing");
+        QTest::addColumn<int>("ownStatus");       // the answer for the own German track
+        QTest::addColumn<QByteArray>("ownBody");  // and its body
+        QTest::addColumn<int>("ownStallMs");      // nothing sent for this long
+        QTest::addColumn<qint64>("ownSize");      // a body this large, else ownBody
         QTest::addColumn<QStringList>("written"); // the MP4's subtitle languages, or the files beside the MP3
-        QTest::newRow("MP4, own and automatic") << WebHdProfile().label << 2 << false << QStringList{"deu", "eng"};
-        QTest::newRow("MP4, own only") << WebHdProfile().label << 1 << false << QStringList{"deu"};
-        QTest::newRow("MP4, own one not to be had") << WebHdProfile().label << 2 << true << QStringList{"eng"};
-        QTest::newRow("MP3: beside it") << Mp3Profile().label << 2 << false
-                                        << QStringList{"Described.de.srt", "Described.en.srt", "Described.mp3"};
+        QTest::addColumn<QStringList>("told");
+        const QByteArray german = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo\n";
+        QTest::newRow("MP4, own and automatic") << WebHdProfile().label << 2 << 200 << german << 0 << qint64(-1)
+                                                << QStringList{"deu", "eng"} << QStringList();
+        QTest::newRow("MP4, own only") << WebHdProfile().label << 1 << 200 << german << 0 << qint64(-1)
+                                       << QStringList{"deu"} << QStringList();
+        QTest::newRow("MP4, own one not to be had")
+            << WebHdProfile().label << 2 << 404 << german << 0 << qint64(-1) << QStringList{"eng"}
+            << QStringList{"Saved without the subtitles in de (the server answered 404)."};
+        QTest::newRow("MP4, own one a web page")
+            << WebHdProfile().label << 2 << 200 << QByteArray("<!DOCTYPE html><html>Sign in</html>") << 0 << qint64(-1)
+            << QStringList{"eng"} << QStringList{"Saved without the subtitles in de (not readable as subtitles)."};
+        QTest::newRow("MP3: beside it") << Mp3Profile().label << 2 << 200 << german << 0 << qint64(-1)
+                                        << QStringList{"Described.de.srt", "Described.en.srt", "Described.mp3"}
+                                        << QStringList();
+        QTest::newRow("MP3: one refused")
+            << Mp3Profile().label << 2 << 429 << german << 0 << qint64(-1)
+            << QStringList{"Described.en.srt", "Described.mp3"}
+            << QStringList{"Saved without the subtitles in de (the server answered 429)."};
+        QTest::newRow("MP3: one too slow") << Mp3Profile().label << 2 << 200 << german << 5000 << qint64(-1)
+                                           << QStringList{"Described.en.srt", "Described.mp3"}
+                                           << QStringList{"Saved without the subtitles in de (no answer within 1 s)."};
+        QTest::newRow("MP3: one too large")
+            << Mp3Profile().label << 2 << 200 << german << 0 << qint64(4 * 1024 * 1024 + 1)
+            << QStringList{"Described.en.srt", "Described.mp3"}
+            << QStringList{"Saved without the subtitles in de (larger than 4 MiB)."};
     }
     void subtitlesOfAJob()
     {
         QFETCH(QString, profile);
         QFETCH(int, kind);
-        QFETCH(bool, ownMissing);
+        QFETCH(int, ownStatus);
+        QFETCH(QByteArray, ownBody);
+        QFETCH(int, ownStallMs);
+        QFETCH(qint64, ownSize);
         QFETCH(QStringList, written);
+        QFETCH(QStringList, told);
         ServePageAndClip();
-        server->Route(QStringLiteral("/sub/de.vtt"),
-                      TestHttpServer::Response{.status = ownMissing ? 404 : 200,
-                                               .body = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nHallo\n"});
+        server->Route(
+            QStringLiteral("/sub/de.vtt"),
+            TestHttpServer::Response{
+                .status = ownStatus, .body = ownBody, .generatedSize = ownSize, .stallBeforeHeadersMs = ownStallMs});
+        const int timeLimit = std::exchange(SubtitleTimeLimitMs(), 1000);
+        const auto restore = qScopeGuard([timeLimit] { SubtitleTimeLimitMs() = timeLimit; });
         server->Route(QStringLiteral("/sub/en.vtt"),
                       TestHttpServer::Response{.body = "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nHello\n"});
         const auto track = [this](const char *path) {
@@ -1719,7 +1754,7 @@ private slots:
         view.subtitleLanguages = {QStringLiteral("de"), QStringLiteral("en")};
         DownloadJob job(view, view, translator);
         RunJob(job);
-        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(view.messages, told);
         QVERIFY(server->RequestsFor(QStringLiteral("/sub/fr.vtt")).isEmpty());
         if (view.profile.IsAudio()) {
             QCOMPARE(FilesIn(view.folder), written);
@@ -1731,7 +1766,131 @@ private slots:
             QCOMPARE(languages, written);
             QVERIFY(testsupport::StreamKinds(result).contains(QStringLiteral("video")));
         }
+        QCOMPARE(job.Result().isEmpty(), false);
         QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // A subtitle language is part of a file's name beside the result: a key
+    // of the description that is no language tag (youtube-dl takes it raw
+    // from a page) is never taken, so nothing is written outside the folder.
+    void subtitleLanguageIsNoPath()
+    {
+        ServePageAndClip();
+        server->Route(QStringLiteral("/sub/x.vtt"),
+                      TestHttpServer::Response{.body = "WEBVTT\n\n00:00:00.000 --> 00:00:01.000\nOut\n"});
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Described"},
+            {"subtitles",
+             QJsonObject{
+                 {"en-x/../../escaped",
+                  QJsonArray{QJsonObject{{"ext", "vtt"}, {"url", server->Url(QStringLiteral("/sub/x.vtt"))}}}}}}};
+        InstallYoutubeDlGiving(description);
+        // A folder of that name, as a path through it needs on this system
+        // (Windows resolves ".." in a path without one).
+        QVERIFY(QDir().mkpath(view.folder + QStringLiteral("Described.en-x")));
+        view.profile = Mp3Profile();
+        view.subtitleKind = SubtitleKind::Own;
+        view.subtitleLanguages = {QStringLiteral("en")};
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QVERIFY(!QFileInfo::exists(QDir(view.folder).absoluteFilePath(QStringLiteral("../escaped.srt"))));
+        QCOMPARE(FilesBelow(view.folder), QStringList{QStringLiteral("Described.mp3")});
+        QVERIFY(server->RequestsFor(QStringLiteral("/sub/x.vtt")).isEmpty());
+    }
+
+    // A machine translation of the automatic captions (tlang= in its
+    // address, as yt-dlp lists them) is taken only when no wanted language
+    // has anything better, and its track's title says so; beside an MP3 its
+    // file is named after its language as any other.
+    void translatedSubtitles_data()
+    {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<bool>("ownEnglish");
+        QTest::addColumn<QStringList>("written"); // the file's tracks, or the files beside the MP3
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("MP4") << WebHdProfile().label << false << QStringList{"mov_text,deu"}
+                             << QStringList{"de (translated)"};
+        QTest::newRow("MKV") << "Matroska Video (MKV)" << false << QStringList{"subrip,ger"}
+                             << QStringList{"de (translated)"};
+        QTest::newRow("MP3") << Mp3Profile().label << false << QStringList{"Described.de.srt", "Described.mp3"}
+                             << QStringList();
+        QTest::newRow("MP4, an own track is better")
+            << WebHdProfile().label << true << QStringList{"mov_text,eng"} << QStringList{"SubtitleHandler"};
+    }
+    void translatedSubtitles()
+    {
+        QFETCH(QString, profile);
+        QFETCH(bool, ownEnglish);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, titles);
+        ServePageAndClip();
+        const QString original = QStringLiteral("/api/timedtext?v=clip01&caps=asr&kind=asr&lang=ja&fmt=vtt");
+        const QByteArray cue = "WEBVTT\nKind: captions\n\n00:00:00.000 --> 00:00:01.000\nText\n";
+        for (const QString &path : {original, original + QStringLiteral("&tlang=de"),
+                                    original + QStringLiteral("&tlang=en"), QStringLiteral("/sub/en.vtt")})
+            server->Route(path, TestHttpServer::Response{.body = cue});
+        const auto format = [this](const QString &path) {
+            return QJsonArray{QJsonObject{{"ext", "json3"}, {"url", server->Url(path)}, {"protocol", "http"}},
+                              QJsonObject{{"ext", "vtt"}, {"url", server->Url(path)}, {"protocol", "http"}}};
+        };
+        QJsonObject description{{"url", server->Url(QStringLiteral("/clip.mp4"))},
+                                {"title", "Described"},
+                                {"automatic_captions",
+                                 QJsonObject{{"ja-orig", format(original)},
+                                             {"ja", format(original)},
+                                             {"de", format(original + "&tlang=de")},
+                                             {"en", format(original + "&tlang=en")}}}};
+        if (ownEnglish)
+            description["subtitles"] = QJsonObject{{"en", format(QStringLiteral("/sub/en.vtt"))}};
+        InstallYoutubeDlGiving(description);
+        view.profile = NamedProfile(profile);
+        view.subtitleKind = SubtitleKind::OwnElseAutomatic;
+        view.subtitleLanguages = {QStringLiteral("de"), QStringLiteral("en")};
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(server->RequestsFor(original + QStringLiteral("&tlang=de")).size(), ownEnglish ? 0 : 1);
+        QVERIFY(server->RequestsFor(original + QStringLiteral("&tlang=en")).isEmpty());
+        if (view.profile.IsAudio()) {
+            QCOMPARE(FilesIn(view.folder), written);
+        } else {
+            const QString result = view.folder + QStringLiteral("Described.") + view.profile.extension;
+            QCOMPARE(testsupport::SubtitleStreams(result), written);
+            QCOMPARE(testsupport::SubtitleTitles(result), titles);
+        }
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
+    // A queue's summary names a saved video that goes without a subtitle
+    // track, under the count, which counts it as saved.
+    void queueTellsMissingSubtitles()
+    {
+        ServePageAndClip();
+        server->Route(QStringLiteral("/sub/de.vtt"), TestHttpServer::Response{.status = 404});
+        const QJsonObject description{
+            {"url", server->Url(QStringLiteral("/clip.mp4"))},
+            {"title", "Described"},
+            {"subtitles",
+             QJsonObject{
+                 {"de",
+                  QJsonArray{QJsonObject{{"ext", "vtt"}, {"url", server->Url(QStringLiteral("/sub/de.vtt"))}}}}}}};
+        InstallYoutubeDlGiving(description);
+        view.subtitleKind = SubtitleKind::Own;
+        view.subtitleLanguages = {QStringLiteral("de")};
+        DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-subtitles/queue.json")));
+        QSignalSpy finished(&queue, &DownloadQueue::Finished);
+        queue.Add({Queued(QStringLiteral("s1"), Mp3Profile())});
+        QVERIFY(finished.wait(120000));
+        QCOMPARE(finished[0][0].toInt(), 1);
+        QCOMPARE(finished[0][1].toInt(), 1);
+        QCOMPARE(
+            finished[0][2].toStringList(),
+            QStringList{QStringLiteral("Described: Saved without the subtitles in de (the server answered 404).")});
+        QCOMPARE(queue.Entries()[0].state, QueueState::Saved);
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Described.mp3")});
     }
 
     // Three queued videos, one at a time, each with the profile it was

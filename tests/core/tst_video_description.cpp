@@ -233,19 +233,107 @@ private slots:
         QCOMPARE(description.headers, (QList<QPair<QByteArray, QByteArray>>{{"User-Agent", "UA"}}));
     }
 
+    // The tracks a description offers: only languages named by a tag (the
+    // key becomes part of a file's name), only files fetched whole (not an
+    // HLS playlist of timed text), machine translations marked. The
+    // automatic captions in the shape yt-dlp gives them.
+    void subtitleTracksOffered_data()
+    {
+        QTest::addColumn<QJsonObject>("subtitles");
+        QTest::addColumn<QJsonObject>("automatic");
+        QTest::addColumn<QStringList>("tracks"); // "<language> <ext> own|auto|translated"
+        // One format of a track as yt-dlp lists it.
+        const auto format = [](const char *ext, const QString &url, const char *protocol = "https") {
+            return QJsonObject{{"ext", ext}, {"url", url}, {"protocol", protocol}, {"name", "a name"}};
+        };
+        const auto vtt = [&format](const QString &url) { return QJsonArray{format("vtt", url)}; };
+        const QString timedText = QStringLiteral("https://www.youtube.com/api/timedtext?v=clip01&caps=asr&kind=asr");
+        QTest::newRow("tags with a region or digits")
+            << QJsonObject{{"pt-BR", vtt("https://s.example/pt.vtt")}, {"es-419", vtt("https://s.example/es.vtt")}}
+            << QJsonObject() << QStringList{"es-419 vtt own", "pt-BR vtt own"};
+        QTest::newRow("a key that is a path") << QJsonObject{{"en-x/../../escaped", vtt("https://s.example/x.vtt")},
+                                                             {"en", vtt("https://s.example/en.vtt")}}
+                                              << QJsonObject() << QStringList{"en vtt own"};
+        QTest::newRow("keys that are no tags")
+            << QJsonObject{{"", vtt("https://s.example/1.vtt")},
+                           {"-en", vtt("https://s.example/2.vtt")},
+                           {"en x", vtt("https://s.example/3.vtt")},
+                           {"de\\x", vtt("https://s.example/4.vtt")},
+                           {"d\u00e9", vtt("https://s.example/5.vtt")},
+                           {"..", vtt("https://s.example/6.vtt")},
+                           {"abcdefghij-abcdefghij-abcdefghij-abc", vtt("https://s.example/7.vtt")}}
+            << QJsonObject() << QStringList();
+        QTest::newRow("the longest tag") << QJsonObject{{"abcdefghij-abcdefghij-abcdefghij-ab",
+                                                         vtt("https://s.example/7.vtt")}}
+                                         << QJsonObject() << QStringList{"abcdefghij-abcdefghij-abcdefghij-ab vtt own"};
+        QTest::newRow("an HLS playlist of timed text")
+            << QJsonObject()
+            << QJsonObject{{"en",
+                            QJsonArray{
+                                format(
+                                    "vtt",
+                                    "https://manifest.example/api/timedtext/hls_timedtext_playlist/lang/en/index.m3u8",
+                                    "m3u8_native"),
+                                format("srt", timedText + "&lang=en&fmt=srt")}},
+                           {"de",
+                            QJsonArray{format(
+                                "vtt",
+                                "https://manifest.example/api/timedtext/hls_timedtext_playlist/lang/de/index.m3u8",
+                                "m3u8_native")}}}
+            << QStringList{"en srt auto"};
+        QTest::newRow("machine translations")
+            << QJsonObject()
+            << QJsonObject{{"en-orig",
+                            QJsonArray{format("json3", timedText + "&lang=en&fmt=json3"),
+                                       format("vtt", timedText + "&lang=en&fmt=vtt")}},
+                           {"en",
+                            QJsonArray{format("srv3", timedText + "&lang=en&fmt=srv3"),
+                                       format("vtt", timedText + "&lang=en&fmt=vtt")}},
+                           {"de",
+                            QJsonArray{format("ttml", timedText + "&lang=en&tlang=de&fmt=ttml"),
+                                       format("vtt", timedText + "&lang=en&tlang=de&fmt=vtt")}},
+                           {"fr", QJsonArray{format("vtt", timedText + "&lang=en&fmt=vtt&tlang=fr")}}}
+            << QStringList{"de vtt translated", "en vtt auto", "en-orig vtt auto", "fr vtt translated"};
+    }
+    void subtitleTracksOffered()
+    {
+        QFETCH(QJsonObject, subtitles);
+        QFETCH(QJsonObject, automatic);
+        QFETCH(QStringList, tracks);
+        const QJsonObject video{
+            {"url", "https://a.example/v"}, {"subtitles", subtitles}, {"automatic_captions", automatic}};
+        VideoDescription description;
+        QCOMPARE(ReadVideoDescription(QJsonDocument(video).toJson(), description).InEnglish(), QString());
+        QStringList read;
+        for (const SubtitleTrack &track : description.subtitles)
+            read << track.language + u' ' + track.ext + u' '
+                    + (track.translated      ? QStringLiteral("translated")
+                           : track.automatic ? QStringLiteral("auto")
+                                             : QStringLiteral("own"));
+        QCOMPARE(read, tracks);
+    }
+
     // One track per wanted language, in their order: the video's own, else
     // (when allowed) the automatic one; a language takes its regional forms.
+    // A machine translation only when no wanted language has anything
+    // better, and then one.
     void subtitleChoice_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("languages");
-        QTest::addColumn<QStringList>("chosen"); // "<language> own|auto"
+        QTest::addColumn<QStringList>("chosen"); // "<language> own|auto|translated"
         QTest::newRow("none") << 0 << QStringList{"de", "en"} << QStringList();
         QTest::newRow("own only") << 1 << QStringList{"de", "en"} << QStringList{"de own"};
         QTest::newRow("own, else automatic") << 2 << QStringList{"de", "en"} << QStringList{"de own", "en auto"};
         QTest::newRow("a regional form") << 1 << QStringList{"pt"} << QStringList{"pt-BR own"};
         QTest::newRow("twice the same language") << 2 << QStringList{"en", "en"} << QStringList{"en auto"};
         QTest::newRow("none in the language") << 2 << QStringList{"ja"} << QStringList();
+        QTest::newRow("no translation beside an automatic track")
+            << 2 << QStringList{"fr", "en"} << QStringList{"en auto"};
+        QTest::newRow("no translation beside an own track") << 2 << QStringList{"it", "pt"} << QStringList{"pt-BR own"};
+        QTest::newRow("a translation when nothing is better")
+            << 2 << QStringList{"ja", "fr", "it"} << QStringList{"fr translated"};
+        QTest::newRow("no translation of own tracks only") << 1 << QStringList{"fr"} << QStringList();
     }
     void subtitleChoice()
     {
@@ -256,10 +344,15 @@ private slots:
                                            {"de", "https://s.example/2", "vtt", false},
                                            {"pt-BR", "https://s.example/3", "vtt", false},
                                            {"de", "https://s.example/4", "vtt", true},
-                                           {"en", "https://s.example/5", "vtt", true}};
+                                           {"en", "https://s.example/5", "vtt", true},
+                                           {"fr", "https://s.example/6?tlang=fr", "vtt", true, true},
+                                           {"it", "https://s.example/7?tlang=it", "vtt", true, true}};
         QStringList taken;
         for (const SubtitleTrack &track : ChooseSubtitles(offered, static_cast<SubtitleKind>(kind), languages))
-            taken << track.language + (track.automatic ? QStringLiteral(" auto") : QStringLiteral(" own"));
+            taken << track.language
+                    + (track.translated      ? QStringLiteral(" translated")
+                           : track.automatic ? QStringLiteral(" auto")
+                                             : QStringLiteral(" own"));
         QCOMPARE(taken, chosen);
     }
 

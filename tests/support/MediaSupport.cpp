@@ -144,6 +144,19 @@ QJsonObject ProbedTagsAndStreams(const QString &path)
 
 } // namespace
 
+QStringList SubtitleTitles(const QString &path)
+{
+    QStringList titles;
+    for (const QJsonValue &value : ProbedTagsAndStreams(path).value(QLatin1String("streams")).toArray()) {
+        const QJsonObject stream = value.toObject();
+        if (stream.value(QLatin1String("codec_type")).toString() != QLatin1String("subtitle"))
+            continue;
+        const QJsonObject tags = stream.value(QLatin1String("tags")).toObject();
+        titles << tags.value(QLatin1String("title")).toString(tags.value(QLatin1String("handler_name")).toString());
+    }
+    return titles;
+}
+
 QMap<QString, QString> MediaTags(const QString &path)
 {
     const QJsonObject probed = ProbedTagsAndStreams(path);

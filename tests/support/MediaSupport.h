@@ -13,6 +13,9 @@ namespace testsupport {
 QString Tool(const char *name);
 // A media file's subtitle streams as ffprobe reads them, each "<codec>,<language>".
 QStringList SubtitleStreams(const QString &path);
+// The titles of a media file's subtitle streams, as players show them: the
+// stream's title, else (MP4) its handler's name; empty for none.
+QStringList SubtitleTitles(const QString &path);
 // A media file's chapters as ffprobe reads them, each "<start in ms> <title>".
 QStringList MediaChapters(const QString &path);
 

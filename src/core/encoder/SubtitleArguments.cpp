@@ -58,22 +58,25 @@ QStringList SubtitleEmbeddingArguments(const OutputProfile &profile, const QStri
         arguments << QStringLiteral("-map") << QString::number(i + 1) + QStringLiteral(":s:0");
     arguments << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-c:s")
               << EmbeddedSubtitleCodec(profile);
-    for (qsizetype i = 0; i < subtitles.size(); ++i)
+    for (qsizetype i = 0; i < subtitles.size(); ++i) {
         arguments << QStringLiteral("-metadata:s:s:%1").arg(i)
                   << QStringLiteral("language=") + SubtitleLanguageCode(subtitles[i].language, profile);
+        if (subtitles[i].title.isEmpty())
+            continue;
+        // MP4 keeps a track's title as its handler's name.
+        arguments << QStringLiteral("-metadata:s:s:%1").arg(i)
+                  << (profile.extension == QLatin1String("mp4") ? QStringLiteral("handler_name=")
+                                                                : QStringLiteral("title="))
+                + subtitles[i].title;
+    }
     arguments << QStringLiteral("-f") << MuxerOf(profile) << destination;
     return arguments;
 }
 
-QStringList SubRipArguments(const QString &subtitle, const QString &destination, std::pair<double, double> part)
+QStringList SubRipArguments(const QString &subtitle, const QString &destination)
 {
-    // The demuxers of subtitles do not seek: the part is cut on the way out.
-    QStringList arguments = QStringList{QStringLiteral("-y")} + SubtitleInput(subtitle);
-    if (part.first >= 0)
-        arguments << QStringLiteral("-ss") << QString::number(part.first, 'f', 3);
-    if (part.second >= 0)
-        arguments << QStringLiteral("-to") << QString::number(part.second, 'f', 3);
-    return arguments << QStringLiteral("-f") << QStringLiteral("srt") << destination;
+    return QStringList{QStringLiteral("-y")} + SubtitleInput(subtitle)
+        + QStringList{QStringLiteral("-f"), QStringLiteral("srt"), destination};
 }
 
 QString SubRipPathBeside(const QString &result, const QString &language)

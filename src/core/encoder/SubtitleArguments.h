@@ -5,11 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// A fetched subtitle file (WebVTT or SubRip) and its language as the
-// service names it ("de", "en-GB").
+// A fetched subtitle file (WebVTT or SubRip), its language as the service
+// names it ("de", "en-GB"), and the title its track is given in the file
+// (empty: none).
 struct SubtitleFile {
     QString path;
     QString language;
+    QString title;
 };
 
 // How the profile's files carry subtitles: the codec FFmpeg writes them
@@ -23,15 +25,13 @@ QString SubtitleLanguageCode(const QString &language, const OutputProfile &profi
 
 // FFmpeg's arguments that copy the media file's streams, chapters and tags
 // into the destination with the subtitles added as text tracks, each with
-// its language.
+// its language and title.
 QStringList SubtitleEmbeddingArguments(const OutputProfile &profile, const QString &media,
                                        const QList<SubtitleFile> &subtitles, const QString &destination);
 
-// FFmpeg's arguments that turn one subtitle file into a SubRip file; for a
-// part of the video (the seconds it starts and ends at; negative: open)
-// the cues of that part, counted from its start.
-QStringList SubRipArguments(const QString &subtitle, const QString &destination,
-                            std::pair<double, double> part = {-1, -1});
+// FFmpeg's arguments that turn one subtitle file into a SubRip file (of a
+// part of the video, the file is cut first: SubtitlesOfPart).
+QStringList SubRipArguments(const QString &subtitle, const QString &destination);
 
 // The SubRip file saved beside a result: "<name>.<language>.srt".
 QString SubRipPathBeside(const QString &result, const QString &language);

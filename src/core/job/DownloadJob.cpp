@@ -602,7 +602,8 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
     FetchNextSubtitle();
 }
 
-// The chosen subtitles one after the other; one that cannot be had is left out.
+// The chosen subtitles one after the other; one that cannot be had is left
+// out, and named when the file is saved.
 void DownloadJob::FetchNextSubtitle()
 {
     if (subtitlesToFetch_.isEmpty()) {
@@ -628,34 +629,33 @@ void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &
         return;
     }
     const QString path = folder_->Path() + QStringLiteral("subtitles-%1.%2").arg(subtitles_.size()).arg(track.ext);
-    QFile file(path);
-    if (!body.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(body) == body.size())
-        subtitles_ << SubtitleFile{path, track.language};
+    Message why = subtitleFetch_->Failure();
+    if (why.IsEmpty())
+        why = KeepSubtitleTrack(body, track, part_, path);
+    if (why.IsEmpty())
+        subtitles_ << SubtitleFile{path, track.language, SubtitleTrackTitle(track, translator_)};
+    else
+        subtitlesMissing_ << MissingSubtitle{track.language, why};
     FetchNextSubtitle();
 }
 
 // Into the file when its format takes text tracks, else beside it as
-// SubRip files; a subtitle that FFmpeg cannot read leaves the file as it is.
+// SubRip files; subtitles that FFmpeg cannot read leave the file as it is.
 void DownloadJob::WriteSubtitles()
 {
     SetStep(JobStep::Subtitles);
     subtitleCommands_.clear();
     if (!EmbeddedSubtitleCodec(profile_).isEmpty()) {
-        // Of a part, its cues first, counted from its start.
-        QList<SubtitleFile> embedded = subtitles_;
-        if (!part_.Whole()) {
-            for (SubtitleFile &subtitle : embedded) {
-                const QString cut = subtitle.path + QStringLiteral(".part.srt");
-                subtitleCommands_ << SubRipArguments(subtitle.path, cut, part_.Bounds());
-                subtitle.path = cut;
-            }
-        }
-        subtitleCommands_ << SubtitleEmbeddingArguments(profile_, partial_, embedded,
-                                                        partial_ + QStringLiteral(".subtitled"));
+        QStringList languages;
+        for (const SubtitleFile &subtitle : std::as_const(subtitles_))
+            languages << subtitle.language;
+        subtitleCommands_ << std::pair{
+            SubtitleEmbeddingArguments(profile_, partial_, subtitles_, partial_ + QStringLiteral(".subtitled")),
+            languages};
     } else {
-        for (const SubtitleFile &subtitle : subtitles_)
-            subtitleCommands_ << SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language),
-                                                 part_.Bounds());
+        for (const SubtitleFile &subtitle : std::as_const(subtitles_))
+            subtitleCommands_ << std::pair{SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language)),
+                                           QStringList{subtitle.language}};
     }
     RunNextSubtitleCommand();
 }
@@ -667,26 +667,35 @@ void DownloadJob::RunNextSubtitleCommand()
         ConversionCleanUp(StepOutcome::Stop());
         return;
     }
+    if (subtitleRun_ && !SubtitleRunTaken()) {
+        for (const QString &language : std::as_const(subtitleRunLanguages_))
+            subtitlesMissing_ << MissingSubtitle{language, {Texts::SubtitleUnreadable}};
+    }
     if (subtitleCommands_.isEmpty()) {
-        SubtitlesWritten();
+        ConversionEnded(StepOutcome::Success());
         return;
     }
     if (subtitleRun_)
         subtitleRun_.release()->deleteLater();
     subtitleRun_ = std::make_unique<ConsoleRun>();
     connect(subtitleRun_.get(), &ConsoleRun::Finished, this, &DownloadJob::RunNextSubtitleCommand);
-    subtitleRun_->Start(GetEncoderProgram(), subtitleCommands_.takeFirst(), folder_->Path());
+    const auto [arguments, languages] = subtitleCommands_.takeFirst();
+    subtitleRunLanguages_ = languages;
+    subtitleRun_->Start(GetEncoderProgram(), arguments, folder_->Path());
 }
 
-void DownloadJob::SubtitlesWritten()
+// Whether the FFmpeg run that ended wrote its subtitles: a file beside the
+// result, or the result with them inside, which then takes its place.
+bool DownloadJob::SubtitleRunTaken()
 {
     const QString subtitled = partial_ + QStringLiteral(".subtitled");
-    if (QFileInfo::exists(subtitled)) {
-        if (subtitleRun_->ExitCode() != 0 || GetFileSize64(subtitled) <= SmallestResultBytes
-            || !ReplaceFileWith(subtitled, partial_).isEmpty())
-            QFile::remove(subtitled);
-    }
-    ConversionEnded(StepOutcome::Success());
+    const bool embedding = QFileInfo::exists(subtitled);
+    if (subtitleRun_->ExitCode() == 0
+        && (!embedding
+            || (GetFileSize64(subtitled) > SmallestResultBytes && ReplaceFileWith(subtitled, partial_).isEmpty())))
+        return true;
+    QFile::remove(subtitled);
+    return false;
 }
 
 // A fetched file is probed as soon as it is there, beside the next transfer,
@@ -931,7 +940,10 @@ void DownloadJob::SucceedAndFinish()
     const auto ready = [this] {
         view_.SetDownloadEnabled(true);
         view_.SetStopEnabled(false);
-        Done(StepOutcome::Success());
+        // Saved all the same: what it goes without is told under it.
+        StepOutcome saved = StepOutcome::Success();
+        saved.reason = OutsideMessage(MissingSubtitlesText(subtitlesMissing_, translator_));
+        Done(saved);
     };
     if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
         view_.PlaySound(sound, ready);
@@ -949,6 +961,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     readsPart_ = false;
     subtitlesToFetch_.clear();
     subtitles_.clear();
+    subtitlesMissing_.clear();
     subtitleCommands_.clear();
     subtitlesWritten_ = false;
     splitInto_.clear();
@@ -983,6 +996,8 @@ void DownloadJob::Tell(const StepOutcome &outcome)
 {
     if (const QString message = translator_.Text(outcome); !message.isEmpty())
         view_.ShowMessage(message, outcome.kind);
+    else if (outcome.Succeeded() && !outcome.reason.IsEmpty())
+        view_.ShowMessage(translator_.Text(outcome.reason), JobMessageKind::Warning);
     emit Finished();
 }
 

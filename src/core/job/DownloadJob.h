@@ -6,6 +6,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
+#include "core/job/SubtitleTracks.h"
 #include "core/job/VideoJob.h"
 #include "core/job/VideoPart.h"
 #include "core/net/StreamTransfer.h"
@@ -111,7 +112,7 @@ private:
     void SubtitleFetched(const SubtitleTrack &track, const QByteArray &body);
     void WriteSubtitles();
     void RunNextSubtitleCommand();
-    void SubtitlesWritten();
+    bool SubtitleRunTaken();
     void ProbeFile(qsizetype index);
     void ProbeStreams();
     void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
@@ -168,12 +169,15 @@ private:
     std::unique_ptr<ProgressSink> streamHalves_[2];
     std::unique_ptr<PlaylistHostCheck> hostCheck_;
     std::unique_ptr<CoverFetch> cover_;
-    // The subtitles still to fetch, those fetched, and FFmpeg's runs that
-    // write them into the file or beside it.
+    // The subtitles still to fetch, those fetched, those the file goes
+    // without, and FFmpeg's runs that write them into the file or beside it
+    // (each with the languages it writes).
     QList<SubtitleTrack> subtitlesToFetch_;
     std::unique_ptr<SmallFetch> subtitleFetch_;
     QList<SubtitleFile> subtitles_;
-    QList<QStringList> subtitleCommands_;
+    QList<MissingSubtitle> subtitlesMissing_;
+    QList<std::pair<QStringList, QStringList>> subtitleCommands_;
+    QStringList subtitleRunLanguages_;
     std::unique_ptr<ConsoleRun> subtitleRun_;
     bool subtitlesWritten_ = false;
     // Each fetched file's probe, and what the finished ones told, by input.

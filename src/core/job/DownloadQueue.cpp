@@ -303,6 +303,7 @@ void DownloadQueue::StartNext()
 void DownloadQueue::StartRow(qsizetype next)
 {
     ++runStarted_;
+    entries_[next].reason.clear();
     inHand_.push_back(std::make_unique<Video>(*this, next));
     Video &video = *inHand_.back();
     SetState(next, QueueState::Downloading);
@@ -332,6 +333,9 @@ void DownloadQueue::JobFinished(Video &video)
         entry.renamed = video.job->ResultRenamed();
         SetState(video.row, QueueState::Saved);
         ++runSaved_;
+        // Saved without some of its subtitles: told under the summary too.
+        if (!entry.reason.isEmpty())
+            runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
     } else if (closing_ || video.backToWaiting) {
         entry.reason.clear();
         SetState(video.row, QueueState::Waiting);

@@ -9,7 +9,9 @@
 SmallFetch::SmallFetch(QObject *parent) : QObject(parent)
 {
     limit_.setSingleShot(true);
-    connect(&limit_, &QTimer::timeout, this, &SmallFetch::Stop);
+    connect(&limit_, &QTimer::timeout, this, [this] {
+        End({}, {Texts::FetchOutOfTime, {QString::number(timeLimitMs_ / 1000.0)}});
+    });
 }
 
 SmallFetch::~SmallFetch()
@@ -26,6 +28,7 @@ void SmallFetch::Start(const QString &address, const QList<QPair<QByteArray, QBy
                        int timeLimitMs)
 {
     sizeLimit_ = sizeLimit;
+    timeLimitMs_ = timeLimitMs;
     const QUrl url = WebAddress(address);
     if (url.isEmpty()) {
         // Told from the event loop, as every other end.
@@ -55,7 +58,7 @@ void SmallFetch::Take()
 {
     body_ += reply_->read(sizeLimit_ + 1 - body_.size());
     if (body_.size() > sizeLimit_)
-        End({});
+        End({}, {Texts::FetchTooLarge, {QString::number(sizeLimit_ / (1024.0 * 1024.0))}});
 }
 
 void SmallFetch::Fetched()
@@ -64,14 +67,20 @@ void SmallFetch::Fetched()
     if (ended_)
         return;
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    End(reply_->error() == QNetworkReply::NoError && status == 200 ? body_ : QByteArray());
+    if (status != 0 && status != 200)
+        End({}, {Texts::FetchRefused, {QString::number(status)}});
+    else if (reply_->error() != QNetworkReply::NoError || status != 200)
+        End({}, OutsideMessage(reply_->errorString()));
+    else
+        End(body_);
 }
 
-void SmallFetch::End(const QByteArray &body)
+void SmallFetch::End(const QByteArray &body, const Message &failure)
 {
     if (ended_)
         return;
     ended_ = true;
+    failure_ = failure;
     limit_.stop();
     if (reply_) {
         reply_->disconnect(this);

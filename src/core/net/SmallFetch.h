@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text/LanguagePack.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -27,6 +29,10 @@ public:
                int timeLimitMs);
     // Ends the fetch; Finished follows with nothing.
     void Stop();
+    // Why the fetch brought nothing: the server's answer, the network's
+    // error, the size or the time limit; empty when it brought the body (an
+    // empty one too) or was stopped.
+    const Message &Failure() const { return failure_; }
 
 signals:
     void Finished(const QByteArray &body);
@@ -34,12 +40,14 @@ signals:
 private:
     void Take();
     void Fetched();
-    void End(const QByteArray &body);
+    void End(const QByteArray &body, const Message &failure = {});
 
     std::unique_ptr<QNetworkAccessManager> manager_;
     QNetworkReply *reply_ = nullptr;
     QByteArray body_;
     qint64 sizeLimit_ = 0;
+    int timeLimitMs_ = 0;
+    Message failure_;
     bool ended_ = false;
     QTimer limit_;
 };

@@ -248,6 +248,13 @@ const LanguageText NoSubtitles{QStringLiteral("sSub1"), QStringLiteral("None")};
 const LanguageText OwnSubtitles{QStringLiteral("sSub2"), QStringLiteral("The video's own")};
 const LanguageText OwnElseAutomaticSubtitles{QStringLiteral("sSub3"),
                                              QStringLiteral("The video's own, else automatic")};
+const LanguageText SubtitlesLeftOut{QStringLiteral("sSub4"), QStringLiteral("Saved without the subtitles in %1.")};
+const LanguageText SubtitleLeftOutWhy{QStringLiteral("sSub5"), QStringLiteral("%1 (%2)")};
+const LanguageText SubtitleUnreadable{QStringLiteral("sSub6"), QStringLiteral("not readable as subtitles")};
+const LanguageText TranslatedSubtitle{QStringLiteral("sSub7"), QStringLiteral("%1 (translated)")};
+const LanguageText FetchRefused{QStringLiteral("sFetch1"), QStringLiteral("the server answered %1")};
+const LanguageText FetchTooLarge{QStringLiteral("sFetch2"), QStringLiteral("larger than %1 MiB")};
+const LanguageText FetchOutOfTime{QStringLiteral("sFetch3"), QStringLiteral("no answer within %1 s")};
 const LanguageText NoPlaylistDescription{QStringLiteral("sList8"),
                                          QStringLiteral("youtube-dl gave no list of the playlist's videos")};
 const LanguageText MendingYoutubeDl{QStringLiteral("sMend1"), QStringLiteral("Updating youtube-dl...")};
@@ -376,6 +383,13 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoSubtitles,
         Texts::OwnSubtitles,
         Texts::OwnElseAutomaticSubtitles,
+        Texts::SubtitlesLeftOut,
+        Texts::SubtitleLeftOutWhy,
+        Texts::SubtitleUnreadable,
+        Texts::TranslatedSubtitle,
+        Texts::FetchRefused,
+        Texts::FetchTooLarge,
+        Texts::FetchOutOfTime,
         Texts::NoVideoTime,
         Texts::PartStartsAfterItsEnd,
         Texts::PartBeyondTheVideo,

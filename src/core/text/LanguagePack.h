@@ -149,6 +149,16 @@ extern const LanguageText PartBeyondTheVideo; // %1 the video's length
 extern const LanguageText NoSubtitles;
 extern const LanguageText OwnSubtitles;
 extern const LanguageText OwnElseAutomaticSubtitles;
+// The subtitles a saved file goes without, and why.
+extern const LanguageText SubtitlesLeftOut;   // %1 the languages, each with why
+extern const LanguageText SubtitleLeftOutWhy; // %1 the language, %2 why
+extern const LanguageText SubtitleUnreadable;
+// The title of a machine-translated track; %1 its language.
+extern const LanguageText TranslatedSubtitle;
+// Why a small file (a subtitle track) was not fetched.
+extern const LanguageText FetchRefused;   // %1 the HTTP status
+extern const LanguageText FetchTooLarge;  // %1 the most MiB taken
+extern const LanguageText FetchOutOfTime; // %1 the seconds waited
 // youtube-dl updated by itself after a video failed.
 extern const LanguageText MendingYoutubeDl;
 extern const LanguageText NewestYoutubeDlTried;

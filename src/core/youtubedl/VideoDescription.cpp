@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -210,20 +211,40 @@ QList<VideoChapter> ChaptersOf(const QJsonObject &video, double duration)
     return chapters;
 }
 
+// A language tag ("en", "pt-BR", "en-orig"): youtube-dl may take the key
+// raw from a page, and it becomes part of the name of a file beside the result.
+bool IsLanguageTag(const QString &key)
+{
+    static const QRegularExpression tag(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9-]{0,34}$"));
+    return tag.match(key).hasMatch();
+}
+
+// A file fetched whole: no protocol named, or plain http(s). A playlist of
+// pieces (HLS timedtext, "m3u8_native") reads as an empty track.
+bool IsWholeFile(const QJsonObject &format)
+{
+    const QString protocol = format.value(QLatin1String("protocol")).toString();
+    return protocol.isEmpty() || protocol == QLatin1String("http") || protocol == QLatin1String("https");
+}
+
 // One track per language: WebVTT when offered, else SubRip.
 QList<SubtitleTrack> SubtitlesOf(const QJsonObject &languages, bool automatic)
 {
     QList<SubtitleTrack> tracks;
     for (auto it = languages.begin(); it != languages.end() && tracks.size() < SubtitleLanguageLimit; ++it) {
+        if (!IsLanguageTag(it.key()))
+            continue;
         SubtitleTrack best;
         for (const QJsonValue &value : it.value().toArray()) {
             const QJsonObject format = value.toObject();
             const QString ext = format.value(QLatin1String("ext")).toString();
             const QString url = format.value(QLatin1String("url")).toString();
-            if ((ext != QLatin1String("vtt") && ext != QLatin1String("srt")) || !IsWebAddress(url))
+            if ((ext != QLatin1String("vtt") && ext != QLatin1String("srt")) || !IsWebAddress(url)
+                || !IsWholeFile(format))
                 continue;
             if (best.url.isEmpty() || (ext == QLatin1String("vtt") && best.ext != QLatin1String("vtt")))
-                best = {it.key(), url, ext, automatic};
+                best = {it.key(), url, ext, automatic,
+                        automatic && QUrlQuery(QUrl(url)).hasQueryItem(QStringLiteral("tlang"))};
         }
         if (!best.url.isEmpty())
             tracks << best;

@@ -33,6 +33,8 @@ struct SubtitleTrack {
     QString url;      // http or https
     QString ext;      // "vtt" or "srt"
     bool automatic = false;
+    // An automatic track machine-translated from another language ("tlang=" in its address).
+    bool translated = false;
 };
 
 // What youtube-dl says of the video: its title and length, and the one or
@@ -47,7 +49,7 @@ struct VideoDescription {
     QString webAddress;             // the watch page
     QString coverUrl;               // http or https; empty when there is none
     QList<VideoChapter> chapters;   // in order, each within the video
-    QList<SubtitleTrack> subtitles; // one per language and kind, WebVTT preferred
+    QList<SubtitleTrack> subtitles; // one per language and kind, WebVTT preferred; tags, whole files
     // Headers the service expects with every request (its subtitles' too).
     QList<QPair<QByteArray, QByteArray>> headers;
 };
