@@ -200,8 +200,10 @@ private slots:
             DescriptionArguments(QStringLiteral("-v"), QStringLiteral("bestaudio/best"), browser);
         QCOMPARE(arguments.last(), QStringLiteral("-v"));
         QCOMPARE(arguments.at(arguments.size() - 2), QStringLiteral("--"));
-        for (const char *option : {"--dump-single-json", "--no-playlist", "--no-warnings"})
+        for (const char *option : {"--dump-single-json", "--no-playlist"})
             QVERIFY(arguments.contains(QLatin1String(option)));
+        // Its warnings tell a stale youtube-dl; they come apart from the answer.
+        QVERIFY(!arguments.contains(QStringLiteral("--no-warnings")));
         QCOMPARE(arguments.at(arguments.indexOf(QStringLiteral("--format")) + 1), QStringLiteral("bestaudio/best"));
         QCOMPARE(arguments.contains(QStringLiteral("--cookies-from-browser")), !browser.isEmpty());
         if (!browser.isEmpty())

@@ -10,6 +10,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
+#include "core/job/JobWaits.h"
 #include "core/job/QueueFile.h"
 #include "core/job/QueueRowText.h"
 #include "core/net/StreamTransfer.h"
@@ -394,6 +395,23 @@ private slots:
         QTest::newRow("stream is no media") << page << address << "text"
                                             << ""
                                             << "Error: Invalid data found when processing input" << false << true;
+        // Warnings come on standard error: with a good answer they change nothing.
+        QTest::newRow("youtube-dl warns, its answer is good")
+            << page
+            << "WARNING: [youtube] clip01: n challenge solving failed: Some formats may be missing. Ensure you have a "
+               "supported JavaScript runtime and challenge solver script distribution installed. Review any warnings "
+               "presented before this message. For more details, refer to  https://github.com/yt-dlp/yt-dlp/wiki/EJS\n"
+               "STREAM"
+            << "clip"
+            << ""
+            << "" << true << false;
+        QTest::newRow("youtube-dl warns, its answer is pictures only")
+            << page
+            << "WARNING: Only images are available for download. use --list-formats to see them\n"
+               "STREAM\", \"vcodec\": \"none\", \"acodec\": \"none\", \"protocol\": \"mhtml\", \"ext\": \"mhtml"
+            << "clip"
+            << ""
+            << "Error: " + Texts::StreamOfPicturesOnly.defaultText << false << false;
     }
     void outcomes()
     {
@@ -427,6 +445,12 @@ private slots:
             InstallYoutubeDlFailing(described);
         else if (described.startsWith(QLatin1String("EXIT ")))
             InstallYoutubeDl(testsupport::FakeProgram().Exit(described.mid(5).toInt()));
+        else if (described.startsWith(QLatin1String("WARNING:")))
+            InstallYoutubeDl(testsupport::FakeProgram()
+                                 .Err(described.section(u'\n', 0, 0) + u'\n')
+                                 .Out(QStringLiteral("{\"url\": \"%1\"}\n")
+                                          .arg(described.section(u'\n', 1).replace(
+                                              QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))))));
         else
             InstallYoutubeDlDescribing(
                 QString(described).replace(QStringLiteral("STREAM"), server->Url(QStringLiteral("/clip.mp4"))));
@@ -437,9 +461,11 @@ private slots:
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(view.messages, message.isEmpty() ? QStringList() : QStringList{message});
-        // A refused stream offers to update youtube-dl; nothing else here does.
+        // A refused stream, or only pictures, offer to update youtube-dl;
+        // nothing else here does.
         if (!message.isEmpty())
-            QCOMPARE(view.kinds.value(0) == JobMessageKind::OutdatedYoutubeDl, stream == QLatin1String("403"));
+            QCOMPARE(view.kinds.value(0) == JobMessageKind::OutdatedYoutubeDl,
+                     stream == QLatin1String("403") || described.contains(QLatin1String("Only images")));
         QCOMPARE(FilesIn(outputFolder), result ? QStringList{Title + QStringLiteral(".mp3")} : QStringList());
         if (result) {
             QCOMPARE(testsupport::StreamKinds(outputFolder + Title + QStringLiteral(".mp3")), QStringList{"audio"});
@@ -480,13 +506,29 @@ private slots:
         QTest::addColumn<QString>("update"); // mends, stays, failed, refused
         QTest::addColumn<int>("tries");
         QTest::addColumn<QString>("told"); // none, first, newest
+        QTest::addColumn<bool>("mendable");
+        QTest::addColumn<QString>("advice"); // told after the first failure
         const QString outdated = QStringLiteral("ERROR: [youtube] clip01: Unable to extract nsig function code");
-        QTest::newRow("updated youtube-dl works") << outdated << "mends" << 2 << "none";
-        QTest::newRow("newest fails too") << outdated << "stays" << 2 << "newest";
-        QTest::newRow("update failed") << outdated << "failed" << 1 << "first";
-        QTest::newRow("may not update (setting off, or lately)") << outdated << "refused" << 1 << "first";
+        QTest::newRow("updated youtube-dl works") << outdated << "mends" << 2 << "none" << true << "";
+        QTest::newRow("newest fails too") << outdated << "stays" << 2 << "newest" << true << "";
+        QTest::newRow("update failed") << outdated << "failed" << 1 << "first" << true << "";
+        QTest::newRow("may not update (setting off, or lately)") << outdated << "refused" << 1 << "first" << true << "";
         QTest::newRow("reason an update does not mend")
-            << QStringLiteral("ERROR: [youtube] clip01: Private video") << "mends" << 1 << "first";
+            << QStringLiteral("ERROR: [youtube] clip01: Private video") << "mends" << 1 << "first" << false << "";
+        QTest::newRow("the service calls its client too old")
+            << QStringLiteral("ERROR: [youtube] clip01: The following content is not available on this app.. Watch on "
+                              "the latest version of YouTube.")
+            << "mends" << 2 << "none" << true << "";
+        QTest::newRow("no player response")
+            << QStringLiteral("ERROR: [youtube] clip01: Failed to extract any player response; please report this "
+                              "issue on https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue "
+                              "template. Confirm you are on the latest version using yt-dlp -U")
+            << "stays" << 2 << "newest" << true << "";
+        // The service flagged the address: a signed-in browser passes its check.
+        QTest::newRow("a robot check is not mended")
+            << QStringLiteral("ERROR: [youtube] clip01: Sign in to confirm you\u2019re not a bot. Use "
+                              "--cookies-from-browser or --cookies for the authentication.")
+            << "mends" << 1 << "first" << false << Texts::SignInNeeded.defaultText;
     }
     void mendAndTryAgain()
     {
@@ -494,6 +536,8 @@ private slots:
         QFETCH(QString, update);
         QFETCH(int, tries);
         QFETCH(QString, told);
+        QFETCH(bool, mendable);
+        QFETCH(QString, advice);
         server->Route(QStringLiteral("/watch?v=clip01"),
                       TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
         server->Route(QStringLiteral("/clip.mp4"), TestHttpServer::Response{.body = clip});
@@ -523,9 +567,9 @@ private slots:
         DownloadJob job(view, view, translator);
         RunJob(job);
         QCOMPARE(LoadFileText(triesFile).size(), tries);
-        const bool mendable = reason.contains(QLatin1String("Unable to extract"));
         QCOMPARE(mendings, mendable ? 1 : 0);
-        const QString first = translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason.mid(7);
+        const QString first = translator.Text(Texts::ErrorPrefix) + QLatin1Char(' ') + reason.mid(7)
+            + (advice.isEmpty() ? QString() : QStringLiteral("\n\n") + advice);
         const QStringList expected = told == QLatin1String("none") ? QStringList()
             : told == QLatin1String("first")
             ? QStringList{first}
@@ -624,49 +668,180 @@ private slots:
     }
 
     // The service refuses more requests for a while: the job waits as long
-    // as it asked (else a minute), counting down on the bar, and tries once more.
+    // as it asked (else a minute), counting down on the bar, and tries once
+    // more. All its waits, the transfer's pauses among them, count and keep
+    // within a quarter of an hour. A limit of the session is told with the
+    // time to try again, without a wait.
     void rateLimited_data()
     {
-        QTest::addColumn<QString>("where"); // youtube-dl, or the stream's server
+        QTest::addColumn<QString>("where"); // youtube-dl, the stream's server, or youtube-dl's session
         QTest::addColumn<QByteArray>("retryAfter");
         QTest::addColumn<bool>("limitEnds");
+        QTest::addColumn<int>("countdown"); // the job's own wait; 0: none
         QTest::addColumn<int>("waited");
-        QTest::newRow("youtube-dl is refused, then answers") << "youtube-dl" << QByteArray() << true << 60;
-        QTest::newRow("youtube-dl is refused twice") << "youtube-dl" << QByteArray() << false << 60;
-        QTest::newRow("the stream, with Retry-After") << "stream" << QByteArray("3") << true << 3;
-        QTest::newRow("the stream, without") << "stream" << QByteArray() << true << 60;
+        QTest::addColumn<QString>("told");
+        const QString limited = QStringLiteral("Error: [youtube] clip01: HTTP Error 429: Too Many Requests");
+        QTest::newRow("youtube-dl is refused, then answers") << "youtube-dl" << QByteArray() << true << 60 << 60 << "";
+        QTest::newRow("youtube-dl is refused twice") << "youtube-dl" << QByteArray() << false << 60 << 60 << limited;
+        // Nine pauses of the transfer, then the job's own.
+        QTest::newRow("the stream, with Retry-After") << "stream" << QByteArray("3") << true << 3 << 30 << "";
+        QTest::newRow("the stream, without") << "stream" << QByteArray() << true << 60 << 211 << "";
+        QTest::newRow("the stream, an hour asked")
+            << "stream" << QByteArray("3600") << false << 0 << 900
+            << "Error: The video service refuses more requests for now (HTTP 429). Try again later.";
+        QTest::newRow("the session, for up to an hour")
+            << "session" << QByteArray() << false << 0 << 0
+            << "Error: [youtube] clip01: This content isn't available, try again later. The current session has been "
+               "rate-limited by YouTube for up to an hour.\n\nThe video service limits this session for up to an hour: "
+               "try again after 15:20.";
     }
     void rateLimited()
     {
         QFETCH(QString, where);
         QFETCH(QByteArray, retryAfter);
         QFETCH(bool, limitEnds);
+        QFETCH(int, countdown);
         QFETCH(int, waited);
+        QFETCH(QString, told);
         server->Route(QStringLiteral("/watch?v=clip01"),
                       TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
         TestHttpServer::Response stream{.body = clip};
-        const QString limited = QStringLiteral("ERROR: [youtube] clip01: HTTP Error 429: Too Many Requests");
+        const QString triesFile = work.filePath(QStringLiteral("tries%1").arg(testNumber));
+        const auto counted = testsupport::FakeProgram().Append(triesFile, QStringLiteral("x"));
         if (where == QLatin1String("stream")) {
             // As many refusals as the transfer tries.
             stream.firstStatuses = QList<int>(TransferTries, 429);
             if (!retryAfter.isEmpty())
                 stream.firstHeaders = {"Retry-After: " + retryAfter};
             InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        } else if (where == QLatin1String("session")) {
+            InstallYoutubeDl(testsupport::FakeProgram(counted)
+                                 .Err(QStringLiteral("ERROR: [youtube] clip01: This content isn't available, try again "
+                                                     "later. The current session has been rate-limited by YouTube for "
+                                                     "up to an hour.\n"))
+                                 .Exit(1));
         } else {
-            InstallYoutubeDlFailing(limited);
+            InstallYoutubeDl(testsupport::FakeProgram(counted)
+                                 .Err(QStringLiteral("ERROR: [youtube] clip01: HTTP Error 429: Too Many Requests\n"))
+                                 .Exit(1));
         }
         server->Route(QStringLiteral("/clip.mp4"), stream);
+        // An hour's pause would take the test a minute at its usual pace.
+        RetryPauseUnitMs() = retryAfter == "3600" ? 1 : 20;
+        const auto usualPace = qScopeGuard([] { RetryPauseUnitMs() = 20; });
+        WaitClock() = [] { return QDateTime(QDate(2026, 5, 4), QTime(14, 20, 7)); };
+        const auto usualClock = qScopeGuard([] { WaitClock() = [] { return QDateTime::currentDateTime(); }; });
         DownloadJob job(view, view, translator);
-        const auto waiting = [&] { return job.SecondsWaited() > 0; };
-        RunJob(job, waiting, [&] {
-            if (where == QLatin1String("youtube-dl") && limitEnds)
-                InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
-        });
+        if (where == QLatin1String("youtube-dl")) {
+            RunJob(
+                job, [&] { return job.SecondsWaited() > 0; },
+                [&] {
+                    if (limitEnds)
+                        InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+                });
+        } else {
+            RunJob(job);
+        }
         QCOMPARE(job.SecondsWaited(), waited);
-        QVERIFY(
-            view.progress.texts.contains(FilledText(Texts::WaitingForService.defaultText, {QString::number(waited)})));
+        const QStringList countdowns = view.progress.texts.filter(QStringLiteral("trying again in"));
+        QCOMPARE(countdowns.value(0),
+                 countdown > 0 ? FilledText(Texts::WaitingForService.defaultText, {QString::number(countdown)})
+                               : QString());
+        QCOMPARE(countdowns.size(), countdown);
         QCOMPARE(FilesIn(view.folder).size(), limitEnds ? 1 : 0);
-        QCOMPARE(view.messages, limitEnds ? QStringList() : QStringList{QStringLiteral("Error: ") + limited.mid(7)});
+        QCOMPARE(view.messages, told.isEmpty() ? QStringList() : QStringList{told});
+        if (where == QLatin1String("session")) {
+            QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::SessionLimited});
+            QCOMPARE(LoadFileText(triesFile).size(), 1);
+        }
+    }
+
+    // Streams the service serves only from a moment on (available_at, after
+    // its advert) are asked for no sooner: the bar counts down, a minute at
+    // most, and nothing reaches the server meanwhile, also from FFmpeg for a
+    // short part. Stop ends the wait.
+    void waitsUntilTheStreamsAreServed_data()
+    {
+        QTest::addColumn<int>("after"); // the latest available_at, in seconds from now
+        QTest::addColumn<bool>("part");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<int>("waited");
+        QTest::newRow("picture and sound, the later one") << 3 << false << false << 3;
+        QTest::newRow("a minute at most") << 600 << false << false << 60;
+        QTest::newRow("served already") << -5 << false << false << 0;
+        QTest::newRow("a short part, read by FFmpeg") << 3 << true << false << 3;
+        QTest::newRow("Stop during the wait") << 600 << false << true << 0;
+    }
+    void waitsUntilTheStreamsAreServed()
+    {
+        QFETCH(int, after);
+        QFETCH(bool, part);
+        QFETCH(bool, stop);
+        QFETCH(int, waited);
+        const qint64 now = 1767225600;
+        WaitClock() = [now] { return QDateTime::fromSecsSinceEpoch(now); };
+        const auto usualClock = qScopeGuard([] { WaitClock() = [] { return QDateTime::currentDateTime(); }; });
+        ServeStreamMedia();
+        QStringList paths{QStringLiteral("/v720.mp4"), QStringLiteral("/a.m4a")};
+        QJsonObject description{{"title", "Served"}, {"duration", 3}};
+        if (part) {
+            const QString longClip = work.filePath(QStringLiteral("served-long.mp4"));
+            QVERIFY(testsupport::MakeClip(longClip, 60, QStringLiteral("640x360")));
+            server->Route(QStringLiteral("/long.mp4"),
+                          TestHttpServer::Response{.body = testsupport::ReadWholeFile(longClip), .ranges = true});
+            paths = QStringList{QStringLiteral("/long.mp4")};
+            description["url"] = server->Url(paths[0]);
+            description["duration"] = 60;
+            description["available_at"] = now + after;
+            view.partFrom = QStringLiteral("0:30");
+            view.partTo = QStringLiteral("0:33");
+        } else {
+            description["requested_formats"] = QJsonArray{QJsonObject{{"url", server->Url(paths[0])},
+                                                                      {"vcodec", "avc1"},
+                                                                      {"acodec", "none"},
+                                                                      {"available_at", now + after - 2}},
+                                                          QJsonObject{{"url", server->Url(paths[1])},
+                                                                      {"vcodec", "none"},
+                                                                      {"acodec", "mp4a.40.2"},
+                                                                      {"available_at", now + after}}};
+        }
+        InstallYoutubeDlGiving(description);
+        const QString prefix = QStringLiteral("The video service makes the video available in");
+        // What reached the server by the end of the wait.
+        int askedWhileWaiting = -1;
+        DownloadJob job(view, view, translator);
+        connect(&job, &DownloadJob::StepChanged, this, [&](JobStep step) {
+            if (step != JobStep::Waiting && askedWhileWaiting < 0 && !view.progress.texts.filter(prefix).isEmpty()) {
+                askedWhileWaiting = 0;
+                for (const QString &path : paths)
+                    askedWhileWaiting += int(server->RequestsFor(path).size());
+            }
+        });
+        if (stop)
+            RunJob(
+                job, [&] { return view.progress.Text().startsWith(prefix); }, [&] { job.Stop(); });
+        else
+            RunJob(job);
+        const QStringList countdown = view.progress.texts.filter(prefix);
+        if (stop) {
+            QCOMPARE(countdown.value(0), prefix + QStringLiteral(" 60 s"));
+            QCOMPARE(view.messages, QStringList());
+            QCOMPARE(FilesIn(view.folder), QStringList());
+            QCOMPARE(askedWhileWaiting, 0);
+            QCOMPARE(JobFoldersLeft(), QString());
+            return;
+        }
+        QCOMPARE(view.messages, QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList{QStringLiteral("Served.mp3")});
+        QCOMPARE(job.SecondsWaited(), waited);
+        QCOMPARE(countdown.size(), waited);
+        if (waited > 0) {
+            QCOMPARE(countdown.first(), prefix + QStringLiteral(" %1 s").arg(waited));
+            QCOMPARE(countdown.last(), prefix + QStringLiteral(" 1 s"));
+            QCOMPARE(askedWhileWaiting, 0);
+        }
+        for (const QString &path : paths)
+            QVERIFY(!server->RequestsFor(path).isEmpty());
     }
 
     // Stop and the close command at each step (the cover's fetch among
@@ -1206,7 +1381,8 @@ private slots:
         if (failure.isEmpty()) {
             QCOMPARE(view.messages, QStringList());
         } else if (runtime) {
-            QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::Warning});
+            // Formats still missing with a runtime: youtube-dl is too old.
+            QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::OutdatedYoutubeDl});
         } else {
             QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::MissingJsRuntime});
             QCOMPARE(view.messages,
@@ -1235,9 +1411,15 @@ private slots:
         QVERIFY(testsupport::ReadWholeFile(argumentsFile).contains("--cookies-from-browser\nfirefox\n"));
     }
 
-    // youtube-dl asks for sign-in: the message points to the browser setting.
+    // youtube-dl asks for sign-in: the message points to the browser setting,
+    // and youtube-dl is not updated for it.
     void signInPointsToTheCookiesSetting()
     {
+        int mendings = 0;
+        view.mend = [&mendings](std::function<void(bool)>) {
+            ++mendings;
+            return false;
+        };
         TestHttpServer::Response page;
         page.body = "<html><title>My Clip - YouTube</title></html>";
         server->Route(QStringLiteral("/watch?v=clip01"), page);
@@ -1248,8 +1430,9 @@ private slots:
         QCOMPARE(view.messages.size(), 1);
         QVERIFY(view.messages[0].startsWith(QStringLiteral("Error: [youtube] clip01: Sign in to confirm")));
         QVERIFY(view.messages[0].endsWith(QStringLiteral("\n\n") + Texts::SignInNeeded.defaultText));
-        // The service's check for robots is also what a newer youtube-dl passes.
-        QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::OutdatedYoutubeDl});
+        // The service flags the address; a newer youtube-dl rarely passes its check.
+        QCOMPARE(view.kinds, QList<JobMessageKind>{JobMessageKind::Warning});
+        QCOMPARE(mendings, 0);
     }
 
     // Normalised loudness: a quiet and a loud clip both come out at -16 LUFS,

@@ -227,11 +227,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 38);
-        QCOMPARE(MessageTexts().size(), 127);
+        QCOMPARE(MessageTexts().size(), 131);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 165);
+        QCOMPARE(keys.size(), 169);
     }
 
     // A file error in German, filled with the file and the system's reason.

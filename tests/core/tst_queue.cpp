@@ -1,12 +1,14 @@
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/FollowedPlaylists.h"
+#include "core/job/JobWaits.h"
 #include "core/job/KeptQueues.h"
 #include "core/job/LinkList.h"
 #include "core/job/PlaylistDescription.h"
 #include "core/job/QueueFile.h"
 #include "core/job/SavedVideos.h"
 #include "core/job/VideoJob.h"
+#include "core/net/StreamTransfer.h"
 #include "core/text/Translator.h"
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -356,6 +359,8 @@ private slots:
         // Never more than are taken: a huge listing would outgrow what is read.
         QVERIFY(PlaylistArguments(link).join(QLatin1Char(' ')).contains(QStringLiteral("--playlist-items 1:5000")));
         QCOMPARE(PlaylistArguments(link).at(PlaylistArguments(link).size() - 2), QStringLiteral("--"));
+        // Its warnings come on standard error, apart from the listing.
+        QVERIFY(!PlaylistArguments(link).contains(QStringLiteral("--no-warnings")));
     }
 
     // yt-dlp's --flat-playlist answer: its videos in order; what is no video
@@ -584,6 +589,87 @@ private slots:
         QVERIFY(queue->Paused());
         QCOMPARE(finished.count(), 0);
         QCOMPARE(started.size(), 2);
+    }
+
+    // The service limits the session for up to an hour: the queue pauses
+    // that long, counting down on the bar, and then goes on with that video
+    // first; nothing new starts meanwhile and the rows wait in the queue's
+    // file. A video limited again after the pause fails; Stop ends the pause.
+    void sessionLimitPausesTheQueue_data()
+    {
+        QTest::addColumn<QString>("limited"); // once, always
+        QTest::addColumn<bool>("stopped");    // during the pause
+        QTest::addColumn<QList<QueueState>>("states");
+        using S = QueueState;
+        QTest::newRow("once: goes on after the pause") << "once" << false << QList<S>{S::Saved, S::Saved, S::Saved};
+        QTest::newRow("again after the pause: fails") << "always" << false << QList<S>{S::Saved, S::Failed, S::Saved};
+        QTest::newRow("Stop ends the pause") << "once" << true << QList<S>{S::Saved, S::Saved, S::Saved};
+    }
+    void sessionLimitPausesTheQueue()
+    {
+        QFETCH(QString, limited);
+        QFETCH(bool, stopped);
+        QFETCH(QList<QueueState>, states);
+        const int usualUnit = RetryPauseUnitMs(), usualLimit = SessionLimitSeconds();
+        const auto restore = qScopeGuard([=] {
+            RetryPauseUnitMs() = usualUnit;
+            SessionLimitSeconds() = usualLimit;
+        });
+        RetryPauseUnitMs() = 20;
+        SessionLimitSeconds() = stopped ? 3600 : 3;
+        const QString reason = QStringLiteral(
+            "Error: [youtube] b2: This content isn't available, try again later. The current session has been "
+            "rate-limited by YouTube for up to an hour.");
+        scripts[QStringLiteral("a1")] = {QStringLiteral("Song a1")};
+        scripts[QStringLiteral("b2")] = {QStringLiteral("Song b2"), reason, JobMessageKind::SessionLimited};
+        scripts[QStringLiteral("c3")] = {QStringLiteral("Song c3")};
+        const QString path = NewPath();
+        auto queue = StubbedQueue(path);
+        QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
+        const QString pause =
+            QStringLiteral("The video service limits this session for up to an hour: the queue goes on in ");
+        // Once no video is in hand, the bar shows the pause.
+        bool sawPause = false;
+        view.progress.moved = [&] {
+            if (sawPause || queue->Current() >= 0 || !view.labelShown)
+                return;
+            sawPause = true;
+            QCOMPARE(StatesOf(queue->Entries()),
+                     (QList<QueueState>{QueueState::Saved, QueueState::Waiting, QueueState::Waiting}));
+            QCOMPARE(StatesOf(LoadQueue(path).entries), StatesOf(queue->Entries()));
+            QVERIFY(queue->Running());
+            QVERIFY(view.stopEnabled);
+            if (limited == QLatin1String("once"))
+                scripts[QStringLiteral("b2")] = {QStringLiteral("Song b2")};
+        };
+        queue->Add({Row("a1", 0, "/one/"), Row("b2", 0, "/one/"), Row("c3", 0, "/one/")});
+        if (stopped) {
+            QTRY_VERIFY(sawPause && view.progress.Text().startsWith(pause));
+            queue->Stop(true);
+            QVERIFY(!queue->Running());
+            QVERIFY(queue->Paused());
+            QVERIFY(!view.labelShown);
+            QCOMPARE(StatesOf(LoadQueue(path).entries),
+                     (QList<QueueState>{QueueState::Saved, QueueState::Waiting, QueueState::Waiting}));
+            QCOMPARE(finished.count(), 0);
+            queue->Resume();
+        }
+        QVERIFY(finished.wait(10000));
+        QVERIFY(sawPause);
+        QCOMPARE(StatesOf(queue->Entries()), states);
+        // The limited video first once the pause is over.
+        QCOMPARE(started.size(), 4);
+        QVERIFY(started[2].startsWith(QStringLiteral("b2 ")));
+        QCOMPARE(finished[0][0].toInt(), limited == QLatin1String("once") ? 3 : 2);
+        QCOMPARE(finished[0][1].toInt(), 3);
+        QCOMPARE(finished[0][2].toStringList(),
+                 limited == QLatin1String("once") ? QStringList() : QStringList{"Song b2: " + reason});
+        if (!stopped) {
+            // Every second of the pause on the bar, and in the summary.
+            const QStringList shown = view.progress.texts.filter(pause);
+            QCOMPARE(shown, (QStringList{pause + "0:03", pause + "0:02", pause + "0:01"}));
+            QCOMPARE(finished[0][4].toInt(), 3);
+        }
     }
 
     void stopAndRemove_data()

@@ -571,6 +571,52 @@ private slots:
         QCOMPARE(progress.position, 1000000);
     }
 
+    // The pauses the server asks for (429, a Retry-After) are counted and
+    // keep within the budget given: the last one is cut to what is left, and
+    // a refusal after it ends the transfer. Other tries are not counted.
+    void serverPausesKeepToTheBudget_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter");
+        QTest::addColumn<int>("budget"); // -1: none
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("waited");
+        QTest::newRow("an hour asked, a quarter left") << 429 << QByteArray("3600") << 900 << 2 << 900;
+        QTest::newRow("the last pause cut") << 429 << QByteArray("5") << 12 << 4 << 12;
+        QTest::newRow("429 without Retry-After: its own pauses") << 429 << QByteArray() << -1 << 10 << 151;
+        QTest::newRow("nothing left: at once") << 429 << QByteArray("5") << 0 << 1 << 0;
+        QTest::newRow("503 with Retry-After") << 503 << QByteArray("2") << 5 << 4 << 5;
+        QTest::newRow("503 without: no asking") << 503 << QByteArray() << 5 << 10 << 0;
+    }
+    void serverPausesKeepToTheBudget()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(int, budget);
+        QFETCH(int, requests);
+        QFETCH(int, waited);
+        TestHttpServer::Response stream;
+        stream.generatedSize = 1000;
+        stream.firstStatuses = QList<int>(TransferTries, status);
+        if (!retryAfter.isEmpty())
+            stream.firstHeaders = {"Retry-After: " + retryAfter};
+        server->Route(QStringLiteral("/limited"), stream);
+        RetryPauseUnitMs() = 1;
+        const auto usualUnit = qScopeGuard([] { RetryPauseUnitMs() = 20; });
+        StreamTransfer transfer(progress);
+        if (budget >= 0)
+            transfer.SetWaitBudget(budget);
+        QSignalSpy finished(&transfer, &StreamTransfer::Finished);
+        transfer.Start(server->Url(QStringLiteral("/limited")), target);
+        QVERIFY(finished.wait(30000));
+        const StepOutcome outcome = finished[0][0].value<StepOutcome>();
+        QCOMPARE(EndOf(outcome), Refused);
+        QCOMPARE(outcome.reason.InEnglish(), RefusalText(status));
+        QCOMPARE(server->RequestsFor(QStringLiteral("/limited")).size(), requests);
+        QCOMPARE(transfer.WaitedForServer(), waited);
+        QVERIFY(!QFile::exists(target));
+    }
+
     // Stop during the pause before another try ends the transfer at once.
     void stopDuringAPause()
     {

@@ -81,6 +81,15 @@ private slots:
         QTest::newRow("three streams") << QByteArray("{\"requested_formats\": [{\"url\": \"https://a/1\"}, {\"url\": "
                                                      "\"https://a/2\"}, {\"url\": \"https://a/3\"}]}")
                                        << "youtube-dl chose more streams than a video has" << 0 << "";
+        // The storyboard's still pictures, all that a stale yt-dlp may find.
+        QTest::newRow("the storyboard's pictures")
+            << QByteArray("{\"format_id\": \"sb0\", \"format_note\": \"storyboard\", \"ext\": \"mhtml\", "
+                          "\"protocol\": \"mhtml\", \"vcodec\": \"none\", \"acodec\": \"none\", "
+                          "\"url\": \"https://i.ytimg.com/sb/dQw4w9WgXcQ/storyboard3_L3/M$M.jpg\"}")
+            << "youtube-dl found only the video's preview pictures, no stream with picture or sound" << 0 << "";
+        QTest::newRow("sound alone, no picture codec named")
+            << QByteArray("{\"url\": \"https://a.example/a\", \"vcodec\": \"none\"}") << "" << 1
+            << "https://a.example/a";
     }
     void readsBothShapes()
     {
@@ -94,7 +103,7 @@ private slots:
             return;
         QCOMPARE(description.streams.size(), streams);
         QCOMPARE(description.streams[0].url, firstUrl);
-        QVERIFY(description.streams[0].hasVideo);
+        QCOMPARE(description.streams[0].hasVideo, !firstUrl.endsWith(QLatin1String("/a")));
     }
 
     // The cookies yt-dlp gives a format apart from its headers go with its
@@ -172,7 +181,7 @@ private slots:
                      "\"protocol\": \"m3u8_native\", \"ext\": \"mp4\", \"height\": 720, \"filesize_approx\": 12345,"
                      "\"http_headers\": {\"User-Agent\": \"UA\", \"Accept\": \"*/*\", \"Bad Name\": \"x\", "
                      "\"X-Split\": \"a\\r\\nInjected: yes\", \"X-Number\": 5},"
-                     "\"downloader_options\": {\"http_chunk_size\": 10485760}}",
+                     "\"downloader_options\": {\"http_chunk_size\": 10485760}, \"available_at\": 1767225612}",
                      description)
                      .InEnglish(),
                  QString());
@@ -183,11 +192,13 @@ private slots:
         QCOMPARE(stream.height, 720);
         QCOMPARE(stream.size, 12345);
         QCOMPARE(stream.chunkSize, 10485760);
+        QCOMPARE(stream.availableAt, 1767225612);
         QCOMPARE(stream.headers, (QList<QPair<QByteArray, QByteArray>>{{"Accept", "*/*"}, {"User-Agent", "UA"}}));
 
         QCOMPARE(
             ReadVideoDescription("{\"title\": 7, \"duration\": -5, \"url\": \"https://a.example/v\", \"height\": 1e300,"
-                                 "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3}",
+                                 "\"filesize\": \"big\", \"http_headers\": [\"x\"], \"downloader_options\": 3,"
+                                 "\"available_at\": \"soon\"}",
                                  description)
                 .InEnglish(),
             QString());
@@ -196,6 +207,7 @@ private slots:
         QCOMPARE(description.streams[0].height, 0);
         QCOMPARE(description.streams[0].size, -1);
         QCOMPARE(description.streams[0].chunkSize, 0);
+        QCOMPARE(description.streams[0].availableAt, 0);
         QVERIFY(description.streams[0].headers.isEmpty());
         QVERIFY(!description.streams[0].IsPlaylist());
     }
@@ -568,10 +580,71 @@ private slots:
                                       << JobMessageKind::Warning;
         QTest::newRow("something that is no description")
             << 0 << "{not json" << false << "Error: unreadable" << JobMessageKind::Warning;
-        QTest::newRow("a robot check: newer youtube-dl, and sign in")
-            << 1 << "ERROR: [youtube] abc: Sign in to confirm you're not a bot" << false
-            << "Error: [youtube] abc: Sign in to confirm you're not a bot\n\n" + Texts::SignInNeeded.defaultText
+        // Today's texts, as yt-dlp prints them (2025-2026).
+        const QString bot = QStringLiteral(
+            "ERROR: [youtube] dQw4w9WgXcQ: Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or "
+            "--cookies for the authentication. See  https://github.com/yt-dlp/yt-dlp/wiki/FAQ#how-do-i-pass-cookies-to-"
+            "yt-dlp  for how to manually pass cookies. Also see  https://github.com/yt-dlp/yt-dlp/wiki/Extractors#"
+            "exporting-youtube-cookies  for tips on effectively exporting YouTube cookies\n");
+        QTest::newRow("a robot check: sign in, no update")
+            << 1 << bot << false << "Error: " + bot.mid(7).simplified() + "\n\n" + Texts::SignInNeeded.defaultText
+            << JobMessageKind::Warning;
+        const QString noRuntime = QStringLiteral(
+            "WARNING: [youtube] No supported JavaScript runtime could be found. Only deno is enabled by default; to "
+            "use another runtime add  --js-runtimes RUNTIME[:PATH]  to your command/config. YouTube extraction "
+            "without a JS runtime has been deprecated, and some formats may be missing. See  "
+            "https://github.com/yt-dlp/yt-dlp/wiki/EJS  for details on installing one\n");
+        const QString challenge = QStringLiteral(
+            "WARNING: [youtube] dQw4w9WgXcQ: n challenge solving failed: Some formats may be missing. Ensure you have "
+            "a supported JavaScript runtime and challenge solver script distribution installed. Review any warnings "
+            "presented before this message. For more details, refer to  https://github.com/yt-dlp/yt-dlp/wiki/EJS\n");
+        const QString onlyImages =
+            QStringLiteral("WARNING: Only images are available for download. use --list-formats to see them\n");
+        const QString requested = QStringLiteral("ERROR: [youtube] dQw4w9WgXcQ: Requested format is not available. "
+                                                 "Use --list-formats for a list of available formats\n");
+        const QString requestedTold = "Error: " + requested.mid(7).trimmed();
+        QTest::newRow("no runtime: formats missing")
+            << 1 << noRuntime + requested << false << requestedTold + "\n\n" + Texts::JsRuntimeNeeded.defaultText
+            << JobMessageKind::MissingJsRuntime;
+        QTest::newRow("a runtime, challenge not solved")
+            << 1 << challenge + requested << true << requestedTold << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("a runtime, only the storyboard left")
+            << 1 << onlyImages + requested << true << requestedTold << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("no video formats")
+            << 1 << "ERROR: [youtube] dQw4w9WgXcQ: No video formats found!\n"
+            << true << "Error: [youtube] dQw4w9WgXcQ: No video formats found!" << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("an app too old for the service")
+            << 1
+            << "ERROR: [youtube] dQw4w9WgXcQ: The following content is not available on this app.. Watch on the "
+               "latest version of YouTube.\n"
+            << true
+            << "Error: [youtube] dQw4w9WgXcQ: The following content is not available on this app.. Watch on the latest "
+               "version of YouTube."
             << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("no player response")
+            << 1
+            << "ERROR: [youtube] dQw4w9WgXcQ: Failed to extract any player response; please report this issue on  "
+               "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you "
+               "are on the latest version using  yt-dlp -U\n"
+            << true
+            << "Error: [youtube] dQw4w9WgXcQ: Failed to extract any player response; please report this issue on "
+               "https://github.com/yt-dlp/yt-dlp/issues?q= , filling out the appropriate issue template. Confirm you "
+               "are "
+               "on the latest version using yt-dlp -U"
+            << JobMessageKind::OutdatedYoutubeDl;
+        QTest::newRow("nsig code not found")
+            << 1 << "ERROR: [youtube] dQw4w9WgXcQ: Unable to extract nsig function code\n"
+            << true << "Error: [youtube] dQw4w9WgXcQ: Unable to extract nsig function code"
+            << JobMessageKind::OutdatedYoutubeDl;
+        // No error, and an answer without a stream: the warnings tell why.
+        QTest::newRow("warnings, and only pictures in the answer")
+            << 0 << onlyImages + "{\"url\": \"https://i.ytimg.com/sb/dQw4w9WgXcQ/storyboard3_L0/default.jpg\"}" << true
+            << "Error: unreadable" << JobMessageKind::OutdatedYoutubeDl;
+        // Its error decides: a runtime's absence does not make a video public.
+        QTest::newRow("unavailable: nothing helps")
+            << 1 << noRuntime + "ERROR: [youtube] dQw4w9WgXcQ: Video unavailable. This content isn't available.\n"
+            << false << "Error: [youtube] dQw4w9WgXcQ: Video unavailable. This content isn't available."
+            << JobMessageKind::Warning;
         QTest::newRow("no runtime given")
             << 1 << nsig << false
             << "Error: [youtube] abc: nsig extraction failed\n\n" + Texts::JsRuntimeNeeded.defaultText
@@ -581,10 +654,18 @@ private slots:
         QTest::newRow("too many requests")
             << 1 << "ERROR: [youtube] abc: HTTP Error 429: Too Many Requests" << false
             << "Error: [youtube] abc: HTTP Error 429: Too Many Requests" << JobMessageKind::RateLimited;
-        QTest::newRow("session rate-limited")
-            << 1 << "ERROR: [youtube] abc: The current session has been rate-limited by YouTube for up to an hour"
-            << false << "Error: [youtube] abc: The current session has been rate-limited by YouTube for up to an hour"
-            << JobMessageKind::RateLimited;
+        const QString session = QStringLiteral(
+            "ERROR: [youtube] dQw4w9WgXcQ: This content isn't available, try again later. The current session has "
+            "been rate-limited by YouTube for up to an hour. It is recommended to use `-t sleep` to add a delay "
+            "between video requests to avoid exceeding the rate limit. For more information, refer to  "
+            "https://github.com/yt-dlp/yt-dlp/wiki/Extractors#this-content-isnt-available-try-again-later\n");
+        QTest::newRow("session rate-limited for up to an hour")
+            << 1 << noRuntime + session << false << "Error: " + session.mid(7).simplified()
+            << JobMessageKind::SessionLimited;
+        QTest::newRow("session limited, as older versions said it")
+            << 1 << "ERROR: [youtube] dQw4w9WgXcQ: This content isn't available, try again later.\n"
+            << true << "Error: [youtube] dQw4w9WgXcQ: This content isn't available, try again later."
+            << JobMessageKind::SessionLimited;
     }
 
     void refusals()

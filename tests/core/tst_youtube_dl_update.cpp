@@ -558,35 +558,43 @@ private slots:
         QDir(OwnDenoFolder()).removeRecursively();
     }
 
-    // What youtube-dl's reasons say about their remedy.
+    // What youtube-dl's reasons say about their remedies.
     void reasons_data()
     {
         QTest::addColumn<QString>("reason");
-        QTest::addColumn<QString>("remedy");
+        QTest::addColumn<QString>("remedies");
         QTest::newRow("page changed") << "[youtube] x: Unable to extract uploader id"
                                       << "update";
+        // The service flags the address: a newer youtube-dl rarely passes it.
         QTest::newRow("robot check") << "Sign in to confirm you're not a bot"
-                                     << "update";
+                                     << "sign-in";
         QTest::newRow("robot check, typographic apostrophe")
-            << QStringLiteral("confirm you\u2019re not a bot") << "update";
+            << QStringLiteral("Sign in to confirm you\u2019re not a bot. Use --cookies-from-browser or --cookies for "
+                              "the authentication.")
+            << "sign-in";
         QTest::newRow("age check") << "Sign in to confirm your age. Use --cookies-from-browser"
                                    << "sign-in";
         QTest::newRow("no runtime") << "No supported JavaScript runtime could be found"
-                                    << "runtime";
+                                    << "update runtime";
         QTest::newRow("formats missing") << "[youtube] x: Requested format is not available"
-                                         << "runtime";
+                                         << "update runtime";
         QTest::newRow("challenge") << "n challenge solving failed"
-                                   << "runtime";
+                                   << "update runtime";
+        QTest::newRow("only the storyboard") << "Only images are available for download. use --list-formats to see them"
+                                             << "update";
+        QTest::newRow("an app too old") << "The following content is not available on this app.. Watch on the latest "
+                                           "version of YouTube."
+                                        << "update";
         QTest::newRow("private video") << "Private video. Sign in if you have access"
                                        << "";
     }
     void reasons()
     {
         QFETCH(QString, reason);
-        QFETCH(QString, remedy);
-        QCOMPARE(SuggestsOutdatedYoutubeDl(reason), remedy == QLatin1String("update"));
-        QCOMPARE(WantsSignIn(reason) && !SuggestsOutdatedYoutubeDl(reason), remedy == QLatin1String("sign-in"));
-        QCOMPARE(WantsJsRuntime(reason), remedy == QLatin1String("runtime"));
+        QFETCH(QString, remedies);
+        QCOMPARE(SuggestsOutdatedYoutubeDl(reason), remedies.contains(QLatin1String("update")));
+        QCOMPARE(WantsSignIn(reason), remedies.contains(QLatin1String("sign-in")));
+        QCOMPARE(WantsJsRuntime(reason), remedies.contains(QLatin1String("runtime")));
     }
 
     // Only a youtube-dl that takes the option gets it.

@@ -14,6 +14,7 @@
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
+#include "core/job/JobWaits.h"
 #include "core/job/VideoLink.h"
 #include "core/net/PageFetch.h"
 #include "core/net/PlaylistHostCheck.h"
@@ -323,6 +324,12 @@ void DownloadJob::DescriptionGiven(const QString &output)
     if (!described.trimmed().isEmpty())
         title_ = TitleThatFits(TitleForFileName(described, link_.address), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
+    // Streams served only after the service's advert would be refused now.
+    if (const int unserved = std::min(SecondsUntilServed(description_.streams, WaitClock()()), WaitBudgetLeft());
+        unserved > 0) {
+        Wait(unserved, Texts::WaitingForStreams, &DownloadJob::StartNextTransfer);
+        return;
+    }
     StartNextTransfer();
 }
 
@@ -375,6 +382,7 @@ void DownloadJob::StartNextTransfer()
     transfer_->SetRetryText(translator_.Text(Texts::Retrying));
     transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
                              translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
+    transfer_->SetWaitBudget(WaitBudgetLeft());
     connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
     if (!addressRenewed_) {
         transfer_->RenewExpiredAddress();
@@ -386,6 +394,7 @@ void DownloadJob::StartNextTransfer()
 
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
+    secondsWaited_ += transfer_->WaitedForServer();
     if (outcome.Succeeded()) {
         if (MayCopyStreams(choices_.Profile()))
             ProbeFile(downloads_.size() - 1);
@@ -983,7 +992,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     folder_.reset();
     if (WaitAndTryAgain(outcome) || MendAndTryAgain(outcome))
         return;
-    StepOutcome told = outcome;
+    StepOutcome told = WithTimeToTryAgain(outcome, WaitClock()());
     if (mended_ && Mendable(outcome)) {
         // No offer to update again: it was just done.
         told.newestTried = true;
@@ -1002,24 +1011,40 @@ void DownloadJob::Tell(const StepOutcome &outcome)
 }
 
 // The service refuses more requests for a while: the job waits as long as it
-// asked (else a minute), the seconds left on the bar, and tries once more.
+// asked (else a minute; within what is left of the video's waits), the
+// seconds left on the bar, and tries once more.
 bool DownloadJob::WaitAndTryAgain(const StepOutcome &failure)
 {
-    if (!failure.Failed() || failure.kind != JobMessageKind::RateLimited || waited_ || state_.StopOrCloseRequested())
+    if (!failure.Failed() || failure.kind != JobMessageKind::RateLimited || waited_ || state_.StopOrCloseRequested()
+        || WaitBudgetLeft() <= 0)
         return false;
     waited_ = true;
-    waitLeft_ = retryAfter_ > 0 ? std::min(retryAfter_, LongestRateLimitWait) : DefaultRateLimitWait;
+    const int asked = retryAfter_ > 0 ? std::min(retryAfter_, LongestRateLimitWait) : DefaultRateLimitWait;
     retryAfter_ = 0;
     state_.running = true;
-    SetStep(JobStep::Waiting);
     view_.SetDownloadEnabled(false);
     view_.SetStopEnabled(true);
+    Wait(std::min(asked, WaitBudgetLeft()), Texts::WaitingForService, &DownloadJob::TryAgainAfterWait);
+    return true;
+}
+
+int DownloadJob::WaitBudgetLeft() const
+{
+    return std::max(VideoWaitBudget - secondsWaited_, 0);
+}
+
+// The seconds counted down on the bar; Stop ends the wait.
+void DownloadJob::Wait(int seconds, const LanguageText &text, void (DownloadJob::*then)())
+{
+    waitLeft_ = seconds;
+    waitText_ = &text;
+    afterWait_ = then;
+    SetStep(JobStep::Waiting);
     view_.ShowProgressLabel();
     view_.Progress().SetPosition(0);
     view_.Progress().SetMaximum(waitLeft_);
     ShowWaitLeft();
     waitTimer_.start(RetryPauseUnitMs());
-    return true;
 }
 
 void DownloadJob::WaitedASecond()
@@ -1030,14 +1055,19 @@ void DownloadJob::WaitedASecond()
         return;
     }
     waitTimer_.stop();
-    view_.HideProgressLabel();
-    Begin();
+    (this->*afterWait_)();
 }
 
 void DownloadJob::ShowWaitLeft()
 {
     view_.Progress().SetPosition(view_.Progress().Maximum() - waitLeft_);
-    view_.Progress().ShowText(FilledText(translator_.Text(Texts::WaitingForService), {QString::number(waitLeft_)}));
+    view_.Progress().ShowText(FilledText(translator_.Text(*waitText_), {QString::number(waitLeft_)}));
+}
+
+void DownloadJob::TryAgainAfterWait()
+{
+    view_.HideProgressLabel();
+    Begin();
 }
 
 // A failure that a newer youtube-dl or the JavaScript runtime most often

@@ -90,8 +90,12 @@ private:
     void Mended(const StepOutcome &failure, bool newest);
     void Tell(const StepOutcome &outcome);
     bool WaitAndTryAgain(const StepOutcome &failure);
+    int WaitBudgetLeft() const;
+    // Counts the seconds down on the bar, then goes on with then.
+    void Wait(int seconds, const LanguageText &text, void (DownloadJob::*then)());
     void WaitedASecond();
     void ShowWaitLeft();
+    void TryAgainAfterWait();
 
     void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
@@ -155,7 +159,9 @@ private:
     bool waited_ = false;    // for the service's limit of requests
     int retryAfter_ = 0;     // what the service asked for, in seconds
     int waitLeft_ = 0;
-    int secondsWaited_ = 0;
+    const LanguageText *waitText_ = nullptr;
+    void (DownloadJob::*afterWait_)() = nullptr;
+    int secondsWaited_ = 0; // for the service, all waits of the video together
     QTimer waitTimer_;
     QString title_;
     std::unique_ptr<PageFetch> page_;

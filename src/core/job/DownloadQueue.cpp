@@ -4,6 +4,7 @@
 #include "core/base/ProgressSink.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadJob.h"
+#include "core/job/JobWaits.h"
 #include "core/job/VideoLink.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
@@ -31,8 +32,9 @@ public:
     qsizetype row;
     std::unique_ptr<VideoJob> job;
     int percent = 0;
-    bool stopping = false;      // told to stop: nothing starts beside it
-    bool backToWaiting = false; // stopped with the whole queue before its turn
+    bool stopping = false;       // told to stop: nothing starts beside it
+    bool backToWaiting = false;  // stopped with the whole queue before its turn
+    bool sessionLimited = false; // the service limits the session for up to an hour
 
     bool Shown() const { return !queue_.inHand_.empty() && queue_.inHand_.front().get() == this; }
 
@@ -77,6 +79,7 @@ public:
     void ShowMessage(const QString &text, JobMessageKind kind) override
     {
         queue_.entries_[row].reason = text;
+        sessionLimited = kind == JobMessageKind::SessionLimited;
         // After an update of this run, the summary offers no other.
         if ((kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
             && !queue_.runMended_)
@@ -164,6 +167,7 @@ DownloadQueue::DownloadQueue(JobView &view, const JobChoices &choices, const Tra
             return std::make_unique<DownloadJob>(jobView, jobChoices, jobTranslator);
         };
     }
+    connect(&sessionTimer_, &QTimer::timeout, this, &DownloadQueue::SessionSecondPassed);
 }
 
 // The jobs end first: they hold their videos' views.
@@ -224,6 +228,13 @@ bool DownloadQueue::Remove(qsizetype row)
 void DownloadQueue::Stop(bool wholeQueue)
 {
     paused_ = wholeQueue;
+    // The bar shows the pause for the session's limit: Stop ends it.
+    if (inHand_.empty() && sessionLeft_ > 0) {
+        EndSessionPause();
+        if (!wholeQueue)
+            StartNext();
+        return;
+    }
     for (qsizetype i = 0; i < qsizetype(inHand_.size()); ++i) {
         Video &video = *inHand_[i];
         if (i > 0 && !wholeQueue)
@@ -260,6 +271,8 @@ void DownloadQueue::WindowClosed()
 {
     paused_ = true;
     closing_ = true;
+    sessionTimer_.stop();
+    sessionLeft_ = 0;
     for (const auto &video : inHand_) {
         video->stopping = true;
         video->job->WindowClosed();
@@ -279,7 +292,7 @@ void DownloadQueue::StartNext()
         if (entries_[row].state == QueueState::Waiting && !InHand(row))
             next = row;
     }
-    if (pausing_)
+    if (pausing_ || sessionLeft_ > 0)
         return;
     if (next < 0 || paused_) {
         if (inHand_.empty())
@@ -340,6 +353,13 @@ void DownloadQueue::JobFinished(Video &video)
         entry.reason.clear();
         SetState(video.row, QueueState::Waiting);
         counted = closing_;
+    } else if (video.sessionLimited && !sessionPaused_.contains(entry.link)) {
+        // Once per video: it waits out the limit with the rest, then comes first.
+        sessionPaused_.insert(entry.link);
+        entry.reason.clear();
+        SetState(video.row, QueueState::Waiting);
+        counted = false;
+        PauseForSession();
     } else if (!entry.reason.isEmpty()) {
         SetState(video.row, QueueState::Failed);
         runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
@@ -368,9 +388,55 @@ void DownloadQueue::Promote()
     if (inHand_.empty()) {
         view_.SetStopEnabled(false);
         view_.Progress().SetPosition(0);
+        ShowSessionPause();
         return;
     }
     inHand_.front()->Show();
+}
+
+// The service limits this session for up to an hour: nothing new starts
+// until then, the bar counting down once no video is in hand.
+void DownloadQueue::PauseForSession()
+{
+    if (sessionLeft_ > 0)
+        return;
+    sessionLeft_ = SessionLimitSeconds();
+    sessionTimer_.start(RetryPauseUnitMs());
+    ShowSessionPause();
+}
+
+void DownloadQueue::SessionSecondPassed()
+{
+    ++runWaited_;
+    if (--sessionLeft_ > 0) {
+        ShowSessionPause();
+        return;
+    }
+    EndSessionPause();
+    StartNext();
+}
+
+void DownloadQueue::ShowSessionPause()
+{
+    if (sessionLeft_ <= 0 || !inHand_.empty())
+        return;
+    view_.SetStopEnabled(true);
+    view_.ShowProgressLabel();
+    view_.Progress().SetMaximum(SessionLimitSeconds());
+    view_.Progress().SetPosition(SessionLimitSeconds() - sessionLeft_);
+    view_.Progress().ShowText(
+        FilledText(translator_.Text(Texts::QueueSessionPause), {MinutesAndSeconds(sessionLeft_)}));
+}
+
+void DownloadQueue::EndSessionPause()
+{
+    sessionTimer_.stop();
+    sessionLeft_ = 0;
+    if (!inHand_.empty())
+        return;
+    view_.HideProgressLabel();
+    view_.Progress().SetPosition(0);
+    view_.SetStopEnabled(false);
 }
 
 void DownloadQueue::EndRun()
@@ -388,6 +454,7 @@ void DownloadQueue::EndRun()
     runKind_ = JobMessageKind::Warning;
     runMended_ = false;
     runStarted_ = 0;
+    sessionPaused_.clear();
     const int waited = std::exchange(runWaited_, 0);
     emit Finished(saved, total, failures, kind, waited);
 }

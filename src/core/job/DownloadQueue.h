@@ -8,8 +8,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -48,7 +50,8 @@ public:
     bool Remove(qsizetype row);
     // Ends the first video in hand (marked stopped). With the whole queue,
     // the next one already begun goes back to waiting with the rest, and
-    // nothing more starts; otherwise the next one goes on.
+    // nothing more starts; otherwise the next one goes on. With none in
+    // hand, it ends the pause for a limit of the session likewise.
     void Stop(bool wholeQueue);
     // Goes on with the waiting rows after a whole-queue Stop.
     void Resume();
@@ -60,7 +63,7 @@ public:
     void WindowClosed();
 
     const QList<QueueEntry> &Entries() const { return entries_; }
-    bool Running() const { return !inHand_.empty() || pausing_; }
+    bool Running() const { return !inHand_.empty() || pausing_ || sessionLeft_ > 0; }
     // Whether rows wait for a Resume after a whole-queue Stop or a restart.
     bool Paused() const { return paused_ && inHand_.empty() && WaitingCount(entries_) > 0; }
     // The row the window's bar shows; -1 when none.
@@ -77,7 +80,10 @@ signals:
     // "<title>: <reason>" of each that failed. The kind is how the summary
     // is told: with the offer to update youtube-dl when a failure was one
     // that a newer youtube-dl or the JavaScript runtime most often mends.
-    // secondsWaited: how long its videos waited for the service's limits.
+    // secondsWaited: how long its videos waited for the service's limits,
+    // and it for a limit of the session. A video whose session the service
+    // limits goes back to waiting (once), and the queue pauses for
+    // SessionLimitSeconds() before it goes on.
     void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     // The queue's file could not be written: told once, at the first failure.
     void NotKept(const Message &why);
@@ -95,6 +101,10 @@ private:
     void SetState(qsizetype row, QueueState state);
     void NoteTitle(Video &video);
     void EndRun();
+    void PauseForSession();
+    void SessionSecondPassed();
+    void ShowSessionPause();
+    void EndSessionPause();
     bool KeepsFile(const QString &path) const;
 
     JobView &view_;
@@ -119,4 +129,7 @@ private:
     int runWaited_ = 0;
     bool pausing_ = false; // between two videos of a long queue
     bool pauseTaken_ = false;
+    QTimer sessionTimer_;
+    int sessionLeft_ = 0;         // seconds of the pause for a limit of the session
+    QSet<QString> sessionPaused_; // the links whose videos it paused for, this run
 };

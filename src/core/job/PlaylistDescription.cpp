@@ -52,9 +52,10 @@ QStringList PlaylistArguments(const QString &link, const QString &cookiesBrowser
 {
     // Only as many as are taken: a listing of every video of a huge playlist
     // would outgrow what is read of youtube-dl's answer, and takes longer.
-    QStringList arguments{QStringLiteral("--flat-playlist"),  QStringLiteral("--dump-single-json"),
-                          QStringLiteral("--yes-playlist"),   QStringLiteral("--no-warnings"),
-                          QStringLiteral("--playlist-items"), QStringLiteral("1:%1").arg(PlaylistEntryLimit)};
+    // Its warnings go to standard error, read apart from the listing.
+    QStringList arguments{QStringLiteral("--flat-playlist"), QStringLiteral("--dump-single-json"),
+                          QStringLiteral("--yes-playlist"), QStringLiteral("--playlist-items"),
+                          QStringLiteral("1:%1").arg(PlaylistEntryLimit)};
     if (!cookiesBrowser.isEmpty())
         arguments << QStringLiteral("--cookies-from-browser") << cookiesBrowser;
     arguments << QStringLiteral("--") << link;

@@ -16,7 +16,7 @@ class Translator;
 enum class JobStep {
     Idle,
     Mending, // youtube-dl is updated to try the video once more
-    Waiting, // for the service's limit of requests, to try once more
+    Waiting, // for the service: its limit of requests, to try once more; or its streams served
     Title,
     StreamAddress,
     Transfer,

@@ -265,7 +265,7 @@ void StreamTransfer::Answered()
     } else if (status == 429 || status >= 500) {
         retryAfter_ = std::clamp(reply_->rawHeader("Retry-After").trimmed().toInt(), 0, longestPause_);
         DropReply();
-        TryAgain(retryAfter_);
+        TryAgain(retryAfter_, status == 429 || retryAfter_ > 0);
         return;
     } else {
         DropReply();
@@ -430,7 +430,7 @@ void StreamTransfer::ReplyFinished()
     End(StepOutcome::Success());
 }
 
-void StreamTransfer::TryAgain(int pauseSeconds)
+void StreamTransfer::TryAgain(int pauseSeconds, bool serverAsked)
 {
     // A try that brought bytes never had before counts as progress: the next
     // one follows at once and the count starts again, so a long stream on a
@@ -447,15 +447,19 @@ void StreamTransfer::TryAgain(int pauseSeconds)
         Request();
         return;
     }
-    if (++tries_ >= TransferTries) {
+    // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave
+    // one; what its asking may still take, when that is bounded.
+    int units = std::min(pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_, 5), 30), longestPause_);
+    if (serverAsked && waitBudget_ >= 0)
+        units = std::min(units, waitBudget_ - waited_);
+    if (++tries_ >= TransferTries || (serverAsked && units <= 0)) {
         const bool told = lastStatus_ == 429 || lastStatus_ >= 500;
         End(told ? StepOutcome::Failure({RefusalTextFor(lastStatus_), {QString::number(lastStatus_)}})
                  : StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
-    // 1, 2, 4 ... units, at most 30; the server's Retry-After when it gave one.
-    const int units =
-        std::min(pauseSeconds > 0 ? pauseSeconds : std::min(1 << std::min(tries_ - 1, 5), 30), longestPause_);
+    if (serverAsked)
+        waited_ += units;
     if (!retryText_.isEmpty())
         progress_.ShowText(retryText_);
     pause_.start(units * RetryPauseUnitMs());

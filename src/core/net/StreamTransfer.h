@@ -44,6 +44,10 @@ public:
     // The longest pause between tries, in units (seconds); a server's
     // Retry-After beyond it is cut to it. An hour unless told.
     void SetLongestPause(int units) { longestPause_ = units; }
+    // The most units all pauses for the server's asking (429, Retry-After)
+    // may take together; a pause is cut to what is left, and once none is
+    // left such a refusal ends the transfer. Unbounded unless told.
+    void SetWaitBudget(int units) { waitBudget_ = units; }
 
     // Begins; Finished comes later, also for an address that cannot be used.
     // The headers go with every request. When the stream is one of several
@@ -70,6 +74,8 @@ public:
     int LastStatus() const { return lastStatus_; }
     // The pause in seconds that the server's last Retry-After asked for; 0: none.
     int RetryAfter() const { return retryAfter_; }
+    // The units paused so far for the server's asking.
+    int WaitedForServer() const { return waited_; }
 
 signals:
     // Failed: the address could not be used or the tries ran out ("Cannot
@@ -86,7 +92,7 @@ private:
     void FollowRedirect();
     void ReadAvailable();
     void ReplyFinished();
-    void TryAgain(int pauseSeconds = 0);
+    void TryAgain(int pauseSeconds = 0, bool serverAsked = false);
     void Restart();
     void EmptyFile();
     void DropReply();
@@ -124,6 +130,8 @@ private:
     int longestPause_ = 3600;
     int lastStatus_ = 0;
     int retryAfter_ = 0;
+    int waitBudget_ = -1; // -1: unbounded
+    int waited_ = 0;
     bool ranged_ = false;   // the request in hand asked for a range
     bool accepted_ = false; // the reply in hand is the stream
     bool barSet_ = false;

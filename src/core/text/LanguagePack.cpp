@@ -109,6 +109,9 @@ const LanguageText TooManyStreams{QStringLiteral("sYtdl7"),
                                   QStringLiteral("youtube-dl chose more streams than a video has")};
 const LanguageText StreamWithoutWebAddress{
     QStringLiteral("sYtdl8"), QStringLiteral("youtube-dl described a stream without an http or https address")};
+const LanguageText StreamOfPicturesOnly{
+    QStringLiteral("sYtdl24"),
+    QStringLiteral("youtube-dl found only the video's preview pictures, no stream with picture or sound")};
 const LanguageText YoutubeDlFolderMissing{QStringLiteral("sYtdl9"), QStringLiteral("The folder %1 does not exist.")};
 const LanguageText YoutubeDlProgramMissing{QStringLiteral("sYtdl10"),
                                            QStringLiteral("The program %1 cannot be found.")};
@@ -264,6 +267,14 @@ const LanguageText WaitingForService{QStringLiteral("sWait1"),
                                      QStringLiteral("The video service asks for a pause: trying again in %1 s")};
 const LanguageText QueueWaited{QStringLiteral("sWait2"),
                                QStringLiteral("The video service asked for pauses: %1 s were waited.")};
+const LanguageText SessionLimited{
+    QStringLiteral("sWait3"),
+    QStringLiteral("The video service limits this session for up to an hour: try again after %1.")};
+const LanguageText QueueSessionPause{
+    QStringLiteral("sWait4"),
+    QStringLiteral("The video service limits this session for up to an hour: the queue goes on in %1")};
+const LanguageText WaitingForStreams{QStringLiteral("sWait5"),
+                                     QStringLiteral("The video service makes the video available in %1 s")};
 const LanguageText AsGiven{QString(), QStringLiteral("%1")};
 } // namespace Texts
 
@@ -302,6 +313,7 @@ const QList<LanguageText> &MessageTexts()
         Texts::NoDescription,
         Texts::TooManyStreams,
         Texts::StreamWithoutWebAddress,
+        Texts::StreamOfPicturesOnly,
         Texts::YoutubeDlFolderMissing,
         Texts::YoutubeDlProgramMissing,
         Texts::NoYtDlpFound,
@@ -397,6 +409,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::NewestYoutubeDlTried,
         Texts::WaitingForService,
         Texts::QueueWaited,
+        Texts::SessionLimited,
+        Texts::QueueSessionPause,
+        Texts::WaitingForStreams,
     };
     return texts;
 }

@@ -54,6 +54,7 @@ extern const LanguageText UnitBytes;
 extern const LanguageText NoDescription;
 extern const LanguageText TooManyStreams;
 extern const LanguageText StreamWithoutWebAddress;
+extern const LanguageText StreamOfPicturesOnly;
 extern const LanguageText YoutubeDlFolderMissing;
 extern const LanguageText YoutubeDlProgramMissing;
 extern const LanguageText NoYtDlpFound;
@@ -165,6 +166,12 @@ extern const LanguageText NewestYoutubeDlTried;
 // The service refuses more requests for a while.
 extern const LanguageText WaitingForService; // %1 the seconds left
 extern const LanguageText QueueWaited;       // %1 the seconds waited
+// ... for the whole session for up to an hour: %1 the time to try again
+// (hh:mm), or what is left of the queue's pause (m:ss).
+extern const LanguageText SessionLimited;
+extern const LanguageText QueueSessionPause;
+// The service serves the chosen streams from a moment on (after its advert).
+extern const LanguageText WaitingForStreams; // %1 the seconds left
 // A text from outside (FFmpeg's, youtube-dl's, the system's), shown as it came.
 extern const LanguageText AsGiven;
 } // namespace Texts

@@ -8,8 +8,9 @@
 // cannot be written), or a warning that a newer youtube-dl (OutdatedYoutubeDl)
 // or a JavaScript runtime (MissingJsRuntime) most often mends, shown with the
 // offer to update youtube-dl, which also fetches the runtime; or a warning
-// that the service refuses more requests for a while (RateLimited).
-enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime, RateLimited };
+// that the service refuses more requests for a while (RateLimited), or
+// limits the whole session for up to an hour (SessionLimited).
+enum class JobMessageKind { Warning, Error, OutdatedYoutubeDl, MissingJsRuntime, RateLimited, SessionLimited };
 
 enum class StepStatus { Succeeded, Stopped, Failed };
 

@@ -111,6 +111,7 @@ Message ReadFormat(const QJsonObject &format, StreamFormat &stream)
         WholeNumber(
             format.value(QLatin1String("downloader_options")).toObject().value(QLatin1String("http_chunk_size"))),
         0);
+    stream.availableAt = std::max<qint64>(WholeNumber(format.value(QLatin1String("available_at"))), 0);
     stream.size = WholeNumber(format.value(QLatin1String("filesize")));
     if (stream.size < 0)
         stream.size = WholeNumber(format.value(QLatin1String("filesize_approx")));
@@ -280,6 +281,10 @@ Message ReadVideoDescription(const QByteArray &json, VideoDescription &descripti
         StreamFormat stream;
         if (const Message refusal = ReadFormat(format, stream); !refusal.IsEmpty())
             return refusal;
+        // The storyboard's still pictures, all a stale youtube-dl finds.
+        if (format.value(QLatin1String("vcodec")).toString() == QLatin1String("none")
+            && format.value(QLatin1String("acodec")).toString() == QLatin1String("none"))
+            return {Texts::StreamOfPicturesOnly, {}};
         description.streams << stream;
     }
     // The picture first, as the conversion maps it.

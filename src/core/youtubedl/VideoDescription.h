@@ -17,6 +17,8 @@ struct StreamFormat {
     QList<QPair<QByteArray, QByteArray>> headers;
     qint64 chunkSize = 0; // the piece size for ranged requests; 0: none given
     qint64 size = -1;     // filesize, else filesize_approx; -1: unknown
+    // When the service serves it (Unix time, after its advert); 0: at once.
+    qint64 availableAt = 0;
     int height = 0;
     bool hasVideo = false;
     bool hasAudio = false;
@@ -59,6 +61,7 @@ inline constexpr qsizetype ChapterLimit = 500;
 inline constexpr qsizetype SubtitleLanguageLimit = 500;
 
 // Reads youtube-dl's JSON document; empty on success, otherwise why it is
-// not a usable description. A stream whose url is not http or https is
-// refused; headers that could break a request are left out.
+// not a usable description. A stream whose url is not http or https, or
+// that holds neither picture nor sound, is refused; headers that could
+// break a request are left out.
 Message ReadVideoDescription(const QByteArray &json, VideoDescription &description);

@@ -18,9 +18,16 @@ bool SaysAnyOf(const QString &reason, std::initializer_list<QStringView> signs)
 
 } // namespace
 
-bool SuggestsOutdatedYoutubeDl(const QString &reason)
+bool SuggestsOutdatedYoutubeDl(const QString &said)
 {
-    return SaysAnyOf(reason, {u"Unable to extract", u"confirm you're not a bot", u"confirm you\u2019re not a bot"});
+    // A stale youtube-dl cannot solve the player's challenges, finds only the
+    // storyboard pictures (which our selectors' fallbacks never take), or
+    // is told by the service that its client is too old.
+    return SaysAnyOf(said,
+                     {u"Unable to extract", u"n challenge solving failed", u"Signature solving failed",
+                      u"No supported JavaScript runtime", u"Only images are available",
+                      u"Requested format is not available", u"No video formats found", u"not available on this app",
+                      u"Failed to extract any player response"});
 }
 
 bool WantsJsRuntime(const QString &reason)
@@ -28,6 +35,13 @@ bool WantsJsRuntime(const QString &reason)
     return SaysAnyOf(reason,
                      {u"JavaScript runtime", u"n challenge", u"nsig extraction", u"Signature extraction failed",
                       u"Requested format is not available", u"No video formats found"});
+}
+
+bool SaysSessionLimited(const QString &reason)
+{
+    return SaysAnyOf(reason,
+                     {u"rate-limited by YouTube for up to an hour", u"content isn't available, try again later",
+                      u"content isn\u2019t available, try again later"});
 }
 
 bool SaysRateLimited(const QString &reason)
@@ -48,18 +62,26 @@ StepOutcome DescriptionRefusal(int exitCode, const QString &said, bool silent, c
     if (exitCode == platform::NoYtDlpExitCode)
         return StepOutcome::Failure({Texts::NoYtDlpFound});
     const QString reason = YoutubeDlFailureReason(said);
-    if (reason.isEmpty())
-        return silent ? StepOutcome::Sentence({Texts::CannotDownload}) : StepOutcome::Failure(unreadable);
-    StepOutcome outcome =
-        StepOutcome::Failure(OutsideMessage(reason),
-                             SaysRateLimited(reason)                 ? JobMessageKind::RateLimited
-                                 : SuggestsOutdatedYoutubeDl(reason) ? JobMessageKind::OutdatedYoutubeDl
-                                                                     : JobMessageKind::Warning);
-    if (!givenRuntime && WantsJsRuntime(reason)) {
+    StepOutcome outcome = !reason.isEmpty() ? StepOutcome::Failure(OutsideMessage(reason))
+        : silent                            ? StepOutcome::Sentence({Texts::CannotDownload})
+                                            : StepOutcome::Failure(unreadable);
+    // Its error says what went wrong; only without one do its warnings tell
+    // whether it is too old for the service (it warns of a missing runtime
+    // before a private video's error too).
+    const QString signs = reason.isEmpty() ? YoutubeDlWarnings(said) : reason;
+    if (SaysSessionLimited(reason)) {
+        outcome.kind = JobMessageKind::SessionLimited;
+    } else if (SaysRateLimited(reason)) {
+        outcome.kind = JobMessageKind::RateLimited;
+    } else if (WantsSignIn(reason)) {
+        // The service's check for robots flags the address, not youtube-dl:
+        // a signed-in browser's cookies pass it, a newer youtube-dl rarely.
+        outcome.advice = {Texts::SignInNeeded};
+    } else if (!givenRuntime && WantsJsRuntime(signs)) {
         outcome.kind = JobMessageKind::MissingJsRuntime;
         outcome.advice = {Texts::JsRuntimeNeeded};
-    } else if (WantsSignIn(reason)) {
-        outcome.advice = {Texts::SignInNeeded};
+    } else if (SuggestsOutdatedYoutubeDl(signs)) {
+        outcome.kind = JobMessageKind::OutdatedYoutubeDl;
     }
     return outcome;
 }

@@ -36,11 +36,23 @@ QString YoutubeDlFailureReason(const QString &output)
     return reason.simplified();
 }
 
+QString YoutubeDlWarnings(const QString &output)
+{
+    static const QString prefix = QStringLiteral("WARNING:");
+    QStringList warnings;
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(prefix))
+            warnings << trimmed.mid(prefix.size()).simplified();
+    }
+    return warnings.join(QLatin1Char('\n'));
+}
+
 QStringList DescriptionArguments(const QString &link, const QString &formatSelector, const QString &cookiesBrowser,
                                  const QString &formatSort)
 {
     QStringList arguments{QStringLiteral("--dump-single-json"), QStringLiteral("--no-playlist"),
-                          QStringLiteral("--no-warnings"), QStringLiteral("--format"), formatSelector};
+                          QStringLiteral("--format"), formatSelector};
     if (!formatSort.isEmpty())
         arguments << QStringLiteral("--format-sort") << formatSort;
     if (!cookiesBrowser.isEmpty())
