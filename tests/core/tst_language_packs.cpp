@@ -227,11 +227,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 38);
-        QCOMPARE(MessageTexts().size(), 120);
+        QCOMPARE(MessageTexts().size(), 123);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 158);
+        QCOMPARE(keys.size(), 161);
     }
 
     // A file error in German, filled with the file and the system's reason.

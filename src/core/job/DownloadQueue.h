@@ -79,6 +79,8 @@ signals:
     // that a newer youtube-dl or the JavaScript runtime most often mends.
     // secondsWaited: how long its videos waited for the service's limits.
     void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
+    // The row's video has ended saved, failed or stopped (as the entry now is).
+    void RowEnded(const QueueEntry &entry);
     // The queue's file could not be written: told once, at the first failure.
     void NotKept(const Message &why);
 
