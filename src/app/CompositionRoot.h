@@ -33,6 +33,10 @@ public:
     YoutubeDlKeeper &Keeper() { return keeper_; }
 
 private:
+    // Queues what the followed playlists have gained; while the window's own
+    // video is under way, once it has ended.
+    void CheckFollowedPlaylists();
+
     SettingsStore store_;
     Translator translator_;
     UpdateChecker checker_;
@@ -40,4 +44,5 @@ private:
     std::unique_ptr<MainWindow> mainWindow_;
     std::unique_ptr<UpdateNotice> updateNotice_;
     std::unique_ptr<SettingsDialog> settingsDialog_;
+    bool followedHeld_ = false;
 };

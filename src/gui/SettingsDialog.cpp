@@ -279,7 +279,18 @@ void SettingsDialog::MendYoutubeDlToggled()
 void SettingsDialog::ShowFollowedPlaylists()
 {
     ui_->lstFollowed->clear();
-    for (const FollowedPlaylist &playlist : FollowedPlaylists().List()) {
+    const FollowedPlaylists followed;
+    const QList<FollowedPlaylist> playlists = followed.List();
+    // A file that cannot be opened is told by the checks; a damaged one is
+    // set aside here once.
+    for (const OwnJsonTrouble &trouble : followed.TakeTroubles()) {
+        if (!trouble.setAside.isEmpty())
+            ShowMessageBox(
+                FilledText(translator_.Text(Texts::OwnFileSetAside),
+                           {QDir::toNativeSeparators(trouble.path), QDir::toNativeSeparators(trouble.setAside)}),
+                QCoreApplication::applicationName(), MessageIcon::Warning);
+    }
+    for (const FollowedPlaylist &playlist : playlists) {
         auto *row = new QListWidgetItem(
             FilledText(translator_.Text(Texts::FollowedRow),
                        {playlist.title.isEmpty() ? playlist.id : playlist.title, ProfileAt(playlist.profileIndex).label,

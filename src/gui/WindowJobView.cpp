@@ -60,11 +60,14 @@ bool WindowJobView::MendYoutubeDl(std::function<void(bool newest)> done)
     return settings_ && settings_->MendYoutubeDl(std::move(done));
 }
 
-void WindowJobView::VideoSaved(const QString &videoId, const QString &file)
+void WindowJobView::VideoSaved(const QString &videoId, const QString &file, const QString &saved)
 {
-    // Not being able to remember it costs only a question later: no word of it.
-    const QFileInfo saved(file);
-    saved_.Remember(saved.absolutePath(), videoId, saved.suffix());
+    // Not being able to remember it costs only a question later: no word of
+    // it, but of a file that cannot be opened or was damaged.
+    const QFileInfo kind(file);
+    saved_.Remember(kind.absolutePath(), videoId, kind.suffix(), saved);
+    if (afterSaved_)
+        afterSaved_();
 }
 
 QString WindowJobView::OutputFolder() const

@@ -30,8 +30,10 @@ public:
     void ShowMessage(const QString &text, JobMessageKind kind) override;
     void PlaySound(const QString &wavPath, std::function<void()> done) override;
     bool MendYoutubeDl(std::function<void(bool newest)> done) override;
-    void VideoSaved(const QString &videoId, const QString &file) override;
+    void VideoSaved(const QString &videoId, const QString &file, const QString &saved) override;
     const SavedVideos &Saved() const { return saved_; }
+    // Told after a video was noted as saved, so that a trouble with the file is told.
+    void AfterEachSavedVideo(std::function<void()> noted) { afterSaved_ = std::move(noted); }
 
     QString OutputFolder() const override;
     const OutputProfile &Profile() const override;
@@ -53,5 +55,6 @@ private:
     BarProgress progress_;
     std::function<void()> updateWanted_;
     std::function<void(const QString &)> beforeMessage_;
+    std::function<void()> afterSaved_;
     SavedVideos saved_;
 };

@@ -1,5 +1,6 @@
 #include "gui/WindowQueue.h"
 
+#include "core/base/Paths.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadJob.h"
 #include "core/job/DownloadQueue.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace {
 // A summary names at most this many failed videos.
@@ -47,8 +49,24 @@ WindowQueue::WindowQueue(QWidget *window, Ui::MainWindow *ui, WindowJobView &vie
     connect(queue_.get(), &DownloadQueue::NotKept, this, [this](const Message &why) {
         ShowMessageBox(translator_.Text(why), QCoreApplication::applicationName(), MessageIcon::Warning);
     });
-    connect(list_, &QueueList::RemoveWanted, queue_.get(), &DownloadQueue::Remove);
-    connect(list_, &QueueList::ClearWanted, this, [this] { queue_->Clear(true); });
+    connect(queue_.get(), &DownloadQueue::RowEnded, this, &WindowQueue::FollowedRowEnded);
+    // Rows the person takes out are the person's choice.
+    connect(list_, &QueueList::RemoveWanted, this, [this](qsizetype row) {
+        const QueueEntry entry = queue_->Entries().value(row);
+        if (queue_->Remove(row))
+            FollowedRowsTakenOut({entry});
+    });
+    connect(list_, &QueueList::ClearWanted, this, [this] {
+        QList<QueueEntry> waiting;
+        for (qsizetype row = 0; row < queue_->Entries().size(); ++row) {
+            if (queue_->Entries()[row].state == QueueState::Waiting && !queue_->InHand(row))
+                waiting << queue_->Entries()[row];
+        }
+        queue_->Clear(true);
+        FollowedRowsTakenOut(waiting);
+    });
+    // From the event loop: the job that saved it is still ending.
+    view_.AfterEachSavedVideo([this] { QTimer::singleShot(0, this, [this] { TellFileTroubles(); }); });
 }
 
 // The queue's job first: it ends while the window is whole.
@@ -172,6 +190,7 @@ void WindowQueue::PlaylistAnswered(const WatchLink &link, const Message &failure
     // What was saved in this folder as this kind of file before is offered
     // to be left out.
     const QSet<QString> saved = view_.Saved().In(ui_->edOutputDir->text(), view_.Profile().extension);
+    TellFileTroubles();
     QList<PlaylistEntry> fresh;
     for (const PlaylistEntry &entry : playlist.entries) {
         if (!saved.contains(ClassifyLink(entry.link).videoId))
@@ -246,6 +265,7 @@ void WindowQueue::Follow(const WatchLink &link, const PlaylistDescription &playl
     followed.volumeIndex = ui_->ComboBox2->currentIndex();
     followed.known = VideoIdsOf(playlist);
     const QString failure = followed_.Follow(followed);
+    TellFileTroubles();
     if (!failure.isEmpty())
         ShowMessageBox(FilledText(translator_.Text(Texts::NotFollowed), {failure}), QCoreApplication::applicationName(),
                        MessageIcon::Warning);
@@ -256,6 +276,7 @@ void WindowQueue::CheckFollowedPlaylists()
     if (!toCheck_.isEmpty() || (followedLookup_ && followedLookup_->Running()))
         return;
     toCheck_ = followed_.List();
+    TellFileTroubles();
     LookAtNextFollowed();
 }
 
@@ -276,32 +297,88 @@ void WindowQueue::FollowedLookedAt(const FollowedPlaylist &followed, const Messa
                                    const PlaylistDescription &listing)
 {
     followedLookup_.release()->deleteLater();
-    // A playlist that cannot be read now is looked at again next time.
-    if (failure.IsEmpty() && !listing.entries.isEmpty()) {
-        const QString extension = ProfileAt(followed.profileIndex).extension;
-        const QList<PlaylistEntry> fresh = NewVideosOf(followed, listing, view_.Saved().In(followed.folder, extension));
-        FollowedPlaylist seen = followed;
+    // A playlist that cannot be read now is looked at again next time; one
+    // no longer followed is left as it is now.
+    const std::optional<FollowedPlaylist> now =
+        failure.IsEmpty() && !listing.entries.isEmpty() ? followed_.Find(followed.id, followed.folder) : std::nullopt;
+    if (now) {
+        const QString extension = ProfileAt(now->profileIndex).extension;
+        const QSet<QString> saved = view_.Saved().In(now->folder, extension);
+        // Saved meanwhile in its folder: done with. Still in this queue: not queued twice.
+        QSet<QString> savedMeanwhile;
         for (const QString &id : VideoIdsOf(listing)) {
-            if (!seen.known.contains(id))
-                seen.known << id;
+            if (saved.contains(id))
+                savedMeanwhile.insert(id);
         }
-        followed_.Follow(seen);
+        savedMeanwhile.subtract(QSet<QString>(now->known.cbegin(), now->known.cend()));
+        followed_.Know(now->id, now->folder, savedMeanwhile.values());
+        QSet<QString> leftOut = saved;
+        for (const QueueEntry &entry : queue_->Entries()) {
+            if (entry.state != QueueState::Saved && entry.state != QueueState::Failed
+                && entry.state != QueueState::Stopped && SameFilePath(entry.folder, now->folder))
+                leftOut.insert(ClassifyLink(entry.link).videoId);
+        }
+        const QList<PlaylistEntry> fresh = NewVideosOf(*now, listing, leftOut);
         if (!fresh.isEmpty()) {
             QList<QueueEntry> entries;
             for (const PlaylistEntry &entry : fresh) {
                 QueueEntry queued;
                 queued.link = entry.link;
                 queued.title = entry.title;
-                queued.profileIndex = followed.profileIndex;
-                queued.volumeIndex = followed.volumeIndex;
-                queued.folder = followed.folder;
+                queued.profileIndex = now->profileIndex;
+                queued.volumeIndex = now->volumeIndex;
+                queued.folder = now->folder;
+                queued.followedList = now->id;
                 entries << queued;
             }
-            followedQueued_ << (followed.title.isEmpty() ? followed.id : followed.title);
+            followedQueued_ << (now->title.isEmpty() ? now->id : now->title);
             Enqueue(entries);
         }
     }
+    TellFileTroubles();
     LookAtNextFollowed();
+}
+
+// A video of a followed playlist is done with once saved, or once the
+// person stopped it; a failed one is queued again by the next checks, until
+// it has failed at the last of them.
+void WindowQueue::FollowedRowEnded(const QueueEntry &entry)
+{
+    if (entry.followedList.isEmpty())
+        return;
+    const QString videoId = ClassifyLink(entry.link).videoId;
+    if (entry.state == QueueState::Failed) {
+        if (followed_.Failed(entry.followedList, entry.folder, videoId) == FollowedTriesPerVideo)
+            followedGivenUp_ << (entry.title.isEmpty() ? entry.link : entry.title);
+    } else {
+        followed_.Know(entry.followedList, entry.folder, {videoId});
+    }
+    // From the event loop: the queue is still ending the row's job.
+    QTimer::singleShot(0, this, [this] { TellFileTroubles(); });
+}
+
+void WindowQueue::FollowedRowsTakenOut(const QList<QueueEntry> &entries)
+{
+    for (const QueueEntry &entry : entries) {
+        if (!entry.followedList.isEmpty())
+            followed_.Know(entry.followedList, entry.folder, {ClassifyLink(entry.link).videoId});
+    }
+    TellFileTroubles();
+}
+
+void WindowQueue::TellFileTroubles(const QList<OwnJsonTrouble> &troubles)
+{
+    const QString caption = QCoreApplication::applicationName();
+    for (const OwnJsonTrouble &trouble : troubles + followed_.TakeTroubles() + view_.Saved().TakeTroubles()) {
+        const QString path = QDir::toNativeSeparators(trouble.path);
+        if (!trouble.unreadable.isEmpty())
+            ShowMessageBox(FilledText(translator_.Text(Texts::OwnFileUnreadable), {path, trouble.unreadable}), caption,
+                           MessageIcon::Warning);
+        else
+            ShowMessageBox(FilledText(translator_.Text(Texts::OwnFileSetAside),
+                                      {path, QDir::toNativeSeparators(trouble.setAside)}),
+                           caption, MessageIcon::Warning);
+    }
 }
 
 void WindowQueue::TakeOneVideo(const WatchLink &link)
@@ -355,6 +432,11 @@ void WindowQueue::QueueFinished(int saved, int total, const QStringList &failure
         summary += QLatin1Char('\n')
             + FilledText(translator_.Text(Texts::FollowedQueued),
                          {std::exchange(followedQueued_, {}).join(QStringLiteral(", "))});
+    if (!followedGivenUp_.isEmpty())
+        summary += QLatin1Char('\n')
+            + FilledText(translator_.Text(Texts::FollowedGivenUp),
+                         {QString::number(FollowedTriesPerVideo),
+                          std::exchange(followedGivenUp_, {}).join(QStringLiteral(", "))});
     QString folder;
     for (const QueueEntry &entry : queue_->Entries()) {
         if (entry.state == QueueState::Saved)
@@ -404,6 +486,7 @@ void WindowQueue::OfferKeptQueue()
     for (const QString &setAside : kept.SetAside())
         ShowMessageBox(FilledText(translator_.Text(Texts::QueueSetAside), {QDir::toNativeSeparators(setAside)}),
                        caption, MessageIcon::Warning);
+    TellFileTroubles(kept.Unreadable());
     QList<QueueEntry> waiting;
     for (const QueueEntry &entry : kept.Entries()) {
         if (entry.state == QueueState::Waiting)
@@ -422,5 +505,7 @@ void WindowQueue::OfferKeptQueue()
     // Ours hold them before theirs go: a crash in between never loses a row.
     if (AskQuestion(question, caption, {translator_.Text(Texts::Continue), translator_.Text(Texts::Discard)}) == 0)
         Enqueue(waiting);
+    else
+        FollowedRowsTakenOut(waiting);
     kept.RemoveFiles();
 }

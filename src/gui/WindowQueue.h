@@ -86,6 +86,12 @@ private:
     void Follow(const WatchLink &link, const PlaylistDescription &playlist);
     void LookAtNextFollowed();
     void FollowedLookedAt(const FollowedPlaylist &followed, const Message &failure, const PlaylistDescription &listing);
+    // A row of a followed playlist has ended, or the person took it out.
+    void FollowedRowEnded(const QueueEntry &entry);
+    void FollowedRowsTakenOut(const QList<QueueEntry> &entries);
+    // Tells what went wrong with the files of followed playlists and saved
+    // videos, each once, and the troubles given.
+    void TellFileTroubles(const QList<OwnJsonTrouble> &troubles = {});
     void QueueFinished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
     void TellSummary(const QString &summary, const QString &failures, const QString &folder, JobMessageKind kind);
     void RowsChanged();
@@ -106,6 +112,7 @@ private:
     QList<FollowedPlaylist> toCheck_;
     std::unique_ptr<PlaylistLookup> followedLookup_;
     QStringList followedQueued_;
+    QStringList followedGivenUp_; // the videos that failed at their last allowed check
     QueueList *list_ = nullptr;
     std::function<void(const WatchLink &)> startSingle_;
     bool listShown_ = false;

@@ -227,11 +227,11 @@ private slots:
     void catalogueHasEveryKeyOnce()
     {
         QCOMPARE(WindowTexts().size(), 38);
-        QCOMPARE(MessageTexts().size(), 131);
+        QCOMPARE(MessageTexts().size(), 134);
         QSet<QString> keys;
         for (const LanguageText &text : AllTexts())
             keys.insert(text.key.toLower());
-        QCOMPARE(keys.size(), 169);
+        QCOMPARE(keys.size(), 172);
     }
 
     // A file error in German, filled with the file and the system's reason.

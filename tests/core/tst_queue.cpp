@@ -1,3 +1,4 @@
+#include "core/base/OwnJsonFile.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/DownloadQueue.h"
 #include "core/job/FollowedPlaylists.h"
@@ -21,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <array>
 
 namespace {
 
@@ -200,6 +203,13 @@ class QueueTest : public QObject {
         entry.profileIndex = profileIndex;
         entry.folder = folder;
         return entry;
+    }
+
+    // Another running copy of the program (tests/core/queue_owner.cpp).
+    static QString OwnerProgram()
+    {
+        return testsupport::FakeProgram::ProgramPath(QCoreApplication::applicationDirPath()
+                                                     + QStringLiteral("/queue_owner"));
     }
 
     static QStringList LinksOf(const QList<QueueEntry> &entries)
@@ -753,6 +763,7 @@ private slots:
         entries[3].partFrom = QStringLiteral("1:02");
         entries[3].partTo = QStringLiteral("2:30.5");
         entries[5].oneFilePerChapter = true;
+        entries[4].followedList = QStringLiteral("PL1");
         const QString path = NewPath();
         QCOMPARE(SaveQueue(entries, path), QString());
         const LoadedQueue loaded = LoadQueue(path);
@@ -798,40 +809,92 @@ private slots:
     }
 
     // The videos saved per folder and kind of file: kept across runs, two
-    // folders apart, and a damaged file set aside for an empty list.
+    // folders apart, notes of earlier versions read, and a damaged file set
+    // aside for an empty list and told of once.
     void savedVideosAreRemembered()
     {
         const QString path = work.filePath(QStringLiteral("saved%1/saved-videos.json").arg(++files));
         const QString music = QStringLiteral("/music/Ärger/"), films = QStringLiteral("/films");
+        const QString mp3 = QStringLiteral("mp3"), mp4 = QStringLiteral("mp4");
         {
             SavedVideos saved(path);
-            QCOMPARE(saved.In(music, QStringLiteral("mp3")), QSet<QString>());
-            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), QStringLiteral("mp3")), QString());
-            QCOMPARE(saved.Remember(music + QStringLiteral("./"), QStringLiteral("b2"), QStringLiteral("MP3")),
-                     QString());
-            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), QStringLiteral("mp3")), QString());
-            QCOMPARE(saved.Remember(music, QStringLiteral("c3"), QStringLiteral("mp4")), QString());
-            QCOMPARE(saved.Remember(films, QStringLiteral("a1"), QStringLiteral("mp4")), QString());
+            QCOMPARE(saved.In(music, mp3), QSet<QString>());
+            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), mp3, QString()), QString());
+            QCOMPARE(
+                saved.Remember(music + QStringLiteral("./"), QStringLiteral("b2"), QStringLiteral("MP3"), QString()),
+                QString());
+            QCOMPARE(saved.Remember(music, QStringLiteral("a1"), mp3, QString()), QString());
+            QCOMPARE(saved.Remember(music, QStringLiteral("c3"), mp4, QString()), QString());
+            QCOMPARE(saved.Remember(films, QStringLiteral("a1"), mp4, QString()), QString());
+            QCOMPARE(saved.TakeTroubles(), QList<OwnJsonTrouble>());
         }
         // Another copy, or the next run, reads what this one wrote.
         const SavedVideos again(path);
-        QCOMPARE(again.In(QStringLiteral("/music/Ärger"), QStringLiteral("mp3")),
+        QCOMPARE(again.In(QStringLiteral("/music/Ärger"), mp3),
                  (QSet<QString>{QStringLiteral("a1"), QStringLiteral("b2")}));
-        QCOMPARE(again.In(music, QStringLiteral("mp4")), QSet<QString>{QStringLiteral("c3")});
-        QCOMPARE(again.In(films + u'/', QStringLiteral("mp4")), QSet<QString>{QStringLiteral("a1")});
-        QCOMPARE(again.In(films, QStringLiteral("mp3")), QSet<QString>());
+        QCOMPARE(again.In(music, mp4), QSet<QString>{QStringLiteral("c3")});
+        QCOMPARE(again.In(films + u'/', mp4), QSet<QString>{QStringLiteral("a1")});
+        QCOMPARE(again.In(films, mp3), QSet<QString>());
+
+        // A note of earlier versions names no file: it counts as saved.
+        testsupport::WriteWholeFile(path,
+                                    "{\"format\": \"quarrivale-saved-videos\", \"version\": 1, \"folders\": "
+                                    "{\"/films\": [\"e5.mp4\", {\"video\": \"f6.mp4\"}]}}");
+        QCOMPARE(again.In(films, mp4), (QSet<QString>{QStringLiteral("e5"), QStringLiteral("f6")}));
 
         testsupport::WriteWholeFile(path, "{\"format\": \"quarrivale-saved-videos\", \"version\": 1, \"folders\": [");
         SavedVideos damaged(path);
-        QCOMPARE(damaged.In(music, QStringLiteral("mp3")), QSet<QString>());
+        QCOMPARE(damaged.In(music, mp3), QSet<QString>());
         QVERIFY(damaged.SetAsidePath().contains(QStringLiteral(".damaged-")));
         QVERIFY(QFileInfo::exists(damaged.SetAsidePath()));
-        QCOMPARE(damaged.Remember(music, QStringLiteral("d4"), QStringLiteral("mp3")), QString());
-        QCOMPARE(damaged.In(music, QStringLiteral("mp3")), QSet<QString>{QStringLiteral("d4")});
+        QCOMPARE(damaged.TakeTroubles(), (QList<OwnJsonTrouble>{{path, {}, damaged.SetAsidePath()}}));
+        QCOMPARE(damaged.Remember(music, QStringLiteral("d4"), mp3, QString()), QString());
+        QCOMPARE(damaged.In(music, mp3), QSet<QString>{QStringLiteral("d4")});
+        QCOMPARE(damaged.TakeTroubles(), QList<OwnJsonTrouble>());
+    }
+
+    // A remembered video counts as saved while a file it was saved as is
+    // there, under the name it was written with, or its album's folder.
+    void savedVideoCountsWhileItsFileIsThere_data()
+    {
+        QTest::addColumn<QStringList>("savedAs"); // one note each, in the folder
+        QTest::addColumn<QStringList>("there");   // in the folder then; "/" at the end: a folder
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("its file there") << QStringList{"Song.mp3"} << QStringList{"Song.mp3"} << true;
+        QTest::newRow("its file deleted") << QStringList{"Song.mp3"} << QStringList() << false;
+        QTest::newRow("saved as (2), that file there")
+            << QStringList{"Song (2).mp3"} << QStringList{"Song (2).mp3"} << true;
+        QTest::newRow("saved as (2), only another file of the title there")
+            << QStringList{"Song (2).mp3"} << QStringList{"Song.mp3"} << false;
+        QTest::newRow("its album there") << QStringList{"Album"} << QStringList{"Album/"} << true;
+        QTest::newRow("its album deleted") << QStringList{"Album"} << QStringList{"Album.mp3"} << false;
+        QTest::newRow("saved twice, the first file there")
+            << QStringList{"Song.mp3", "Song (2).mp3"} << QStringList{"Song.mp3"} << true;
+        QTest::newRow("saved twice, both deleted")
+            << QStringList{"Song.mp3", "Song (2).mp3"} << QStringList{"Other.mp3"} << false;
+    }
+    void savedVideoCountsWhileItsFileIsThere()
+    {
+        QFETCH(QStringList, savedAs);
+        QFETCH(QStringList, there);
+        QFETCH(bool, counted);
+        const QString folder = work.filePath(QStringLiteral("there%1/").arg(++files));
+        QVERIFY(QDir().mkpath(folder));
+        SavedVideos saved(work.filePath(QStringLiteral("there%1.json").arg(files)));
+        for (const QString &name : savedAs)
+            QCOMPARE(saved.Remember(folder, QStringLiteral("a1"), QStringLiteral("mp3"), folder + name), QString());
+        for (const QString &name : there) {
+            if (name.endsWith(u'/'))
+                QVERIFY(QDir().mkpath(folder + name));
+            else
+                testsupport::WriteWholeFile(folder + name, "ID3");
+        }
+        QCOMPARE(saved.In(folder, QStringLiteral("mp3")),
+                 counted ? QSet<QString>{QStringLiteral("a1")} : QSet<QString>());
     }
 
     // Followed playlists: one per list and folder, kept across runs, taken
-    // back, and a damaged file set aside for an empty list.
+    // back, and a damaged file set aside for an empty list and told of once.
     void followedPlaylistsAreKept()
     {
         const QString path = work.filePath(QStringLiteral("followed%1/followed.json").arg(++files));
@@ -842,57 +905,260 @@ private slots:
                                      QStringLiteral("/music/"),
                                      0,
                                      5,
-                                     {QStringLiteral("a1"), QStringLiteral("b2")}};
+                                     {QStringLiteral("a1"), QStringLiteral("b2")},
+                                     {{QStringLiteral("x9"), 2}}};
         FollowedPlaylist films = songs;
         films.folder = QStringLiteral("/films/");
         films.profileIndex = 40;
         QCOMPARE(followed.Follow(songs), QString());
         QCOMPARE(followed.Follow(films), QString());
         FollowedPlaylist more = songs;
-        more.known << QStringLiteral("c3");
-        QCOMPARE(followed.Follow(more), QString()); // in place of the first
-        QCOMPARE(FollowedPlaylists(path).List(), (QList<FollowedPlaylist>{more, films}));
+        more.known = QStringList{QStringLiteral("c3")};
+        more.failures.clear();
+        // In place of the first, whose known videos and failures stay.
+        QCOMPARE(followed.Follow(more), QString());
+        FollowedPlaylist merged = songs;
+        merged.known = QStringList{"c3", "a1", "b2"};
+        QCOMPARE(FollowedPlaylists(path).List(), (QList<FollowedPlaylist>{merged, films}));
         QCOMPARE(more.Address(), QStringLiteral("https://www.youtube.com/playlist?list=PL1"));
         QCOMPARE(followed.Unfollow(QStringLiteral("PL1"), QStringLiteral("/music")), QString());
         QCOMPARE(followed.List(), QList<FollowedPlaylist>{films});
+        QCOMPARE(followed.TakeTroubles(), QList<OwnJsonTrouble>());
 
         testsupport::WriteWholeFile(path, "[]");
         QCOMPARE(followed.List(), QList<FollowedPlaylist>());
         QVERIFY(QFileInfo::exists(followed.SetAsidePath()));
+        QCOMPARE(followed.TakeTroubles(), (QList<OwnJsonTrouble>{{path, {}, followed.SetAsidePath()}}));
+        QCOMPARE(followed.List(), QList<FollowedPlaylist>());
+        QCOMPARE(followed.TakeTroubles(), QList<OwnJsonTrouble>());
     }
 
-    // A followed playlist's new videos: neither held before nor saved in its
-    // folder, in the listing's order, and no more than one check takes.
+    // What a check learns goes into the playlist as the file holds it now:
+    // videos done with and failures counted, each beside another copy's; a
+    // playlist no longer followed stays so.
+    void followedPlaylistChangedInPlace()
+    {
+        const QString path = work.filePath(QStringLiteral("followed%1/followed.json").arg(++files));
+        FollowedPlaylists one(path), other(path);
+        const QString list = QStringLiteral("PL1"), folder = QStringLiteral("/music/");
+        QCOMPARE(one.Follow({list, QStringLiteral("Songs"), folder, 0, 0, {QStringLiteral("a1")}, {}}), QString());
+        QCOMPARE(one.Know(list, QStringLiteral("/music"), {QStringLiteral("b2")}), QString());
+        QCOMPARE(other.Know(list, folder, {QStringLiteral("c3")}), QString());
+        QCOMPARE(one.Failed(list, folder, QStringLiteral("d4")), 1);
+        QCOMPARE(other.Failed(list, folder, QStringLiteral("d4")), 2);
+        QCOMPARE(one.Failed(list, folder, QStringLiteral("e5")), 1);
+        // Saved at last: done with, its failures gone.
+        QCOMPARE(other.Know(list, folder, {QStringLiteral("e5")}), QString());
+        QCOMPARE(one.Failed(list, folder, QStringLiteral("e5")), 0);
+        const std::optional<FollowedPlaylist> now = other.Find(list, folder);
+        QVERIFY(now);
+        QCOMPARE(now->known, (QStringList{"a1", "b2", "c3", "e5"}));
+        QCOMPARE(now->failures, (QMap<QString, int>{{QStringLiteral("d4"), 2}}));
+
+        QCOMPARE(other.Unfollow(list, folder), QString());
+        QCOMPARE(one.Know(list, folder, {QStringLiteral("f6")}), QString());
+        QCOMPARE(one.Failed(list, folder, QStringLiteral("d4")), 0);
+        QCOMPARE(one.List(), QList<FollowedPlaylist>());
+        QVERIFY(!one.Find(list, folder));
+    }
+
+    // A file of ours that cannot be opened is no damaged file: it is left as
+    // it is, nothing is written over it, and the trouble is given once.
+    void ownFileThatCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("saved videos") << "saved";
+        QTest::newRow("followed playlists") << "followed";
+        QTest::newRow("a queue left behind") << "queue";
+    }
+    void ownFileThatCannotBeOpened()
+    {
+#ifdef Q_OS_WIN
+        QSKIP("A file that its owner may not read is made otherwise on Windows");
+#else
+        QFETCH(QString, kind);
+        const QString folder = work.filePath(QStringLiteral("closed%1/").arg(++files));
+        const QString name =
+            kind == QLatin1String("queue") ? QStringLiteral("queue-0123456789abcdef.json") : QStringLiteral("own.json");
+        const QString path = folder + name;
+        QByteArray content;
+        if (kind == QLatin1String("saved"))
+            content = "{\"format\": \"quarrivale-saved-videos\", \"version\": 1, \"folders\": "
+                      "{\"/music\": [\"a1.mp3\"]}}";
+        else if (kind == QLatin1String("followed"))
+            content = "{\"format\": \"quarrivale-followed-playlists\", \"version\": 1, \"playlists\": "
+                      "[{\"id\": \"PL1\", \"folder\": \"/music/\", \"known\": [\"a1\"]}]}";
+        else
+            content = "{\"format\": \"quarrivale-queue\", \"version\": 1, \"entries\": "
+                      "[{\"link\": \"http://www.youtube.com/watch?v=a1\"}]}";
+        QVERIFY(QDir().mkpath(folder));
+        testsupport::WriteWholeFile(path, content);
+        const QList<OwnJsonTrouble> once{{path, QStringLiteral("Permission denied"), {}}};
+        {
+            const testsupport::FilePermissionsEnforced enforced;
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+            if (kind == QLatin1String("saved")) {
+                SavedVideos saved(path);
+                QCOMPARE(saved.In(QStringLiteral("/music"), QStringLiteral("mp3")), QSet<QString>());
+                QCOMPARE(
+                    saved.Remember(QStringLiteral("/music"), QStringLiteral("b2"), QStringLiteral("mp3"), QString()),
+                    QStringLiteral("Permission denied"));
+                QCOMPARE(saved.TakeTroubles(), once);
+                QCOMPARE(saved.In(QStringLiteral("/music"), QStringLiteral("mp3")), QSet<QString>());
+                QCOMPARE(saved.TakeTroubles(), QList<OwnJsonTrouble>());
+            } else if (kind == QLatin1String("followed")) {
+                FollowedPlaylists followed(path);
+                QCOMPARE(followed.List(), QList<FollowedPlaylist>());
+                QCOMPARE(followed.Know(QStringLiteral("PL1"), QStringLiteral("/music/"), {QStringLiteral("b2")}),
+                         QStringLiteral("Permission denied"));
+                QCOMPARE(followed.Follow({QStringLiteral("PL2"), {}, QStringLiteral("/films/"), 0, 0, {}, {}}),
+                         QStringLiteral("Permission denied"));
+                QCOMPARE(followed.TakeTroubles(), once);
+                QCOMPARE(followed.List(), QList<FollowedPlaylist>());
+                QCOMPARE(followed.TakeTroubles(), QList<OwnJsonTrouble>());
+            } else {
+                LeftQueues left(folder, QString(), folder + QStringLiteral("none.json"));
+                QCOMPARE(left.Entries(), QList<QueueEntry>());
+                QCOMPARE(left.SetAside(), QStringList());
+                QCOMPARE(left.Unreadable(), once);
+                left.RemoveFiles();
+            }
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        QCOMPARE(testsupport::ReadWholeFile(path), content);
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
+#endif
+    }
+
+    // Two running copies noting videos in one file at the same time: the
+    // file's lock keeps every one of them.
+    void twoCopiesKeepEachOthersChanges_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("videos saved") << "remember";
+        QTest::newRow("videos a followed playlist is done with") << "know";
+    }
+    void twoCopiesKeepEachOthersChanges()
+    {
+        QFETCH(QString, kind);
+        const QString folder = work.filePath(QStringLiteral("both%1/").arg(++files));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("own.json");
+        const bool know = kind == QLatin1String("know");
+        if (know)
+            QCOMPARE(FollowedPlaylists(path).Follow({QStringLiteral("PL1"), {}, folder, 0, 0, {}, {}}), QString());
+        constexpr int each = 300;
+        std::array<QProcess, 2> copies;
+        for (qsizetype i = 0; i < qsizetype(copies.size()); ++i) {
+            QStringList arguments{kind, path};
+            if (know)
+                arguments << QStringLiteral("PL1");
+            arguments << folder << QStringLiteral("c%1v").arg(i) << QString::number(each);
+            copies[i].start(OwnerProgram(), arguments);
+        }
+        for (QProcess &copy : copies) {
+            QTRY_VERIFY_WITH_TIMEOUT(copy.canReadLine(), 30000);
+            QCOMPARE(copy.readLine().trimmed(), QByteArray("ready"));
+        }
+        // Both at once: each is told before either is waited for.
+        for (QProcess &copy : copies) {
+            copy.write("go\n");
+            QVERIFY(copy.waitForBytesWritten(30000));
+        }
+        for (QProcess &copy : copies) {
+            QVERIFY(copy.waitForFinished(120000));
+            QCOMPARE(copy.exitCode(), 0);
+        }
+        const qsizetype kept = know ? FollowedPlaylists(path).List().value(0).known.size()
+                                    : SavedVideos(path).In(folder, QStringLiteral("mp3")).size();
+        QCOMPARE(kept, 2 * each);
+    }
+
+    // A lock left by a copy that was killed is taken at once; one that a
+    // running copy holds is waited for, within bounds: then the file is left
+    // as it was and the reason given.
+    void lockOfAnotherCopy_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("its copy killed") << true << true;
+        QTest::newRow("its copy holds it") << false << false;
+    }
+    void lockOfAnotherCopy()
+    {
+        QFETCH(bool, killed);
+        QFETCH(bool, written);
+        const QString folder = work.filePath(QStringLiteral("held%1/").arg(++files));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("own.json");
+        const OwnJsonLockTiming usual = OwnJsonLockTimings();
+        const auto restore = qScopeGuard([usual] { OwnJsonLockTimings() = usual; });
+        // No wait at all: only a lock whose copy has ended is taken so.
+        OwnJsonLockTimings().waitMs = killed ? 0 : 200;
+        QProcess holder;
+        holder.start(OwnerProgram(), {QStringLiteral("hold"), path});
+        QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine(), 30000);
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        QVERIFY(QFileInfo::exists(OwnJsonLockPath(path)));
+        if (killed) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished(30000));
+        }
+        SavedVideos saved(path);
+        QCOMPARE(saved.Remember(folder, QStringLiteral("a1"), QStringLiteral("mp3"), QString()).isEmpty(), written);
+        QCOMPARE(saved.In(folder, QStringLiteral("mp3")),
+                 written ? QSet<QString>{QStringLiteral("a1")} : QSet<QString>());
+        if (!killed) {
+            holder.closeWriteChannel();
+            QVERIFY(holder.waitForFinished(30000));
+        }
+    }
+
+    // A followed playlist's new videos: neither done with nor left out (saved
+    // in its folder, or queued there), nor failed at the last allowed check,
+    // in the listing's order, each once, and no more than one check takes.
     void newVideosOfAFollowedPlaylist_data()
     {
         QTest::addColumn<QStringList>("known");
         QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("failed"); // "<id>=<checks>"
         QTest::addColumn<int>("listed");
         QTest::addColumn<QStringList>("fresh");
-        QTest::newRow("one new") << QStringList{"v0", "v1"} << QStringList() << 3 << QStringList{"v2"};
-        QTest::newRow("new but saved meanwhile") << QStringList{"v0"} << QStringList{"v1"} << 3 << QStringList{"v2"};
-        QTest::newRow("nothing new") << QStringList{"v0", "v1", "v2"} << QStringList() << 3 << QStringList();
+        QTest::newRow("one new") << QStringList{"v0", "v1"} << QStringList() << QStringList() << 3 << QStringList{"v2"};
+        QTest::newRow("new but saved meanwhile")
+            << QStringList{"v0"} << QStringList{"v1"} << QStringList() << 3 << QStringList{"v2"};
+        QTest::newRow("nothing new") << QStringList{"v0", "v1", "v2"} << QStringList() << QStringList() << 3
+                                     << QStringList();
+        QTest::newRow("failed at two checks: once more")
+            << QStringList{"v0"} << QStringList() << QStringList{"v1=2"} << 3 << QStringList{"v1", "v2"};
+        QTest::newRow("failed at three checks: left alone")
+            << QStringList{"v0"} << QStringList() << QStringList{"v1=3"} << 3 << QStringList{"v2"};
         QStringList first50;
         for (int i = 0; i < 50; ++i)
             first50 << QStringLiteral("v%1").arg(i);
-        QTest::newRow("at most 50") << QStringList() << QStringList() << 60 << first50;
+        QTest::newRow("at most 50") << QStringList() << QStringList() << QStringList() << 60 << first50;
     }
     void newVideosOfAFollowedPlaylist()
     {
         QFETCH(QStringList, known);
         QFETCH(QStringList, saved);
+        QFETCH(QStringList, failed);
         QFETCH(int, listed);
         QFETCH(QStringList, fresh);
         PlaylistDescription listing;
         for (int i = 0; i < listed; ++i)
             listing.entries << PlaylistEntry{QStringLiteral("https://www.youtube.com/watch?v=v%1").arg(i), {}};
+        // A list may hold a video twice.
+        listing.entries << listing.entries.last();
         FollowedPlaylist followed;
         followed.known = known;
+        for (const QString &failure : failed)
+            followed.failures.insert(failure.section(u'=', 0, 0), failure.section(u'=', 1).toInt());
         QStringList ids;
         for (const PlaylistEntry &entry : NewVideosOf(followed, listing, QSet<QString>(saved.begin(), saved.end())))
             ids << ClassifyLink(entry.link).videoId;
         QCOMPARE(ids, fresh);
-        QCOMPARE(VideoIdsOf(listing).size(), listed);
+        QCOMPARE(VideoIdsOf(listing).size(), listed + 1);
     }
 
     // A file that is not our queue is set aside, never read again nor lost.

@@ -29,8 +29,11 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <optional>
 
 using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
@@ -60,6 +63,41 @@ QString PlaylistAnswer(int count = 4)
                "{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"p9\", \"title\": \"[Private video]\"}, ")
         + QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"YoutubeTab\", \"id\": \"UC1\", "
                          "\"url\": \"https://www.youtube.com/channel/UC1\"}]}\n");
+}
+
+// youtube-dl's listing of the playlist: these videos, each "Song <id>".
+QString ListingOf(const QString &list, const QString &title, const QStringList &ids)
+{
+    QStringList entries;
+    for (const QString &id : ids)
+        entries << QStringLiteral("{\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"%1\", \"title\": "
+                                  "\"Song %1\"}")
+                       .arg(id);
+    return QStringLiteral("{\"_type\": \"playlist\", \"id\": \"%1\", \"title\": \"%2\", \"entries\": [%3]}\n")
+        .arg(list, title, entries.join(QStringLiteral(", ")));
+}
+
+QStringList VideoIds(const QString &prefix, int from, int to)
+{
+    QStringList ids;
+    for (int i = from; i <= to; ++i)
+        ids << prefix + QString::number(i);
+    return ids;
+}
+
+int ProfileIndexOf(const OutputProfile &profile)
+{
+    for (int index = 0; index < ProfileCount; ++index) {
+        if (ProfileAt(index).label == profile.label)
+            return index;
+    }
+    return -1;
+}
+
+QStringList Sorted(QStringList texts)
+{
+    texts.sort();
+    return texts;
 }
 
 QString CompletionSoundFile()
@@ -128,6 +166,52 @@ class DownloadQueueTest : public QObject {
             .End()
             .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))));
         testsupport::InstallYoutubeDl(steps);
+    }
+
+    // youtube-dl's steps for a video: "bad" is refused, any other is the clip.
+    testsupport::FakeProgram VideoSteps() const
+    {
+        testsupport::FakeProgram steps;
+        steps.WhenLastArgumentEndsWith(QStringLiteral("v=bad"))
+            .Err(QStringLiteral("ERROR: [youtube] bad: Private video\n"))
+            .Exit(1)
+            .End()
+            .Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(server->Url(QStringLiteral("/clip.mp4"))));
+        return steps;
+    }
+
+    // youtube-dl lists the playlist "PL1" ("Songs") with these videos, noting
+    // each listing in the file when one is named.
+    void InstallListing(const QStringList &ids, const QString &notedIn = {})
+    {
+        testsupport::FakeProgram steps;
+        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"));
+        if (!notedIn.isEmpty())
+            steps.Append(notedIn, QStringLiteral("listed\n"));
+        steps.Out(ListingOf(QStringLiteral("PL1"), QStringLiteral("Songs"), ids)).Exit(0).End().Then(VideoSteps());
+        testsupport::InstallYoutubeDl(steps);
+    }
+
+    // "Songs" followed into the output folder as MP3, these videos known.
+    bool FollowSongs(const QStringList &known)
+    {
+        return FollowedPlaylists()
+            .Follow({QStringLiteral("PL1"),
+                     QStringLiteral("Songs"),
+                     outputFolder,
+                     ProfileIndexOf(Mp3Profile()),
+                     0,
+                     known,
+                     {}})
+            .isEmpty();
+    }
+
+    // The window closed and opened again, its messages gone: the next start.
+    void Restart()
+    {
+        windows.reset();
+        recorder->messages.clear();
+        StartWindows();
     }
 
     void StartWindows()
@@ -414,24 +498,31 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("p3Deleted"); // remembered with its file, which is gone
         const QString watch = QStringLiteral("https://www.youtube.com/watch?v=p2&list=PL1&index=2");
         const QString asked = QStringLiteral("This video is part of a playlist of 4 videos. 2 of them are already "
                                              "saved in this folder. 1 private or deleted videos of it are left out.");
         QTest::newRow("only new videos") << watch << Mp3Profile().label << "Only new videos" << asked
-                                         << QStringList{"Clip p2.mp3", "Clip p4.mp3"};
+                                         << QStringList{"Clip p2.mp3", "Clip p4.mp3"} << false;
         QTest::newRow("all videos") << watch << Mp3Profile().label << "All videos" << asked
-                                    << QStringList{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"};
-        QTest::newRow("this video, saved before")
-            << Link("p1") + "&list=PL1" << Mp3Profile().label << "This video" << asked << QStringList{"Clip p1.mp3"};
+                                    << QStringList{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"} << false;
+        QTest::newRow("this video, saved before") << Link("p1") + "&list=PL1" << Mp3Profile().label << "This video"
+                                                  << asked << QStringList{"Clip p1.mp3"} << false;
         QTest::newRow("saved as another kind of file")
             << watch << Mp4Profile().label << "Cancel"
             << "This video is part of a playlist of 4 videos. 1 private or deleted videos of it are left out."
-            << QStringList();
+            << QStringList() << false;
         QTest::newRow("playlist page")
             << "www.youtube.com/playlist?list=PL1" << Mp3Profile().label << "Only new videos"
             << "This playlist holds 4 videos. 2 of them are already saved in this folder. 1 private or deleted videos "
                "of it are left out."
-            << QStringList{"Clip p2.mp3", "Clip p4.mp3"};
+            << QStringList{"Clip p2.mp3", "Clip p4.mp3"} << false;
+        // Saved before, but its file deleted since: new again.
+        QTest::newRow("one of them deleted since")
+            << watch << Mp3Profile().label << "Only new videos"
+            << "This video is part of a playlist of 4 videos. 1 of them are already saved in this folder. 1 private "
+               "or deleted videos of it are left out."
+            << QStringList{"Clip p1.mp3", "Clip p2.mp3", "Clip p3.mp3", "Clip p4.mp3"} << true;
     }
     void savedVideosOfAPlaylist()
     {
@@ -440,9 +531,16 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, question);
         QFETCH(QStringList, files);
+        QFETCH(bool, p3Deleted);
         SavedVideos saved;
-        for (const QString &id : {QStringLiteral("p1"), QStringLiteral("p3")})
-            QCOMPARE(saved.Remember(outputFolder, id, QStringLiteral("mp3")), QString());
+        for (const QString &id : {QStringLiteral("p1"), QStringLiteral("p3")}) {
+            // Noted as earlier versions did, or with the file it was saved as.
+            const QString file =
+                p3Deleted ? outputFolder + QStringLiteral("Clip ") + id + QStringLiteral(".mp3") : QString();
+            if (p3Deleted && id == QLatin1String("p1"))
+                testsupport::WriteWholeFile(file, "ID3");
+            QCOMPARE(saved.Remember(outputFolder, id, QStringLiteral("mp3"), file), QString());
+        }
         ServePages({QStringLiteral("p1&list=PL1")});
         ui->ComboBox1->setCurrentText(profile);
         recorder->answer = answer;
@@ -482,6 +580,8 @@ private slots:
         QVERIFY(WaitForSummary());
         QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
         QVERIFY(std::abs(testsupport::MediaSeconds(outputFolder + QStringLiteral("Clip a1.mp3")) - 1.0) <= 0.05);
+        // A part is not the video: a playlist holding it does not count it as saved.
+        QCOMPARE(SavedVideos().In(outputFolder, QStringLiteral("mp3")), QSet<QString>());
 
         recorder->answer = QStringLiteral("Whole playlist");
         Download(QStringLiteral("www.youtube.com/playlist?list=PL1"));
@@ -489,6 +589,7 @@ private slots:
         for (const QueueEntry &entry : windows->Main().Queue().Entries().mid(2))
             QVERIFY(entry.partFrom.isEmpty() && entry.partTo.isEmpty());
         QVERIFY(WaitForSummary(2));
+        QCOMPARE(SavedVideos().In(outputFolder, QStringLiteral("mp3")), (QSet<QString>{"p1", "p2", "p3", "p4"}));
     }
 
     // "Follow this playlist": its videos of now are known; one it gains is
@@ -543,6 +644,246 @@ private slots:
         QTest::mouseClick(unfollow, Qt::LeftButton);
         QCOMPARE(listed->count(), 0);
         QCOMPARE(FollowedPlaylists().List(), QList<FollowedPlaylist>());
+    }
+
+    // A followed video is done with once it is saved. One that fails is
+    // queued again by the next checks; at the third it is named in the
+    // summary, and then left alone.
+    void followedVideoThatFails()
+    {
+        windows.reset();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        InstallListing(VideoIds("p", 1, 5) << QStringLiteral("bad"));
+        ServePages({"p5", "p6"});
+        StartWindows();
+        QVERIFY(WaitForSummary());
+        const QString failed = QStringLiteral("\n\nClip bad: Error: [youtube] bad: Private video");
+        QCOMPARE(MessageTexts(), QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs" + failed});
+        QCOMPARE(FollowedPlaylists().List().value(0).known, VideoIds("p", 1, 5));
+        QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>{{QStringLiteral("bad"), 1}}));
+        for (const QString &named :
+             {QString(), QStringLiteral("\nFailed at 3 checks and not queued again: Clip bad")}) {
+            Restart();
+            QVERIFY(WaitForSummary());
+            QCOMPARE(MessageTexts(),
+                     QStringList{"0 of 1 videos saved.\nNew videos of followed playlists: Songs" + named + failed});
+        }
+        QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>{{QStringLiteral("bad"), 3}}));
+        // The next check queues only what the playlist has gained.
+        InstallListing(VideoIds("p", 1, 6) << QStringLiteral("bad"));
+        Restart();
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p5.mp3", "Clip p6.mp3"}));
+    }
+
+    // A playlist that gained more than one check queues (64 videos): the
+    // videos queued are not done with until saved, the rest are not either;
+    // the next check brings the rest (and not the ones still in the queue).
+    void followedPlaylistGainsMoreThanACheckTakes()
+    {
+        windows.reset();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        testsupport::FakeProgram steps;
+        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"))
+            .Out(ListingOf(QStringLiteral("PL1"), QStringLiteral("Songs"), VideoIds("p", 1, 68)))
+            .Exit(0)
+            .End()
+            .Sleep(60);
+        testsupport::InstallYoutubeDl(steps);
+        StartWindows();
+        QTRY_COMPARE_WITH_TIMEOUT(windows->Main().Queue().Entries().size(), qsizetype(50), 30000);
+        QCOMPARE(FollowedPlaylists().List().value(0).known, VideoIds("p", 1, 4));
+        windows->Main().CheckFollowedPlaylists();
+        QTRY_COMPARE_WITH_TIMEOUT(windows->Main().Queue().Entries().size(), qsizetype(64), 30000);
+        QStringList queued;
+        for (const QueueEntry &entry : windows->Main().Queue().Entries())
+            queued << entry.link.section(u'=', -1);
+        QCOMPARE(queued, VideoIds("p", 5, 68));
+    }
+
+    // A followed video the person stopped, or took out of the queue, is the
+    // person's choice: done with, never queued again.
+    void followedVideoStoppedOrTakenOut()
+    {
+        windows.reset();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        InstallListing(VideoIds("p", 1, 7));
+        ServePages({"p5", "p6", "p7"});
+        ServeClip(20);
+        recorder->answer = QStringLiteral("No");
+        StartWindows();
+        QVERIFY(QTest::qWaitFor([this] { return ui->ProgressBar1->value() > 0; }, 30000));
+        QCOMPARE(list->count(), 3);
+        list->setFocus();
+        list->clearSelection();
+        list->item(2)->setSelected(true);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(list->count(), 2);
+        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        QCOMPARE(recorder->questions, QStringList{QStringLiteral("Stop the whole queue?")});
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(FilesIn(outputFolder), QStringList{"Clip p6.mp3"});
+        QCOMPARE(Sorted(FollowedPlaylists().List().value(0).known), VideoIds("p", 1, 7));
+        QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>()));
+    }
+
+    // Stop following while a check lists the playlist: it stays unfollowed,
+    // and what the listing brought is not queued. The next playlist of the
+    // check goes on as usual.
+    void unfollowedDuringACheck()
+    {
+        windows.reset();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        const FollowedPlaylist others{QStringLiteral("PL2"),
+                                      QStringLiteral("Others"),
+                                      outputFolder,
+                                      ProfileIndexOf(Mp3Profile()),
+                                      0,
+                                      {QStringLiteral("q1")},
+                                      {}};
+        QCOMPARE(FollowedPlaylists().Follow(others), QString());
+        // What the file holds once "Songs" is no longer followed (by the
+        // settings dialog, or another running copy), written while it is listed.
+        const QString unfollowed =
+            QStringLiteral("{\"format\": \"quarrivale-followed-playlists\", \"version\": 1, \"playlists\": "
+                           "[{\"id\": \"PL2\", \"title\": \"Others\", \"folder\": \"%1\", \"profile\": %2, "
+                           "\"volume\": 0, \"known\": [\"q1\"]}]}")
+                .arg(QString(outputFolder).replace(u'\\', QStringLiteral("\\\\")))
+                .arg(ProfileIndexOf(Mp3Profile()));
+        testsupport::FakeProgram steps;
+        steps.WhenLastArgumentEndsWith(QStringLiteral("list=PL1"))
+            .Write(FollowedPlaylists::DefaultPath(), unfollowed)
+            .Out(ListingOf(QStringLiteral("PL1"), QStringLiteral("Songs"), VideoIds("p", 1, 5)))
+            .Exit(0)
+            .End()
+            .WhenLastArgumentEndsWith(QStringLiteral("list=PL2"))
+            .Out(ListingOf(QStringLiteral("PL2"), QStringLiteral("Others"), VideoIds("q", 1, 2)))
+            .Exit(0)
+            .End()
+            .Then(VideoSteps());
+        testsupport::InstallYoutubeDl(steps);
+        ServePages({"p5", "q2"});
+        StartWindows();
+        QVERIFY(WaitForSummary());
+        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Others"});
+        QCOMPARE(FilesIn(outputFolder), QStringList{"Clip q2.mp3"});
+        FollowedPlaylist seen = others;
+        seen.known << QStringLiteral("q2");
+        QCOMPARE(FollowedPlaylists().List(), QList<FollowedPlaylist>{seen});
+    }
+
+    // The followed playlists are listed at start and then every day while the
+    // program runs, with the update notice off too.
+    void followedPlaylistsAreListedEveryDay()
+    {
+        windows.reset();
+        testsupport::WriteSettingsFile("cbxNotifyOnNewVersion=dword:0\n");
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        const QString listed = work.filePath(QStringLiteral("listed%1.txt").arg(testNumber));
+        InstallListing(VideoIds("p", 1, 4), listed);
+        ServePages({"p5", "p6"});
+        const int usual = FollowedCheckIntervalMs();
+        const auto restore = qScopeGuard([usual] { FollowedCheckIntervalMs() = usual; });
+        FollowedCheckIntervalMs() = 1000;
+        StartWindows();
+        QTRY_COMPARE_WITH_TIMEOUT(testsupport::ReadWholeFile(listed), QByteArray("listed\n"), 30000);
+        // The playlist gains a video, and then another.
+        InstallListing(VideoIds("p", 1, 5), listed);
+        QVERIFY(WaitForSummary());
+        InstallListing(VideoIds("p", 1, 6), listed);
+        QVERIFY(WaitForSummary(2));
+        QCOMPARE(MessageTexts(), QStringList(2, "1 of 1 videos saved.\nNew videos of followed playlists: Songs"));
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p5.mp3", "Clip p6.mp3"}));
+    }
+
+    // While the window's own video is under way, the day's check waits: the
+    // queue would share its bar. It comes once that video has ended.
+    void followedCheckWaitsForTheWindowsVideo()
+    {
+        windows.reset();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        const QString listed = work.filePath(QStringLiteral("listed%1.txt").arg(testNumber));
+        InstallListing(VideoIds("p", 1, 4), listed);
+        ServePages({"p5"});
+        const int usual = FollowedCheckIntervalMs();
+        const auto restore = qScopeGuard([usual] { FollowedCheckIntervalMs() = usual; });
+        FollowedCheckIntervalMs() = 200;
+        StartWindows();
+        QTRY_VERIFY_WITH_TIMEOUT(!testsupport::ReadWholeFile(listed).isEmpty(), 30000);
+        // The playlist gains a video; the window's video takes seconds.
+        testsupport::FakeProgram steps;
+        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"))
+            .Append(listed, QStringLiteral("listed\n"))
+            .Out(ListingOf(QStringLiteral("PL1"), QStringLiteral("Songs"), VideoIds("p", 1, 5)))
+            .Exit(0)
+            .End()
+            .Sleep(3)
+            .Then(VideoSteps());
+        testsupport::InstallYoutubeDl(steps);
+        const QByteArray before = testsupport::ReadWholeFile(listed);
+        QByteArray atItsEnd;
+        connect(&windows->Main(), &MainWindow::JobFinished, this,
+                [&atItsEnd, listed] { atItsEnd = testsupport::ReadWholeFile(listed); });
+        Download(Link(QStringLiteral("a1")));
+        QVERIFY(windows->Main().Job().running);
+        QVERIFY(WaitForSummary());
+        QCOMPARE(atItsEnd, before);
+        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip p5.mp3"}));
+    }
+
+    // The followed playlists' file: one that cannot be opened is left as it
+    // is, one that is damaged is set aside; either is told once.
+    void followedPlaylistsFileTroubles_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("cannot be opened") << true;
+        QTest::newRow("damaged") << false;
+    }
+    void followedPlaylistsFileTroubles()
+    {
+        QFETCH(bool, unreadable);
+#ifdef Q_OS_WIN
+        if (unreadable)
+            QSKIP("A file that its owner may not read is made otherwise on Windows");
+#endif
+        windows.reset();
+        const QString path = FollowedPlaylists::DefaultPath();
+        QVERIFY(FollowSongs(VideoIds("p", 1, 4)));
+        const QByteArray content =
+            unreadable ? testsupport::ReadWholeFile(path) : QByteArray("{\"format\": \"quarrivale-followed-pla");
+        testsupport::WriteWholeFile(path, content);
+#ifndef Q_OS_WIN
+        std::optional<testsupport::FilePermissionsEnforced> enforced;
+        if (unreadable) {
+            enforced.emplace();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+#endif
+        StartWindows();
+        QTRY_COMPARE(recorder->messages.size(), 1);
+        windows->Main().CheckFollowedPlaylists();
+        const QString native = QDir::toNativeSeparators(path);
+        if (unreadable) {
+            QCOMPARE(MessageTexts(),
+                     QStringList{"The file " + native
+                                 + " cannot be opened: Permission denied. Quarrivale leaves it as it "
+                                   "is and uses it again once it can be opened."});
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(testsupport::ReadWholeFile(path), content);
+            return;
+        }
+        const QStringList aside =
+            QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+        QCOMPARE(aside.size(), 1);
+        const QString asidePath = QFileInfo(path).absolutePath() + u'/' + aside.first();
+        QCOMPARE(MessageTexts(),
+                 QStringList{"The file " + native + " could not be read. It was set aside as "
+                             + QDir::toNativeSeparators(asidePath) + ", and a new one begun."});
+        QCOMPARE(testsupport::ReadWholeFile(asidePath), content);
+        QFile::remove(asidePath);
     }
 
     // Reading a long playlist shows on the bar, and Stop ends it: nothing is

@@ -937,8 +937,9 @@ QString CompletionSoundPath()
 void DownloadJob::SucceedAndFinish()
 {
     SetStep(JobStep::Finishing);
-    // A split album counts as the file it was cut from.
-    view_.VideoSaved(link_.videoId, output_);
+    // A split album counts as the file it was cut from; a part is not the video.
+    if (part_.Whole())
+        view_.VideoSaved(link_.videoId, output_, result_);
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();

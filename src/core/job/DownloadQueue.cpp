@@ -86,7 +86,10 @@ public:
             queue_.runKind_ = kind;
     }
     void PlaySound(const QString &, std::function<void()> done) override { done(); }
-    void VideoSaved(const QString &videoId, const QString &file) override { queue_.view_.VideoSaved(videoId, file); }
+    void VideoSaved(const QString &videoId, const QString &file, const QString &saved) override
+    {
+        queue_.view_.VideoSaved(videoId, file, saved);
+    }
     // A queue updates youtube-dl once at most, then goes on with its rows.
     bool MendYoutubeDl(std::function<void(bool newest)> done) override
     {
@@ -368,6 +371,8 @@ void DownloadQueue::JobFinished(Video &video)
     }
     if (counted)
         ++runTotal_;
+    if (entry.state != QueueState::Waiting)
+        emit RowEnded(entry);
     runWaited_ += video.job->SecondsWaited();
     const bool wasShown = video.Shown();
     const auto ended =

@@ -85,6 +85,8 @@ signals:
     // limits goes back to waiting (once), and the queue pauses for
     // SessionLimitSeconds() before it goes on.
     void Finished(int saved, int total, const QStringList &failures, JobMessageKind kind, int secondsWaited);
+    // The row's video has ended saved, failed or stopped (as the entry now is).
+    void RowEnded(const QueueEntry &entry);
     // The queue's file could not be written: told once, at the first failure.
     void NotKept(const Message &why);
 

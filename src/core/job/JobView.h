@@ -30,7 +30,8 @@ public:
     // calls done with whether youtube-dl is now the newest. False, doing
     // nothing, when it may not (the setting is off, or it updated lately).
     virtual bool MendYoutubeDl(std::function<void(bool newest)> /*done*/) { return false; }
-    // The video (its id) was saved as the file: remembered, so that a
-    // playlist saved again can leave it out.
-    virtual void VideoSaved(const QString & /*videoId*/, const QString & /*file*/) {}
+    // The whole video (its id) was saved as a file of file's kind and folder,
+    // at saved (that file, or the folder of a split album): remembered, so
+    // that a playlist saved again can leave it out.
+    virtual void VideoSaved(const QString & /*videoId*/, const QString & /*file*/, const QString & /*saved*/) {}
 };

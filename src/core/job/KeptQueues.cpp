@@ -68,6 +68,10 @@ LeftQueues::LeftQueues(const QString &folder, const QString &ownPath, const QStr
         if (!lock)
             continue; // its copy still runs, or another copy is taking it
         const LoadedQueue loaded = LoadQueue(file);
+        if (!loaded.unreadable.isEmpty()) {
+            unreadable_ << OwnJsonTrouble{file, loaded.unreadable, {}};
+            continue;
+        }
         if (!loaded.setAsidePath.isEmpty())
             setAside_ << loaded.setAsidePath;
         entries_ << loaded.entries;
@@ -79,8 +83,11 @@ LeftQueues::~LeftQueues() = default;
 
 void LeftQueues::RemoveFiles()
 {
-    for (const std::unique_ptr<Claimed> &claimed : claimed_)
+    for (const std::unique_ptr<Claimed> &claimed : claimed_) {
         QFile::remove(claimed->path);
+        // A lock its copy left when it was killed in the middle of a write.
+        QFile::remove(OwnJsonLockPath(claimed->path));
+    }
     // The locks go last: until the files are gone, no other copy takes them.
     claimed_.clear();
     entries_.clear();

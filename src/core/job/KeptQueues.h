@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/OwnJsonFile.h"
 #include "core/job/QueueFile.h"
 
 #include <QList>
@@ -35,7 +36,8 @@ private:
 // The queues of copies that no longer run (closed or killed) and the single
 // file of earlier versions, each locked by this copy while it lives, so that
 // a copy started meanwhile never offers the same rows. A damaged file is set
-// aside and gives no rows.
+// aside and gives no rows; one that cannot be opened is left as it is, for
+// a later start.
 class LeftQueues {
 public:
     LeftQueues(const QString &folder, const QString &ownPath, const QString &olderFile = QueueFilePath());
@@ -47,6 +49,8 @@ public:
     const QList<QueueEntry> &Entries() const { return entries_; }
     // Where damaged ones were set aside.
     const QStringList &SetAside() const { return setAside_; }
+    // The ones that could not be opened, and why.
+    const QList<OwnJsonTrouble> &Unreadable() const { return unreadable_; }
     // Their rows have been taken into this copy's queue, or given up: the
     // files go.
     void RemoveFiles();
@@ -56,6 +60,7 @@ private:
     std::vector<std::unique_ptr<Claimed>> claimed_;
     QList<QueueEntry> entries_;
     QStringList setAside_;
+    QList<OwnJsonTrouble> unreadable_;
 };
 
 // The lock file that guards a queue file.

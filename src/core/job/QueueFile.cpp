@@ -66,10 +66,19 @@ int IndexOf(const QJsonObject &object, const char *key, int count, int fallback)
 
 QJsonObject EntryObject(const QueueEntry &entry)
 {
-    return {{"link", entry.link},          {"title", entry.title},   {"profile", entry.profileIndex},
-            {"volume", entry.volumeIndex}, {"folder", entry.folder}, {"state", StateName(entry.state)},
-            {"reason", entry.reason},      {"result", entry.result}, {"renamed", entry.renamed},
-            {"from", entry.partFrom},      {"to", entry.partTo},     {"chapters", entry.oneFilePerChapter}};
+    return {{"link", entry.link},
+            {"title", entry.title},
+            {"profile", entry.profileIndex},
+            {"volume", entry.volumeIndex},
+            {"folder", entry.folder},
+            {"state", StateName(entry.state)},
+            {"reason", entry.reason},
+            {"result", entry.result},
+            {"renamed", entry.renamed},
+            {"from", entry.partFrom},
+            {"to", entry.partTo},
+            {"chapters", entry.oneFilePerChapter},
+            {"followed", entry.followedList}};
 }
 
 // An entry of the file; none when its link is no watch link of the service.
@@ -92,6 +101,7 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
     entry.partFrom = TextOf(object, "from");
     entry.partTo = TextOf(object, "to");
     entry.oneFilePerChapter = object.value(QLatin1String("chapters")).toBool();
+    entry.followedList = TextOf(object, "followed");
     return entry;
 }
 
@@ -114,7 +124,10 @@ QString SaveQueue(const QList<QueueEntry> &entries, const QString &path)
 LoadedQueue LoadQueue(const QString &path)
 {
     LoadedQueue loaded;
-    for (const QJsonValue &value : ReadOwnJsonFile(path, QueueFileFormat(), loaded.setAsidePath).toArray()) {
+    const OwnJsonRead read = ReadOwnJsonFile(path, QueueFileFormat());
+    loaded.setAsidePath = read.setAside;
+    loaded.unreadable = read.unreadable;
+    for (const QJsonValue &value : read.content.toArray()) {
         if (loaded.entries.size() >= QueueEntryLimit)
             break;
         if (const std::optional<QueueEntry> entry = EntryFrom(value.toObject()))

@@ -21,6 +21,7 @@ struct QueueEntry {
     QString partFrom;
     QString partTo;
     bool oneFilePerChapter = false; // a sound profile's file cut at the chapters
+    QString followedList;           // the followed playlist that queued it (its folder is the row's)
 
     bool operator==(const QueueEntry &other) const = default;
 };
@@ -39,12 +40,15 @@ struct LoadedQueue {
     QList<QueueEntry> entries;
     // A file that could not be read is moved here, never lost nor read again.
     QString setAsidePath;
+    // The system's reason when the file could not be opened: it is left as it is.
+    QString unreadable;
 };
 
 // The kept queue; none when there is no file. A video that was in hand when
 // the program ended comes back waiting, to start again from its beginning.
 // Values out of range are read as the defaults; a damaged file, or one of
-// another version, is set aside and gives no entries.
+// another version, is set aside and gives no entries, as does one that
+// cannot be opened, which stays where it is.
 LoadedQueue LoadQueue(const QString &path);
 
 // How many videos are still to be saved.

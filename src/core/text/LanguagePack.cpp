@@ -241,6 +241,15 @@ const LanguageText PlaylistAllSaved{QStringLiteral("sList16"),
 const LanguageText FollowedQueued{QStringLiteral("sFollow1"), QStringLiteral("New videos of followed playlists: %1")};
 const LanguageText NotFollowed{QStringLiteral("sFollow2"), QStringLiteral("The playlist cannot be followed: %1")};
 const LanguageText FollowedRow{QStringLiteral("sFollow3"), QStringLiteral("%1 \u2013 %2, into %3")};
+const LanguageText FollowedGivenUp{QStringLiteral("sFollow4"),
+                                   QStringLiteral("Failed at %1 checks and not queued again: %2")};
+const LanguageText OwnFileUnreadable{
+    QStringLiteral("sOwnFile1"),
+    QStringLiteral("The file %1 cannot be opened: %2. Quarrivale leaves it as it is and uses it again once it can be "
+                   "opened.")};
+const LanguageText OwnFileSetAside{
+    QStringLiteral("sOwnFile2"),
+    QStringLiteral("The file %1 could not be read. It was set aside as %2, and a new one begun.")};
 const LanguageText NoVideoTime{QStringLiteral("sPart1"),
                                QStringLiteral("\"%1\" is no time of the video: write h:mm:ss, m:ss or seconds.")};
 const LanguageText PartStartsAfterItsEnd{QStringLiteral("sPart2"),
@@ -392,6 +401,9 @@ const QList<LanguageText> &MessageTexts()
         Texts::FollowedQueued,
         Texts::NotFollowed,
         Texts::FollowedRow,
+        Texts::FollowedGivenUp,
+        Texts::OwnFileUnreadable,
+        Texts::OwnFileSetAside,
         Texts::NoSubtitles,
         Texts::OwnSubtitles,
         Texts::OwnElseAutomaticSubtitles,

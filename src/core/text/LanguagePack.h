@@ -139,9 +139,13 @@ extern const LanguageText AllVideos;
 extern const LanguageText FollowPlaylist;
 extern const LanguageText PlaylistHolds; // %1 how many
 extern const LanguageText PlaylistAllSaved;
-extern const LanguageText FollowedQueued; // %1 the playlists' titles
-extern const LanguageText NotFollowed;    // %1 why
-extern const LanguageText FollowedRow;    // %1 title, %2 profile, %3 folder
+extern const LanguageText FollowedQueued;  // %1 the playlists' titles
+extern const LanguageText NotFollowed;     // %1 why
+extern const LanguageText FollowedRow;     // %1 title, %2 profile, %3 folder
+extern const LanguageText FollowedGivenUp; // %1 how many checks, %2 the videos
+// Our own small files: %1 the file, %2 the system's reason or where it was set aside.
+extern const LanguageText OwnFileUnreadable;
+extern const LanguageText OwnFileSetAside;
 // A part of the video, refused.
 extern const LanguageText NoVideoTime; // %1 the text
 extern const LanguageText PartStartsAfterItsEnd;
