@@ -341,6 +341,7 @@ private slots:
         view.folder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));
         QVERIFY(QDir().mkpath(view.folder));
         QFile::remove(PidFile());
+        QFile::remove(testsupport::YoutubeDlArgumentsFile());
         QFile::remove(KeptConversionLogPath());
     }
 
@@ -2425,10 +2426,14 @@ private slots:
         RunJob(
             job,
             [&]() -> bool {
+                // The run that asks for the video, not the one that reads
+                // youtube-dl's version first.
                 if (youtubeDl)
-                    return QFileInfo(PidFile()).size() > 0;
-                return view.progress.Text() == Texts::Converting.defaultText && view.progress.position > 0
-                    && testsupport::EncoderRunning();
+                    return testsupport::ReadWholeFile(testsupport::YoutubeDlArgumentsFile())
+                        .contains("--dump-single-json");
+                // FFmpeg's first progress line may come only near its end on
+                // a loaded machine: its running process is enough.
+                return view.progress.Text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
             },
             [&] {
                 if (youtubeDl) {
