@@ -15,6 +15,7 @@
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
 #include "core/job/JobWaits.h"
+#include "core/job/StepRunners.h"
 #include "core/job/VideoLink.h"
 #include "core/net/PageFetch.h"
 #include "core/net/PlaylistHostCheck.h"
@@ -87,20 +88,11 @@ DownloadJob::~DownloadJob()
         return;
     // The program is ending: its programs go with the objects that run them,
     // the files it made with them; a conversion's log stays for a look.
-    page_.reset();
-    youtubeDl_.reset();
-    transfer_.reset();
-    hostCheck_.reset();
-    cover_.reset();
-    subtitleFetch_.reset();
-    subtitleRun_.reset();
-    probes_.clear();
-    const bool converting = encoder_ != nullptr || split_ != nullptr;
-    encoder_.reset();
-    split_.reset();
-    if (!partial_.isEmpty())
-        ForceDeleteFile(partial_);
-    for (const QString &download : downloads_)
+    const bool converting = steps_->encoder != nullptr || steps_->split != nullptr;
+    steps_.reset();
+    if (!video_.partial.isEmpty())
+        ForceDeleteFile(video_.partial);
+    for (const QString &download : video_.downloads)
         ForceDeleteFile(download);
     if (converting && folder_)
         folder_->KeepLog();
@@ -114,7 +106,7 @@ void DownloadJob::Start(const WatchLink &link)
     // A Stop of the last job is no Stop of this one.
     state_.stopRequested = false;
     state_.closeRequested = false;
-    link_ = link;
+    video_.link = link;
     mended_ = false;
     waited_ = false;
     secondsWaited_ = 0;
@@ -124,26 +116,26 @@ void DownloadJob::Start(const WatchLink &link)
 
 void DownloadJob::Begin()
 {
-    result_.clear();
-    renamed_ = false;
+    video_ = VideoRecord(video_.link);
     if (!UsableOutputFolder(choices_.OutputFolder())) {
         EndEarly(StepOutcome::Sentence({Texts::FolderMissing}));
         return;
     }
-    if (!link_.accepted) {
+    if (!video_.link.accepted) {
         EndEarly(StepOutcome::Sentence({Texts::InvalidLink}));
         return;
     }
-    if (const StepOutcome refusal = ReadVideoPart(choices_.PartFrom(), choices_.PartTo(), part_); refusal.Failed()) {
+    if (const StepOutcome refusal = ReadVideoPart(choices_.PartFrom(), choices_.PartTo(), video_.part);
+        refusal.Failed()) {
         EndEarly(refusal);
         return;
     }
     SetStep(JobStep::Title);
-    page_ = std::make_unique<PageFetch>();
-    connect(page_.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
+    steps_->page = std::make_unique<PageFetch>();
+    connect(steps_->page.get(), &PageFetch::Finished, this, &DownloadJob::TitleFetched);
     // A page that is slow to answer can be given up.
     view_.SetStopEnabled(true);
-    page_->Start(link_.address);
+    steps_->page->Start(video_.link.address);
 }
 
 void DownloadJob::Stop()
@@ -181,13 +173,13 @@ void DownloadJob::EndCurrentStep()
             Qt::QueuedConnection);
         break;
     case JobStep::Title:
-        page_->Cancel();
+        steps_->page->Cancel();
         break;
     case JobStep::StreamAddress:
-        youtubeDl_->Stop();
+        steps_->youtubeDl->Stop();
         break;
     case JobStep::Transfer:
-        transfer_->Stop();
+        steps_->transfer->Stop();
         break;
     case JobStep::ConversionTurn:
         // Nothing runs: the job ends from the event loop, as after any step.
@@ -200,27 +192,27 @@ void DownloadJob::EndCurrentStep()
             Qt::QueuedConnection);
         break;
     case JobStep::PlaylistHosts:
-        hostCheck_->Stop();
+        steps_->hostCheck->Stop();
         break;
     case JobStep::Cover:
-        cover_->Stop();
+        steps_->cover->Stop();
         break;
     case JobStep::Subtitles:
-        if (subtitleFetch_)
-            subtitleFetch_->Stop();
-        if (subtitleRun_)
-            subtitleRun_->Stop();
+        if (steps_->subtitleFetch)
+            steps_->subtitleFetch->Stop();
+        if (steps_->subtitleRun)
+            steps_->subtitleRun->Stop();
         break;
     case JobStep::Probe:
-        for (const auto &[index, probe] : probes_)
+        for (const auto &[index, probe] : steps_->probes)
             probe->Stop();
         break;
     case JobStep::Conversion:
-        encoder_->Stop();
+        steps_->encoder->Stop();
         break;
     case JobStep::Chapters:
-        if (split_)
-            split_->Stop();
+        if (steps_->split)
+            steps_->split->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -230,8 +222,8 @@ void DownloadJob::EndCurrentStep()
 
 void DownloadJob::TitleFetched(const StepOutcome &outcome, const QString &page)
 {
-    const std::optional<QString> title = TitleFromFetchedPage(page, link_.address);
-    title_ = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
+    const std::optional<QString> title = TitleFromFetchedPage(page, video_.link.address);
+    video_.title = title ? TitleThatFits(*title, MaxFileNameBytes(GetTempFolder())) : QString();
     // Stop or close during the lookup ends the job without a word.
     if (state_.StopOrCloseRequested() || !outcome.Succeeded() || !title) {
         view_.SetStopEnabled(false);
@@ -256,11 +248,11 @@ void DownloadJob::TitleFetched(const StepOutcome &outcome, const QString &page)
 void DownloadJob::AskForStreams()
 {
     SetStep(JobStep::StreamAddress);
-    if (youtubeDl_)
-        youtubeDl_.release()->deleteLater();
-    youtubeDl_ = std::make_unique<ConsoleRun>();
-    youtubeDl_->SeparateErrors();
-    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
+    if (steps_->youtubeDl)
+        steps_->youtubeDl.release()->deleteLater();
+    steps_->youtubeDl = std::make_unique<ConsoleRun>();
+    steps_->youtubeDl->SeparateErrors();
+    connect(steps_->youtubeDl.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
     const Message missing = YoutubeDlToRunMissing();
     if (!missing.IsEmpty()) {
         // Told from the event loop, as every answer of youtube-dl.
@@ -278,11 +270,12 @@ void DownloadJob::AskForStreams()
                 CleanUp();
                 return;
             }
-            runtime_ = runtime;
-            youtubeDlArguments_ = JsRuntimeArguments(version, runtime)
-                + DescriptionArguments(link_.address, FormatSelectorFor(choices_.Profile()), choices_.CookiesBrowser(),
+            video_.runtime = runtime;
+            video_.youtubeDlArguments = JsRuntimeArguments(version, runtime)
+                + DescriptionArguments(video_.link.address, FormatSelectorFor(choices_.Profile()),
+                                       choices_.CookiesBrowser(),
                                        FormatSortFor(choices_.Profile(), choices_.AlwaysEncode()));
-            youtubeDl_->Start(YoutubeDlToRun(), youtubeDlArguments_, YoutubeDlFolder());
+            steps_->youtubeDl->Start(YoutubeDlToRun(), video_.youtubeDlArguments, YoutubeDlFolder());
         });
     });
 }
@@ -302,30 +295,32 @@ void DownloadJob::DescriptionGiven(const QString &output)
         CleanUp();
         return;
     }
-    const Message unreadable = ReadVideoDescription(output.toUtf8(), description_);
+    const Message unreadable = ReadVideoDescription(output.toUtf8(), video_.description);
     if (!unreadable.IsEmpty()) {
-        CleanUp(DescriptionRefusal(youtubeDl_->ExitCode(), youtubeDl_->Errors() + output, output.trimmed().isEmpty(),
-                                   unreadable, !runtime_.IsEmpty()));
+        CleanUp(DescriptionRefusal(steps_->youtubeDl->ExitCode(), steps_->youtubeDl->Errors() + output,
+                                   output.trimmed().isEmpty(), unreadable, !video_.runtime.IsEmpty()));
         return;
     }
-    if (const StepOutcome refusal = CheckVideoPart(part_, description_.durationSeconds); refusal.Failed()) {
+    if (const StepOutcome refusal = CheckVideoPart(video_.part, video_.description.durationSeconds); refusal.Failed()) {
         CleanUp(refusal);
         return;
     }
-    const double duration = description_.durationSeconds;
+    const double duration = video_.description.durationSeconds;
     // FFmpeg follows redirects with the cookies it was given, to any host
     // whose name ends in theirs: a signed-in stream is fetched by our own
     // transfer, which keeps them to their host.
-    const bool signedIn = std::any_of(description_.streams.cbegin(), description_.streams.cend(),
+    const bool signedIn = std::any_of(video_.description.streams.cbegin(), video_.description.streams.cend(),
                                       [](const StreamFormat &stream) { return stream.SignedIn(); });
-    readsPart_ = !part_.Whole() && duration > 0 && part_.Length(duration) < duration * ShortPartShare && !signedIn;
+    video_.readsPart =
+        !video_.part.Whole() && duration > 0 && video_.part.Length(duration) < duration * ShortPartShare && !signedIn;
     // youtube-dl's title names the files; the watch page's stays the fallback.
-    const QString described = CleanTitle(description_.title);
+    const QString described = CleanTitle(video_.description.title);
     if (!described.trimmed().isEmpty())
-        title_ = TitleThatFits(TitleForFileName(described, link_.address), MaxFileNameBytes(GetTempFolder()));
+        video_.title =
+            TitleThatFits(TitleForFileName(described, video_.link.address), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
     // Streams served only after the service's advert would be refused now.
-    if (const int unserved = std::min(SecondsUntilServed(description_.streams, WaitClock()()), WaitBudgetLeft());
+    if (const int unserved = std::min(SecondsUntilServed(video_.description.streams, WaitClock()()), WaitBudgetLeft());
         unserved > 0) {
         Wait(unserved, Texts::WaitingForStreams, &DownloadJob::StartNextTransfer);
         return;
@@ -342,31 +337,31 @@ void DownloadJob::StartNextTransfer()
         CleanUp();
         return;
     }
-    const qsizetype next = downloads_.size();
-    if (next == description_.streams.size()) {
+    const qsizetype next = video_.downloads.size();
+    if (next == video_.description.streams.size()) {
         AwaitConversionTurn();
         return;
     }
-    const StreamFormat &stream = description_.streams[next];
-    if (stream.IsPlaylist() || readsPart_) {
-        downloads_ << QString();
+    const StreamFormat &stream = video_.description.streams[next];
+    if (stream.IsPlaylist() || video_.readsPart) {
+        video_.downloads << QString();
         StartNextTransfer();
         return;
     }
-    const QString kind = description_.streams.size() == 1 ? QString()
-        : next == 0                                       ? QStringLiteral(".video")
-                                                          : QStringLiteral(".audio");
-    downloads_ << folder_->Path() + title_ + kind + QStringLiteral(".flv");
+    const QString kind = video_.description.streams.size() == 1 ? QString()
+        : next == 0                                             ? QStringLiteral(".video")
+                                                                : QStringLiteral(".audio");
+    video_.downloads << folder_->Path() + video_.title + kind + QStringLiteral(".flv");
     SetStep(JobStep::Transfer);
-    if (transfer_) {
-        fetchedBytes_ += transfer_->Received();
-        transfer_.release()->deleteLater();
+    if (steps_->transfer) {
+        video_.fetchedBytes += steps_->transfer->Received();
+        steps_->transfer.release()->deleteLater();
     }
     // What has arrived, and youtube-dl's sizes of what is still to come.
-    qint64 total = fetchedBytes_;
+    qint64 total = video_.fetchedBytes;
     qsizetype files = 0;
-    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
-        const StreamFormat &each = description_.streams[i];
+    for (qsizetype i = 0; i < video_.description.streams.size(); ++i) {
+        const StreamFormat &each = video_.description.streams[i];
         if (each.IsPlaylist())
             continue;
         ++files;
@@ -377,37 +372,37 @@ void DownloadJob::StartNextTransfer()
     // the bar never runs full for the first and back for the second.
     const bool halves = total < 0 && files == 2;
     if (halves)
-        streamHalves_[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
-    transfer_ = std::make_unique<StreamTransfer>(halves ? *streamHalves_[next] : view_.Progress());
-    transfer_->SetRetryText(translator_.Text(Texts::Retrying));
-    transfer_->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
-                             translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
-    transfer_->SetWaitBudget(WaitBudgetLeft());
-    connect(transfer_.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
-    if (!addressRenewed_) {
-        transfer_->RenewExpiredAddress();
-        connect(transfer_.get(), &StreamTransfer::AddressExpired, this, &DownloadJob::RenewStreamAddress);
+        steps_->streamHalves[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
+    steps_->transfer = std::make_unique<StreamTransfer>(halves ? *steps_->streamHalves[next] : view_.Progress());
+    steps_->transfer->SetRetryText(translator_.Text(Texts::Retrying));
+    steps_->transfer->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
+                                    translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
+    steps_->transfer->SetWaitBudget(WaitBudgetLeft());
+    connect(steps_->transfer.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
+    if (!video_.addressRenewed) {
+        steps_->transfer->RenewExpiredAddress();
+        connect(steps_->transfer.get(), &StreamTransfer::AddressExpired, this, &DownloadJob::RenewStreamAddress);
     }
-    transfer_->Start(stream.url, downloads_.last(), stream.headers, halves ? 0 : fetchedBytes_, total, stream.chunkSize,
-                     stream.size);
+    steps_->transfer->Start(stream.url, video_.downloads.last(), stream.headers, halves ? 0 : video_.fetchedBytes,
+                            total, stream.chunkSize, stream.size);
 }
 
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
-    secondsWaited_ += transfer_->WaitedForServer();
+    secondsWaited_ += steps_->transfer->WaitedForServer();
     if (outcome.Succeeded()) {
         if (MayCopyStreams(choices_.Profile()))
-            ProbeFile(downloads_.size() - 1);
+            ProbeFile(video_.downloads.size() - 1);
         StartNextTransfer();
         return;
     }
     StepOutcome told = outcome;
     // A refused stream is most often an address made by an old youtube-dl.
-    if (transfer_->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
+    if (steps_->transfer->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
         told.kind = JobMessageKind::OutdatedYoutubeDl;
-    if (transfer_->LastStatus() == 429 && outcome.Failed()) {
+    if (steps_->transfer->LastStatus() == 429 && outcome.Failed()) {
         told.kind = JobMessageKind::RateLimited;
-        retryAfter_ = transfer_->RetryAfter();
+        retryAfter_ = steps_->transfer->RetryAfter();
     }
     CleanUp(told);
 }
@@ -416,49 +411,49 @@ void DownloadJob::TransferEnded(const StepOutcome &outcome)
 // hours: youtube-dl is asked once more, as before, for new ones.
 void DownloadJob::RenewStreamAddress()
 {
-    addressRenewed_ = true;
-    if (youtubeDl_)
-        youtubeDl_.release()->deleteLater();
-    youtubeDl_ = std::make_unique<ConsoleRun>();
-    youtubeDl_->SeparateErrors();
-    connect(youtubeDl_.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressRenewed);
+    video_.addressRenewed = true;
+    if (steps_->youtubeDl)
+        steps_->youtubeDl.release()->deleteLater();
+    steps_->youtubeDl = std::make_unique<ConsoleRun>();
+    steps_->youtubeDl->SeparateErrors();
+    connect(steps_->youtubeDl.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressRenewed);
     if (!YoutubeDlToRunMissing().IsEmpty()) {
         QMetaObject::invokeMethod(
             this, [this] { StreamAddressRenewed({}); }, Qt::QueuedConnection);
         return;
     }
-    youtubeDl_->Start(YoutubeDlToRun(), youtubeDlArguments_, YoutubeDlFolder());
+    steps_->youtubeDl->Start(YoutubeDlToRun(), video_.youtubeDlArguments, YoutubeDlFolder());
 }
 
 void DownloadJob::StreamAddressRenewed(const QString &output)
 {
-    if (step_ != JobStep::Transfer || !transfer_)
+    if (step_ != JobStep::Transfer || !steps_->transfer)
         return;
     VideoDescription renewed;
-    const qsizetype index = downloads_.size() - 1;
+    const qsizetype index = video_.downloads.size() - 1;
     const bool same = ReadVideoDescription(output.toUtf8(), renewed).IsEmpty()
-        && renewed.streams.size() == description_.streams.size() && !renewed.streams[index].IsPlaylist();
+        && renewed.streams.size() == video_.description.streams.size() && !renewed.streams[index].IsPlaylist();
     if (!same) {
-        transfer_->Renew({}, {});
+        steps_->transfer->Renew({}, {});
         return;
     }
     // The streams still to come have new addresses too.
     for (qsizetype i = 0; i < renewed.streams.size(); ++i) {
-        description_.streams[i].url = renewed.streams[i].url;
-        description_.streams[i].headers = renewed.streams[i].headers;
+        video_.description.streams[i].url = renewed.streams[i].url;
+        video_.description.streams[i].headers = renewed.streams[i].headers;
     }
-    transfer_->Renew(renewed.streams[index].url, renewed.streams[index].headers);
+    steps_->transfer->Renew(renewed.streams[index].url, renewed.streams[index].headers);
 }
 
 // A part is cut to the frame, which copying cannot do.
 bool DownloadJob::MayCopyStreams(const OutputProfile &profile) const
 {
-    return MayCopy(profile, choices_.AlwaysEncode()) && part_.Whole();
+    return MayCopy(profile, choices_.AlwaysEncode()) && video_.part.Whole();
 }
 
 bool DownloadJob::FetchedPicture() const
 {
-    return std::any_of(description_.streams.cbegin(), description_.streams.cend(),
+    return std::any_of(video_.description.streams.cbegin(), video_.description.streams.cend(),
                        [](const StreamFormat &stream) { return stream.hasVideo; });
 }
 
@@ -477,19 +472,19 @@ void DownloadJob::StartConversion()
 {
     // The folder, profile and volume count as they are now, after the
     // transfer, and stay so for the whole conversion.
-    profile_ = choices_.Profile();
-    volume_ = choices_.VolumeIndex();
+    video_.profile = choices_.Profile();
+    video_.volume = choices_.VolumeIndex();
     view_.Progress().SetPosition(0);
     // Sound alone cannot make a video: a profile changed to one since the
     // streams were chosen has youtube-dl asked again, once.
-    if (!profile_.IsAudio() && !FetchedPicture() && !askedAgain_) {
-        askedAgain_ = true;
+    if (!video_.profile.IsAudio() && !FetchedPicture() && !video_.askedAgain) {
+        video_.askedAgain = true;
         DeleteDownloads();
-        downloads_.clear();
+        video_.downloads.clear();
         DropProbes();
-        fetchedBytes_ = 0;
-        if (transfer_)
-            transfer_.release()->deleteLater();
+        video_.fetchedBytes = 0;
+        if (steps_->transfer)
+            steps_->transfer.release()->deleteLater();
         AskForStreams();
         return;
     }
@@ -500,34 +495,35 @@ void DownloadJob::StartConversion()
         return;
     }
     const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
-    const QString extension = profile_.extension;
+    const QString extension = video_.profile.extension;
     // An album needs at least two chapters; one would be the whole file again.
-    const QList<VideoChapter> chapters = ChaptersOfPart(description_.chapters, part_);
-    splitInto_ =
-        choices_.OneFilePerChapter() && profile_.IsAudio() && chapters.size() >= 2 ? chapters : QList<VideoChapter>();
-    const auto taken = [this, split = !splitInto_.isEmpty()](const QString &path) {
+    const QList<VideoChapter> chapters = ChaptersOfPart(video_.description.chapters, video_.part);
+    video_.splitInto = choices_.OneFilePerChapter() && video_.profile.IsAudio() && chapters.size() >= 2
+        ? chapters
+        : QList<VideoChapter>();
+    const auto taken = [this, split = !video_.splitInto.isEmpty()](const QString &path) {
         return choices_.KeepsFile(path) || (split && choices_.KeepsFile(path.left(path.lastIndexOf(u'.'))));
     };
-    const QString outputTitle = FreeResultName(folder, title_, extension, MaxFileNameBytes(folder), taken);
-    renamed_ = outputTitle != TitleThatFits(title_, MaxFileNameBytes(folder));
-    output_ = folder + outputTitle + QLatin1Char('.') + extension;
-    albumFolder_ = splitInto_.isEmpty() ? QString() : folder + outputTitle;
-    partial_ = PartialOutputPath(folder, outputTitle, extension);
-    if (const QString reason = CreateEmptyFile(partial_); !reason.isEmpty()) {
+    const QString outputTitle = FreeResultName(folder, video_.title, extension, MaxFileNameBytes(folder), taken);
+    video_.renamed = outputTitle != TitleThatFits(video_.title, MaxFileNameBytes(folder));
+    video_.output = folder + outputTitle + QLatin1Char('.') + extension;
+    video_.albumFolder = video_.splitInto.isEmpty() ? QString() : folder + outputTitle;
+    video_.partial = PartialOutputPath(folder, outputTitle, extension);
+    if (const QString reason = CreateEmptyFile(video_.partial); !reason.isEmpty()) {
         const Message refusal{Texts::CannotWriteIntoFolder,
-                              {QDir::toNativeSeparators(QFileInfo(partial_).absolutePath()), reason}};
-        partial_.clear();
+                              {QDir::toNativeSeparators(QFileInfo(video_.partial).absolutePath()), reason}};
+        video_.partial.clear();
         CleanUp(StepOutcome::Failure(refusal));
         return;
     }
-    folder_->RecordPartial(partial_);
-    inputs_.clear();
-    for (qsizetype i = 0; i < description_.streams.size(); ++i) {
-        const StreamFormat &stream = description_.streams[i];
-        inputs_ << (stream.IsPlaylist() ? EncoderInput{stream.url, true, stream.headers}
-                        : readsPart_    ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
-                                        : EncoderInput{downloads_[i], false, {}});
-        std::tie(inputs_.last().from, inputs_.last().to) = part_.Bounds();
+    folder_->RecordPartial(video_.partial);
+    video_.inputs.clear();
+    for (qsizetype i = 0; i < video_.description.streams.size(); ++i) {
+        const StreamFormat &stream = video_.description.streams[i];
+        video_.inputs << (stream.IsPlaylist()    ? EncoderInput{stream.url, true, stream.headers}
+                              : video_.readsPart ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
+                                                 : EncoderInput{video_.downloads[i], false, {}});
+        std::tie(video_.inputs.last().from, video_.inputs.last().to) = video_.part.Bounds();
     }
     CheckPlaylistHosts(0);
 }
@@ -542,15 +538,16 @@ void DownloadJob::CheckPlaylistHosts(qsizetype from)
                    return header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
                });
     };
-    checkedInput_ = std::find_if(inputs_.cbegin() + from, inputs_.cend(), carriesCookies) - inputs_.cbegin();
-    if (checkedInput_ == inputs_.size()) {
+    video_.checkedInput =
+        std::find_if(video_.inputs.cbegin() + from, video_.inputs.cend(), carriesCookies) - video_.inputs.cbegin();
+    if (video_.checkedInput == video_.inputs.size()) {
         StartTagging();
         return;
     }
     SetStep(JobStep::PlaylistHosts);
-    hostCheck_ = std::make_unique<PlaylistHostCheck>();
-    connect(hostCheck_.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
-    hostCheck_->Start(inputs_[checkedInput_].source, inputs_[checkedInput_].headers);
+    steps_->hostCheck = std::make_unique<PlaylistHostCheck>();
+    connect(steps_->hostCheck.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
+    steps_->hostCheck->Start(video_.inputs[video_.checkedInput].source, video_.inputs[video_.checkedInput].headers);
 }
 
 void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost)
@@ -562,27 +559,28 @@ void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsH
         return;
     }
     if (!onlyItsHost)
-        inputs_[checkedInput_].headers.removeIf(
+        video_.inputs[video_.checkedInput].headers.removeIf(
             [](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
-    hostCheck_.release()->deleteLater();
-    CheckPlaylistHosts(checkedInput_ + 1);
+    steps_->hostCheck.release()->deleteLater();
+    CheckPlaylistHosts(video_.checkedInput + 1);
 }
 
 void DownloadJob::StartTagging()
 {
-    tagging_ = FileTagging{choices_.WriteTags(), TagsOf(description_, title_), {}, {}};
-    const QList<VideoChapter> chapters = ChaptersOfPart(description_.chapters, part_);
-    if (tagging_.write && TakesChapters(profile_) && !chapters.isEmpty()) {
+    video_.tagging = FileTagging{choices_.WriteTags(), TagsOf(video_.description, video_.title), {}, {}};
+    const QList<VideoChapter> chapters = ChaptersOfPart(video_.description.chapters, video_.part);
+    if (video_.tagging.write && TakesChapters(video_.profile) && !chapters.isEmpty()) {
         // Without its chapters the file is still whole: no word when they cannot be written.
         const QString path = folder_->Path() + QStringLiteral("chapters.ffmetadata");
         QFile file(path);
         const QByteArray text = ChaptersMetadata(chapters);
         if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-            tagging_.chaptersPath = path;
-        tagging_.chapters = chapters;
+            video_.tagging.chaptersPath = path;
+        video_.tagging.chapters = chapters;
     }
-    subtitlesToFetch_ = ChooseSubtitles(description_.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
-    if (tagging_.write && profile_.cover != CoverStyle::None && !description_.coverUrl.isEmpty()) {
+    video_.subtitlesToFetch =
+        ChooseSubtitles(video_.description.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
+    if (video_.tagging.write && video_.profile.cover != CoverStyle::None && !video_.description.coverUrl.isEmpty()) {
         FetchCover();
         return;
     }
@@ -592,10 +590,11 @@ void DownloadJob::StartTagging()
 void DownloadJob::FetchCover()
 {
     SetStep(JobStep::Cover);
-    cover_ = std::make_unique<CoverFetch>();
-    connect(cover_.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
+    steps_->cover = std::make_unique<CoverFetch>();
+    connect(steps_->cover.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
     // The service's headers, as its first stream is sent them.
-    cover_->Start(description_.coverUrl, description_.streams.value(0).headers, folder_->Path(), profile_.IsAudio());
+    steps_->cover->Start(video_.description.coverUrl, video_.description.streams.value(0).headers, folder_->Path(),
+                         video_.profile.IsAudio());
 }
 
 void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &cover)
@@ -607,7 +606,7 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
         CleanUp();
         return;
     }
-    tagging_.cover = cover;
+    video_.tagging.cover = cover;
     FetchNextSubtitle();
 }
 
@@ -615,18 +614,18 @@ void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &c
 // out, and named when the file is saved.
 void DownloadJob::FetchNextSubtitle()
 {
-    if (subtitlesToFetch_.isEmpty()) {
+    if (video_.subtitlesToFetch.isEmpty()) {
         ProbeStreams();
         return;
     }
     SetStep(JobStep::Subtitles);
-    const SubtitleTrack track = subtitlesToFetch_.takeFirst();
-    if (subtitleFetch_)
-        subtitleFetch_.release()->deleteLater();
-    subtitleFetch_ = std::make_unique<SmallFetch>();
-    connect(subtitleFetch_.get(), &SmallFetch::Finished, this,
+    const SubtitleTrack track = video_.subtitlesToFetch.takeFirst();
+    if (steps_->subtitleFetch)
+        steps_->subtitleFetch.release()->deleteLater();
+    steps_->subtitleFetch = std::make_unique<SmallFetch>();
+    connect(steps_->subtitleFetch.get(), &SmallFetch::Finished, this,
             [this, track](const QByteArray &body) { SubtitleFetched(track, body); });
-    subtitleFetch_->Start(track.url, description_.headers, SubtitleSizeLimit, SubtitleTimeLimitMs());
+    steps_->subtitleFetch->Start(track.url, video_.description.headers, SubtitleSizeLimit, SubtitleTimeLimitMs());
 }
 
 void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &body)
@@ -637,14 +636,15 @@ void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &
         CleanUp();
         return;
     }
-    const QString path = folder_->Path() + QStringLiteral("subtitles-%1.%2").arg(subtitles_.size()).arg(track.ext);
-    Message why = subtitleFetch_->Failure();
+    const QString path =
+        folder_->Path() + QStringLiteral("subtitles-%1.%2").arg(video_.subtitles.size()).arg(track.ext);
+    Message why = steps_->subtitleFetch->Failure();
     if (why.IsEmpty())
-        why = KeepSubtitleTrack(body, track, part_, path);
+        why = KeepSubtitleTrack(body, track, video_.part, path);
     if (why.IsEmpty())
-        subtitles_ << SubtitleFile{path, track.language, SubtitleTrackTitle(track, translator_)};
+        video_.subtitles << SubtitleFile{path, track.language, SubtitleTrackTitle(track, translator_)};
     else
-        subtitlesMissing_ << MissingSubtitle{track.language, why};
+        video_.subtitlesMissing << MissingSubtitle{track.language, why};
     FetchNextSubtitle();
 }
 
@@ -653,18 +653,20 @@ void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &
 void DownloadJob::WriteSubtitles()
 {
     SetStep(JobStep::Subtitles);
-    subtitleCommands_.clear();
-    if (!EmbeddedSubtitleCodec(profile_).isEmpty()) {
+    video_.subtitleCommands.clear();
+    if (!EmbeddedSubtitleCodec(video_.profile).isEmpty()) {
         QStringList languages;
-        for (const SubtitleFile &subtitle : std::as_const(subtitles_))
+        for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
             languages << subtitle.language;
-        subtitleCommands_ << std::pair{
-            SubtitleEmbeddingArguments(profile_, partial_, subtitles_, partial_ + QStringLiteral(".subtitled")),
-            languages};
+        video_.subtitleCommands << std::pair{SubtitleEmbeddingArguments(video_.profile, video_.partial,
+                                                                        video_.subtitles,
+                                                                        video_.partial + QStringLiteral(".subtitled")),
+                                             languages};
     } else {
-        for (const SubtitleFile &subtitle : std::as_const(subtitles_))
-            subtitleCommands_ << std::pair{SubRipArguments(subtitle.path, SubRipPathBeside(output_, subtitle.language)),
-                                           QStringList{subtitle.language}};
+        for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
+            video_.subtitleCommands << std::pair{
+                SubRipArguments(subtitle.path, SubRipPathBeside(video_.output, subtitle.language)),
+                QStringList{subtitle.language}};
     }
     RunNextSubtitleCommand();
 }
@@ -672,36 +674,37 @@ void DownloadJob::WriteSubtitles()
 void DownloadJob::RunNextSubtitleCommand()
 {
     if (state_.StopOrCloseRequested()) {
-        QFile::remove(partial_ + QStringLiteral(".subtitled"));
+        QFile::remove(video_.partial + QStringLiteral(".subtitled"));
         ConversionCleanUp(StepOutcome::Stop());
         return;
     }
-    if (subtitleRun_ && !SubtitleRunTaken()) {
-        for (const QString &language : std::as_const(subtitleRunLanguages_))
-            subtitlesMissing_ << MissingSubtitle{language, {Texts::SubtitleUnreadable}};
+    if (steps_->subtitleRun && !SubtitleRunTaken()) {
+        for (const QString &language : std::as_const(video_.subtitleRunLanguages))
+            video_.subtitlesMissing << MissingSubtitle{language, {Texts::SubtitleUnreadable}};
     }
-    if (subtitleCommands_.isEmpty()) {
+    if (video_.subtitleCommands.isEmpty()) {
         ConversionEnded(StepOutcome::Success());
         return;
     }
-    if (subtitleRun_)
-        subtitleRun_.release()->deleteLater();
-    subtitleRun_ = std::make_unique<ConsoleRun>();
-    connect(subtitleRun_.get(), &ConsoleRun::Finished, this, &DownloadJob::RunNextSubtitleCommand);
-    const auto [arguments, languages] = subtitleCommands_.takeFirst();
-    subtitleRunLanguages_ = languages;
-    subtitleRun_->Start(GetEncoderProgram(), arguments, folder_->Path());
+    if (steps_->subtitleRun)
+        steps_->subtitleRun.release()->deleteLater();
+    steps_->subtitleRun = std::make_unique<ConsoleRun>();
+    connect(steps_->subtitleRun.get(), &ConsoleRun::Finished, this, &DownloadJob::RunNextSubtitleCommand);
+    const auto [arguments, languages] = video_.subtitleCommands.takeFirst();
+    video_.subtitleRunLanguages = languages;
+    steps_->subtitleRun->Start(GetEncoderProgram(), arguments, folder_->Path());
 }
 
 // Whether the FFmpeg run that ended wrote its subtitles: a file beside the
 // result, or the result with them inside, which then takes its place.
 bool DownloadJob::SubtitleRunTaken()
 {
-    const QString subtitled = partial_ + QStringLiteral(".subtitled");
+    const QString subtitled = video_.partial + QStringLiteral(".subtitled");
     const bool embedding = QFileInfo::exists(subtitled);
-    if (subtitleRun_->ExitCode() == 0
+    if (steps_->subtitleRun->ExitCode() == 0
         && (!embedding
-            || (GetFileSize64(subtitled) > SmallestResultBytes && ReplaceFileWith(subtitled, partial_).isEmpty())))
+            || (GetFileSize64(subtitled) > SmallestResultBytes
+                && ReplaceFileWith(subtitled, video_.partial).isEmpty())))
         return true;
     QFile::remove(subtitled);
     return false;
@@ -712,28 +715,28 @@ bool DownloadJob::SubtitleRunTaken()
 // on the profile.
 void DownloadJob::ProbeFile(qsizetype index)
 {
-    if (probes_.contains(index) || index >= downloads_.size() || downloads_[index].isEmpty())
+    if (steps_->probes.contains(index) || index >= video_.downloads.size() || video_.downloads[index].isEmpty())
         return;
-    auto &probe = probes_[index];
+    auto &probe = steps_->probes[index];
     probe = std::make_unique<MediaProbe>();
     connect(probe.get(), &MediaProbe::Finished, this,
             [this, index](const StepOutcome &outcome, const MediaFacts &facts) { FileProbed(index, outcome, facts); });
-    probe->Start(downloads_[index]);
+    probe->Start(video_.downloads[index]);
 }
 
 // A stream that already is what the profile makes is copied: the probes
 // say what the fetched files hold. Streams FFmpeg reads itself are encoded.
 void DownloadJob::ProbeStreams()
 {
-    copies_ = {};
-    const bool allFiles = std::none_of(inputs_.cbegin(), inputs_.cend(),
+    video_.copies = {};
+    const bool allFiles = std::none_of(video_.inputs.cbegin(), video_.inputs.cend(),
                                        [](const EncoderInput &input) { return input.playlist || input.web; });
-    if (!MayCopyStreams(profile_) || !allFiles) {
+    if (!MayCopyStreams(video_.profile) || !allFiles) {
         StartConversionRuns();
         return;
     }
     SetStep(JobStep::Probe);
-    for (qsizetype i = 0; i < inputs_.size(); ++i)
+    for (qsizetype i = 0; i < video_.inputs.size(); ++i)
         ProbeFile(i);
     StreamsProbed();
 }
@@ -741,7 +744,7 @@ void DownloadJob::ProbeStreams()
 void DownloadJob::FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts)
 {
     if (outcome.Succeeded())
-        probed_[index] = facts;
+        video_.probed[index] = facts;
     else if (step_ == JobStep::Probe)
         CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
     if (step_ == JobStep::Probe)
@@ -751,38 +754,38 @@ void DownloadJob::FileProbed(qsizetype index, const StepOutcome &outcome, const 
 // Once every file has told: the picture of the first, the sound of the last.
 void DownloadJob::StreamsProbed()
 {
-    if (step_ != JobStep::Probe || probed_.size() < inputs_.size())
+    if (step_ != JobStep::Probe || video_.probed.size() < video_.inputs.size())
         return;
     if (state_.StopOrCloseRequested()) {
         CleanUp();
         return;
     }
-    const MediaFacts facts{probed_.value(0).picture, probed_.value(inputs_.size() - 1).sound};
-    copies_ = ChooseCopies(profile_, facts, volume_ > 0);
+    const MediaFacts facts{video_.probed.value(0).picture, video_.probed.value(video_.inputs.size() - 1).sound};
+    video_.copies = ChooseCopies(video_.profile, facts, video_.volume > 0);
     StartConversionRuns();
 }
 
 void DownloadJob::StartConversionRuns()
 {
     SetStep(JobStep::Conversion);
-    if (volume_ != NormaliseLoudnessIndex) {
+    if (video_.volume != NormaliseLoudnessIndex) {
         StartEncoding({});
         return;
     }
     // Loudness: a first pass measures the sound, in the bar's first half.
-    firstPass_ = std::make_unique<ProgressHalf>(view_.Progress(), false);
-    StartEncoderRun(*firstPass_, LoudnessMeasureArguments(inputs_), &DownloadJob::LoudnessMeasured);
+    steps_->firstPass = std::make_unique<ProgressHalf>(view_.Progress(), false);
+    StartEncoderRun(*steps_->firstPass, LoudnessMeasureArguments(video_.inputs), &DownloadJob::LoudnessMeasured);
 }
 
 void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
                                   void (DownloadJob::*ended)(const StepOutcome &))
 {
-    encoder_ = std::make_unique<EncoderRun>(progress);
-    encoder_->UseLengthWhenUnknown(static_cast<int>(description_.durationSeconds));
-    if (!part_.Whole())
-        encoder_->UseLength(static_cast<int>(std::ceil(part_.Length(description_.durationSeconds))));
-    connect(encoder_.get(), &EncoderRun::Finished, this, ended);
-    encoder_->Start(GetEncoderProgram(), arguments, folder_->LogPath());
+    steps_->encoder = std::make_unique<EncoderRun>(progress);
+    steps_->encoder->UseLengthWhenUnknown(static_cast<int>(video_.description.durationSeconds));
+    if (!video_.part.Whole())
+        steps_->encoder->UseLength(static_cast<int>(std::ceil(video_.part.Length(video_.description.durationSeconds))));
+    connect(steps_->encoder.get(), &EncoderRun::Finished, this, ended);
+    steps_->encoder->Start(GetEncoderProgram(), arguments, folder_->LogPath());
 }
 
 bool DownloadJob::EncoderRunFailed(const StepOutcome &outcome)
@@ -809,21 +812,22 @@ void DownloadJob::LoudnessMeasured(const StepOutcome &outcome)
         return;
     // Silence has no loudness to bring to the target: it is left as it is.
     const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
-    encoder_.release()->deleteLater();
+    steps_->encoder.release()->deleteLater();
     StartEncoding(measured ? LoudnessFilter(*measured) : QString());
 }
 
 void DownloadJob::StartEncoding(const QString &loudnessFilter)
 {
     ProgressSink *progress = &view_.Progress();
-    if (volume_ == NormaliseLoudnessIndex) {
+    if (video_.volume == NormaliseLoudnessIndex) {
         // The second pass, in the bar's second half.
-        secondPass_ = std::make_unique<ProgressHalf>(view_.Progress(), true);
-        secondPass_->SetMaximum(firstPass_ ? firstPass_->Maximum() : 0);
-        progress = secondPass_.get();
+        steps_->secondPass = std::make_unique<ProgressHalf>(view_.Progress(), true);
+        steps_->secondPass->SetMaximum(steps_->firstPass ? steps_->firstPass->Maximum() : 0);
+        progress = steps_->secondPass.get();
     }
     StartEncoderRun(*progress,
-                    EncoderArgumentsFor(profile_, volume_, inputs_, partial_, loudnessFilter, &tagging_, copies_),
+                    EncoderArgumentsFor(video_.profile, video_.volume, video_.inputs, video_.partial, loudnessFilter,
+                                        &video_.tagging, video_.copies),
                     &DownloadJob::ConversionEnded);
 }
 
@@ -831,42 +835,43 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
 {
     if (EncoderRunFailed(outcome))
         return;
-    if (GetFileSize64(partial_) <= SmallestResultBytes) {
+    if (GetFileSize64(video_.partial) <= SmallestResultBytes) {
         ConversionCleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
-    if (!QFileInfo::exists(partial_)) {
+    if (!QFileInfo::exists(video_.partial)) {
         CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
-    if (!subtitles_.isEmpty() && !std::exchange(subtitlesWritten_, true)) {
+    if (!video_.subtitles.isEmpty() && !std::exchange(video_.subtitlesWritten, true)) {
         WriteSubtitles();
         return;
     }
-    if (!splitInto_.isEmpty()) {
+    if (!video_.splitInto.isEmpty()) {
         SplitIntoChapters();
         return;
     }
-    if (const QString reason = ReplaceFileWith(partial_, output_); !reason.isEmpty()) {
+    if (const QString reason = ReplaceFileWith(video_.partial, video_.output); !reason.isEmpty()) {
         ConversionCleanUp(
-            StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(output_), reason}}));
+            StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(video_.output), reason}}));
         return;
     }
-    partial_.clear();
-    result_ = output_;
+    video_.partial.clear();
+    video_.result = video_.output;
     SucceedAndFinish();
 }
 
 // The converted file, tagged and with its cover, is cut at its chapters.
 void DownloadJob::SplitIntoChapters()
 {
-    split_ = std::make_unique<ChapterSplit>(view_.Progress());
-    connect(split_.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
+    steps_->split = std::make_unique<ChapterSplit>(view_.Progress());
+    connect(steps_->split.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
     SetStep(JobStep::Chapters);
     // A Stop taken as the step was told has ended the job already.
     if (step_ != JobStep::Chapters)
         return;
-    split_->Start(profile_, partial_, albumFolder_, splitInto_, tagging_, *folder_);
+    steps_->split->Start(video_.profile, video_.partial, video_.albumFolder, video_.splitInto, video_.tagging,
+                         *folder_);
 }
 
 void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
@@ -876,9 +881,9 @@ void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
         ConversionCleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
         return;
     }
-    ForceDeleteFile(partial_);
-    partial_.clear();
-    result_ = albumFolder_;
+    ForceDeleteFile(video_.partial);
+    video_.partial.clear();
+    video_.result = video_.albumFolder;
     SucceedAndFinish();
 }
 
@@ -886,12 +891,12 @@ void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
 // brought us here.
 void DownloadJob::DropProbes()
 {
-    for (auto &[index, probe] : probes_) {
+    for (auto &[index, probe] : steps_->probes) {
         probe->disconnect(this);
         probe.release()->deleteLater();
     }
-    probes_.clear();
-    probed_.clear();
+    steps_->probes.clear();
+    video_.probed.clear();
 }
 
 void DownloadJob::EndEarly(const StepOutcome &outcome)
@@ -902,7 +907,7 @@ void DownloadJob::EndEarly(const StepOutcome &outcome)
 
 void DownloadJob::DeleteDownloads()
 {
-    for (const QString &download : downloads_) {
+    for (const QString &download : video_.downloads) {
         if (!download.isEmpty())
             ForceDeleteFile(download);
     }
@@ -912,8 +917,8 @@ void DownloadJob::DeleteDownloads()
 void DownloadJob::CleanUp(const StepOutcome &outcome)
 {
     DeleteDownloads();
-    if (!partial_.isEmpty())
-        ForceDeleteFile(partial_);
+    if (!video_.partial.isEmpty())
+        ForceDeleteFile(video_.partial);
     view_.Progress().SetPosition(0);
     view_.SetDownloadEnabled(true);
     view_.SetStopEnabled(false);
@@ -938,8 +943,8 @@ void DownloadJob::SucceedAndFinish()
 {
     SetStep(JobStep::Finishing);
     // A split album counts as the file it was cut from; a part is not the video.
-    if (part_.Whole())
-        view_.VideoSaved(link_.videoId, output_, result_);
+    if (video_.part.Whole())
+        view_.VideoSaved(video_.link.videoId, video_.output, video_.result);
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
@@ -952,7 +957,7 @@ void DownloadJob::SucceedAndFinish()
         view_.SetStopEnabled(false);
         // Saved all the same: what it goes without is told under it.
         StepOutcome saved = StepOutcome::Success();
-        saved.reason = OutsideMessage(MissingSubtitlesText(subtitlesMissing_, translator_));
+        saved.reason = OutsideMessage(MissingSubtitlesText(video_.subtitlesMissing, translator_));
         Done(saved);
     };
     if (choices_.PlaySoundWhenDone() && QFileInfo::exists(sound))
@@ -966,30 +971,11 @@ void DownloadJob::Done(const StepOutcome &outcome)
 {
     SetStep(JobStep::Idle);
     state_.running = false;
-    askedAgain_ = false;
-    addressRenewed_ = false;
-    readsPart_ = false;
-    subtitlesToFetch_.clear();
-    subtitles_.clear();
-    subtitlesMissing_.clear();
-    subtitleCommands_.clear();
-    subtitlesWritten_ = false;
-    splitInto_.clear();
-    downloads_.clear();
+    // The objects of this try's steps go once the signal that brought us
+    // here has returned; a late probe would write into the next try.
     DropProbes();
-    description_ = VideoDescription();
-    fetchedBytes_ = 0;
-    partial_.clear();
-    // The objects of the steps may be the ones whose signal brought us here.
-    for (QObject *finished :
-         {static_cast<QObject *>(page_.release()), static_cast<QObject *>(youtubeDl_.release()),
-          static_cast<QObject *>(transfer_.release()), static_cast<QObject *>(hostCheck_.release()),
-          static_cast<QObject *>(cover_.release()), static_cast<QObject *>(encoder_.release()),
-          static_cast<QObject *>(split_.release()), static_cast<QObject *>(subtitleFetch_.release()),
-          static_cast<QObject *>(subtitleRun_.release())}) {
-        if (finished)
-            finished->deleteLater();
-    }
+    steps_.release()->deleteLater();
+    steps_ = std::make_unique<StepRunners>();
     folder_.reset();
     if (WaitAndTryAgain(outcome) || MendAndTryAgain(outcome))
         return;

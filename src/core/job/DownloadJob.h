@@ -6,9 +6,11 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
+#include "core/job/StepRunners.h"
 #include "core/job/SubtitleTracks.h"
 #include "core/job/VideoJob.h"
 #include "core/job/VideoPart.h"
+#include "core/job/VideoRecord.h"
 #include "core/net/StreamTransfer.h"
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
@@ -76,10 +78,10 @@ public:
 
     const JobControl &State() const { return state_; }
     // The file the last job made; empty when it made none.
-    const QString &Result() const override { return result_; }
-    bool ResultRenamed() const override { return renamed_; }
+    const QString &Result() const override { return video_.result; }
+    bool ResultRenamed() const override { return video_.renamed; }
     // The title the last job's files were named after; empty before it was read.
-    const QString &Title() const override { return title_; }
+    const QString &Title() const override { return video_.title; }
     int SecondsWaited() const override { return secondsWaited_; }
 
 private:
@@ -149,67 +151,18 @@ private:
     const JobChoices &choices_;
     const Translator &translator_;
     JobControl state_;
-    JsRuntime runtime_; // what youtube-dl was given
     JobStep step_ = JobStep::Idle;
-    WatchLink link_;
-    bool mended_ = false;    // youtube-dl was updated for this video
-    int mendings_ = 0;       // tells a late answer of an update from the one awaited
-    VideoPart part_;         // what of the video is saved
-    bool readsPart_ = false; // FFmpeg reads the short part from the service itself
-    bool waited_ = false;    // for the service's limit of requests
-    int retryAfter_ = 0;     // what the service asked for, in seconds
+    VideoRecord video_;
+    std::unique_ptr<StepRunners> steps_ = std::make_unique<StepRunners>();
+    std::unique_ptr<JobFolder> folder_;
+    // Kept over the tries of one video.
+    bool mended_ = false; // youtube-dl was updated for this video
+    int mendings_ = 0;    // tells a late answer of an update from the one awaited
+    bool waited_ = false; // for the service's limit of requests
+    int retryAfter_ = 0;  // what the service asked for, in seconds
     int waitLeft_ = 0;
     const LanguageText *waitText_ = nullptr;
     void (DownloadJob::*afterWait_)() = nullptr;
     int secondsWaited_ = 0; // for the service, all waits of the video together
     QTimer waitTimer_;
-    QString title_;
-    std::unique_ptr<PageFetch> page_;
-    std::unique_ptr<ConsoleRun> youtubeDl_;
-    std::unique_ptr<StreamTransfer> transfer_;
-    // The bar's halves for the two passes of loudness normalisation; they
-    // outlive the encoder runs that show on them.
-    std::unique_ptr<ProgressSink> firstPass_;
-    std::unique_ptr<ProgressSink> secondPass_;
-    // The bar's halves for two streams of unknown size, one each.
-    std::unique_ptr<ProgressSink> streamHalves_[2];
-    std::unique_ptr<PlaylistHostCheck> hostCheck_;
-    std::unique_ptr<CoverFetch> cover_;
-    // The subtitles still to fetch, those fetched, those the file goes
-    // without, and FFmpeg's runs that write them into the file or beside it
-    // (each with the languages it writes).
-    QList<SubtitleTrack> subtitlesToFetch_;
-    std::unique_ptr<SmallFetch> subtitleFetch_;
-    QList<SubtitleFile> subtitles_;
-    QList<MissingSubtitle> subtitlesMissing_;
-    QList<std::pair<QStringList, QStringList>> subtitleCommands_;
-    QStringList subtitleRunLanguages_;
-    std::unique_ptr<ConsoleRun> subtitleRun_;
-    bool subtitlesWritten_ = false;
-    // Each fetched file's probe, and what the finished ones told, by input.
-    std::map<qsizetype, std::unique_ptr<MediaProbe>> probes_;
-    QMap<qsizetype, MediaFacts> probed_;
-    std::unique_ptr<EncoderRun> encoder_;
-    std::unique_ptr<ChapterSplit> split_;
-    std::unique_ptr<JobFolder> folder_;
-    VideoDescription description_;
-    QStringList downloads_; // one file per stream fetched, in the description's order
-    qint64 fetchedBytes_ = 0;
-    QList<EncoderInput> inputs_;
-    qsizetype checkedInput_ = 0; // the playlist whose hosts are being checked
-    // Fixed when the conversion starts: a change of the lists meanwhile
-    // applies to the next job.
-    OutputProfile profile_;
-    int volume_ = 0;
-    FileTagging tagging_;            // what the file says of the video
-    CopyChoice copies_;              // the fetched streams that already fit the profile
-    bool askedAgain_ = false;        // youtube-dl was asked once more for a changed profile
-    bool addressRenewed_ = false;    // ... or for new addresses of expired streams
-    QStringList youtubeDlArguments_; // what it was asked
-    QString partial_;                // what FFmpeg writes
-    QString output_;                 // what the partial file becomes on success
-    QList<VideoChapter> splitInto_;  // the chapters that become files of their own
-    QString albumFolder_;            // where they go, named as output_ without its extension
-    QString result_;                 // output_ (or albumFolder_), once it is there
-    bool renamed_ = false;
 };
