@@ -551,7 +551,7 @@ private slots:
                 .End()
                 .Append(triesFile, QStringLiteral("x"));
         };
-        InstallYoutubeDl(counted().Err(reason + u'\n').Exit(1));
+        InstallYoutubeDl(counted().ErrAsConsole(reason + u'\n').Exit(1));
         int mendings = 0;
         view.mend = [&](std::function<void(bool)> done) {
             ++mendings;
@@ -2415,10 +2415,18 @@ private slots:
         QFETCH(bool, youtubeDl);
         QFETCH(QString, message);
         ServePageAndClip();
-        if (youtubeDl)
+        if (youtubeDl) {
             InstallYoutubeDl(testsupport::FakeProgram().Sleep(30));
-        else
+        } else {
+            // A minute of video: FFmpeg is still at work when it is killed,
+            // however loaded the machine.
+            const QString longClip = work.filePath(QStringLiteral("minute.mp4"));
+            QVERIFY(testsupport::MakeClip(longClip, 60, QStringLiteral("160x120")));
+            TestHttpServer::Response media;
+            media.body = testsupport::ReadWholeFile(longClip);
+            server->Route(QStringLiteral("/clip.mp4"), media);
             InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
+        }
         view.profile = SlowWebmProfile();
         DownloadJob job(view, view, translator);
         QElapsedTimer clock;
@@ -2431,9 +2439,9 @@ private slots:
                 if (youtubeDl)
                     return testsupport::ReadWholeFile(testsupport::YoutubeDlArgumentsFile())
                         .contains("--dump-single-json");
-                // FFmpeg's first progress line may come only near its end on
-                // a loaded machine: its running process is enough.
-                return view.progress.Text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
+                // Under way, so that its log stops mid-run.
+                return view.progress.Text() == Texts::Converting.defaultText && view.progress.position > 0
+                    && testsupport::EncoderRunning();
             },
             [&] {
                 if (youtubeDl) {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <stdexcept>
 
@@ -30,12 +31,28 @@ FakeProgram &FakeProgram::Step(const QStringList &fields)
     return *this;
 }
 
-FakeProgram &FakeProgram::OutBytes(const QByteArray &bytes)
+namespace {
+
+QString EscapedBytes(const QByteArray &bytes)
 {
     QString escaped;
     for (const char byte : bytes)
         escaped += QStringLiteral("\\x%1").arg(static_cast<uchar>(byte), 2, 16, QLatin1Char('0'));
-    lines_ << QStringLiteral("out\t") + escaped;
+    return escaped;
+}
+
+} // namespace
+
+FakeProgram &FakeProgram::OutBytes(const QByteArray &bytes)
+{
+    lines_ << QStringLiteral("out\t") + EscapedBytes(bytes);
+    return *this;
+}
+
+FakeProgram &FakeProgram::ErrAsConsole(const QString &text)
+{
+    QStringEncoder encoder(QStringEncoder::System);
+    lines_ << QStringLiteral("err\t") + EscapedBytes(encoder.encode(text));
     return *this;
 }
 

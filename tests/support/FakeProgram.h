@@ -15,6 +15,9 @@ public:
     FakeProgram &Err(const QString &text) { return Step({"err", text}); }
     // Bytes as they are, in no particular encoding.
     FakeProgram &OutBytes(const QByteArray &bytes);
+    // The text on standard error as a console program writes it into a pipe:
+    // in the system's code page (on Windows the ANSI one, as yt-dlp does).
+    FakeProgram &ErrAsConsole(const QString &text);
     FakeProgram &RepeatOut(qint64 count, const QString &text)
     {
         return Step({"repeat-out", QString::number(count), text});

@@ -93,3 +93,9 @@ QString PathKey(const QString &path)
     return clean;
 #endif
 }
+
+QString OwnDataPath(const QString &name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Pellworth/Quarrivale-") + name;
+}

@@ -13,6 +13,9 @@ QString GetTempFolder();
 QString GetSystemFolder();
 // The user's documents folder, with trailing delimiter; empty when unknown.
 QString DocumentsFolder();
+// One of our own files (or folders) beside the settings, per user:
+// "<config>/Pellworth/Quarrivale-<name>".
+QString OwnDataPath(const QString &name);
 
 // The download job's own folder inside the temp folder, private to this user,
 // with trailing delimiter; and making sure it exists and is private: empty

@@ -327,7 +327,7 @@ QStringList EncoderInputArguments(const QList<EncoderInput> &inputs, bool mapStr
             QByteArray headers, cookies;
             for (const auto &[name, value] : input.headers) {
                 // Only a playlist that was found to name nothing elsewhere keeps its cookies.
-                if (name.compare("Cookie", Qt::CaseInsensitive) == 0 && input.playlist)
+                if (IsCookieHeader(name) && input.playlist)
                     cookies += CookiesForPlaylist(value, input.source);
                 else if (!IsCredentialHeader(name))
                     headers += OneLine(name) + ": " + OneLine(value) + "\r\n";

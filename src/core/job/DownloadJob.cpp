@@ -17,6 +17,7 @@
 #include "core/job/JobWaits.h"
 #include "core/job/StepRunners.h"
 #include "core/job/VideoLink.h"
+#include "core/net/HttpRequest.h"
 #include "core/net/PageFetch.h"
 #include "core/net/PlaylistHostCheck.h"
 #include "core/net/SmallFetch.h"
@@ -348,10 +349,7 @@ void DownloadJob::StartNextTransfer()
         StartNextTransfer();
         return;
     }
-    const QString kind = video_.description.streams.size() == 1 ? QString()
-        : next == 0                                             ? QStringLiteral(".video")
-                                                                : QStringLiteral(".audio");
-    video_.downloads << folder_->Path() + video_.title + kind + QStringLiteral(".flv");
+    video_.downloads << FetchedStreamPath(folder_->Path(), video_.title, next, video_.description.streams.size());
     SetStep(JobStep::Transfer);
     if (steps_->transfer) {
         video_.fetchedBytes += steps_->transfer->Received();
@@ -535,7 +533,7 @@ void DownloadJob::CheckPlaylistHosts(qsizetype from)
 {
     const auto carriesCookies = [](const EncoderInput &input) {
         return input.playlist && std::any_of(input.headers.cbegin(), input.headers.cend(), [](const auto &header) {
-                   return header.first.compare("Cookie", Qt::CaseInsensitive) == 0;
+                   return IsCookieHeader(header.first);
                });
     };
     video_.checkedInput =
@@ -560,7 +558,7 @@ void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsH
     }
     if (!onlyItsHost)
         video_.inputs[video_.checkedInput].headers.removeIf(
-            [](const auto &header) { return header.first.compare("Cookie", Qt::CaseInsensitive) == 0; });
+            [](const auto &header) { return IsCookieHeader(header.first); });
     steps_->hostCheck.release()->deleteLater();
     CheckPlaylistHosts(video_.checkedInput + 1);
 }
@@ -658,10 +656,9 @@ void DownloadJob::WriteSubtitles()
         QStringList languages;
         for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
             languages << subtitle.language;
-        video_.subtitleCommands << std::pair{SubtitleEmbeddingArguments(video_.profile, video_.partial,
-                                                                        video_.subtitles,
-                                                                        video_.partial + QStringLiteral(".subtitled")),
-                                             languages};
+        video_.subtitleCommands << std::pair{
+            SubtitleEmbeddingArguments(video_.profile, video_.partial, video_.subtitles, SubtitledPath(video_.partial)),
+            languages};
     } else {
         for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
             video_.subtitleCommands << std::pair{
@@ -674,7 +671,7 @@ void DownloadJob::WriteSubtitles()
 void DownloadJob::RunNextSubtitleCommand()
 {
     if (state_.StopOrCloseRequested()) {
-        QFile::remove(video_.partial + QStringLiteral(".subtitled"));
+        QFile::remove(SubtitledPath(video_.partial));
         ConversionCleanUp(StepOutcome::Stop());
         return;
     }
@@ -699,7 +696,7 @@ void DownloadJob::RunNextSubtitleCommand()
 // result, or the result with them inside, which then takes its place.
 bool DownloadJob::SubtitleRunTaken()
 {
-    const QString subtitled = video_.partial + QStringLiteral(".subtitled");
+    const QString subtitled = SubtitledPath(video_.partial);
     const bool embedding = QFileInfo::exists(subtitled);
     if (steps_->subtitleRun->ExitCode() == 0
         && (!embedding

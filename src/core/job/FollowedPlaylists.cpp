@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -96,8 +95,7 @@ FollowedPlaylists::FollowedPlaylists(QString filePath) : path_(std::move(filePat
 
 QString FollowedPlaylists::DefaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pellworth/Quarrivale-followed-playlists.json");
+    return OwnDataPath(QStringLiteral("followed-playlists.json"));
 }
 
 void FollowedPlaylists::Note(const OwnJsonRead &read) const

@@ -85,3 +85,14 @@ QString PartialOutputPath(const QString &folder, const QString &title, const QSt
 {
     return folder + QLatin1Char('.') + title + QLatin1Char('.') + RandomTag() + QLatin1Char('.') + extension;
 }
+
+QString FetchedStreamPath(const QString &jobFolder, const QString &title, qsizetype index, qsizetype count)
+{
+    const QString kind = count == 1 ? QString() : index == 0 ? QStringLiteral(".video") : QStringLiteral(".audio");
+    return jobFolder + title + kind + QStringLiteral(".flv");
+}
+
+QString SubtitledPath(const QString &partial)
+{
+    return partial + QStringLiteral(".subtitled");
+}

@@ -23,6 +23,14 @@ QString TitleThatFits(const QString &title, qsizetype maxNameBytes);
 QString FreeResultName(const QString &folder, const QString &title, const QString &extension, qsizetype maxNameBytes,
                        const std::function<bool(const QString &path)> &taken);
 
+// Where a fetched stream is kept in the job's folder: "<title>.flv", or of
+// two, "<title>.video.flv" and "<title>.audio.flv". FFmpeg reads what they
+// hold, whatever the extension says.
+QString FetchedStreamPath(const QString &jobFolder, const QString &title, qsizetype index, qsizetype count);
+
+// The converted file with its subtitles put in, until it replaces the file.
+QString SubtitledPath(const QString &partial);
+
 // The file the conversion writes until it has succeeded, beside the result
 // and with the same extension, since FFmpeg picks the format from it.
 QString PartialOutputPath(const QString &folder, const QString &title, const QString &extension);

@@ -1,11 +1,12 @@
 #include "core/job/KeptQueues.h"
 
+#include "core/base/Paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -28,8 +29,7 @@ struct LeftQueues::Claimed {
 
 QString QueueFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pellworth/Quarrivale-queues/");
+    return OwnDataPath(QStringLiteral("queues/"));
 }
 
 QString QueueLockPath(const QString &queueFile)

@@ -1,6 +1,7 @@
 #include "core/job/QueueFile.h"
 
 #include "core/base/OwnJsonFile.h"
+#include "core/base/Paths.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/VideoLink.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <array>
 
@@ -109,8 +109,7 @@ std::optional<QueueEntry> EntryFrom(const QJsonObject &object)
 
 QString QueueFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pellworth/Quarrivale-queue.json");
+    return OwnDataPath(QStringLiteral("queue.json"));
 }
 
 QString SaveQueue(const QList<QueueEntry> &entries, const QString &path)

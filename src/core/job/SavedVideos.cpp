@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 namespace {
 
@@ -44,8 +43,7 @@ SavedVideos::SavedVideos(QString filePath) : path_(std::move(filePath))
 
 QString SavedVideos::DefaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/Pellworth/Quarrivale-saved-videos.json");
+    return OwnDataPath(QStringLiteral("saved-videos.json"));
 }
 
 void SavedVideos::Note(const OwnJsonRead &read) const

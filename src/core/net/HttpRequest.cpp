@@ -18,9 +18,14 @@ QNetworkRequest MakeOriginRequest(const QUrl &url)
     return request;
 }
 
+bool IsCookieHeader(const QByteArray &name)
+{
+    return name.compare(CookieHeader, Qt::CaseInsensitive) == 0;
+}
+
 bool IsCredentialHeader(const QByteArray &name)
 {
-    return name.compare("Cookie", Qt::CaseInsensitive) == 0 || name.compare("Authorization", Qt::CaseInsensitive) == 0;
+    return IsCookieHeader(name) || name.compare("Authorization", Qt::CaseInsensitive) == 0;
 }
 
 QUrl WebAddress(const QString &address)

@@ -20,6 +20,8 @@ QUrl WebAddress(const QString &address);
 // Headers that sign the request in (Cookie, Authorization): they go only to
 // the host that the description names, never on to another.
 bool IsCredentialHeader(const QByteArray &name);
+inline constexpr char CookieHeader[] = "Cookie";
+bool IsCookieHeader(const QByteArray &name);
 
 // 30 seconds; tests shorten it.
 int &StallLimitMs();

@@ -86,14 +86,14 @@ void AddCookies(const QString &cookies, const QUrl &address, QList<QPair<QByteAr
     if (header.isEmpty())
         return;
     for (auto &[name, value] : headers) {
-        if (name.compare("Cookie", Qt::CaseInsensitive) == 0) {
+        if (IsCookieHeader(name)) {
             if (IsSafeHeader(name, value + "; " + header))
                 value += "; " + header;
             return;
         }
     }
-    if (IsSafeHeader("Cookie", header))
-        headers.append({"Cookie", header});
+    if (IsSafeHeader(CookieHeader, header))
+        headers.append({CookieHeader, header});
 }
 
 // One chosen format; empty on success, otherwise why it cannot be used.
