@@ -7,8 +7,10 @@
 #include "FakeProgram.h"
 #include "ProcessList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -50,14 +52,15 @@ private slots:
                                     << "http://media.example/v.mp4\n";
         QTest::newRow("nothing") << FakeProgram().Exit(3) << "";
         const QString a(300, QLatin1Char('a')), b(300, QLatin1Char('b'));
+        // One pipe for both keeps the order they were written in.
         QTest::newRow("both streams in order, over 255 bytes")
-            << FakeProgram().Out(a).Sleep(0.2).Err(QStringLiteral(" error ")).Sleep(0.2).Out(b) << a + " error " + b;
-        QTest::newRow("a zero byte cuts its chunk")
-            << FakeProgram()
-                   .Out(QStringLiteral("abc") + QChar(u'\0') + QStringLiteral("def"))
-                   .Sleep(0.3)
-                   .Out(QStringLiteral("ghi"))
-            << "abcghi";
+            << FakeProgram().Out(a).Err(QStringLiteral(" error ")).Out(b) << a + " error " + b;
+        // One write comes in one read: the zero byte cuts the rest of it. (Two
+        // writes that came in one read are cut alike; nothing tells them apart.)
+        QTest::newRow("a zero byte cuts the rest of its read")
+            << FakeProgram().OutBytes(QByteArray("abc\0defghi", 10)) << "abc";
+        QTest::newRow("a zero byte cuts no more than its 255 bytes")
+            << FakeProgram().OutBytes(QByteArray("abc\0", 4) + QByteArray(251, 'd') + "ghi") << "abcghi";
         // UTF-8 here; on Windows the ANSI code page, as Python there prints.
         QTest::newRow("text in the system's encoding")
             << FakeProgram().OutBytes(QStringLiteral("Café").toLocal8Bit()) << QStringLiteral("Café");
@@ -67,6 +70,29 @@ private slots:
         QFETCH(FakeProgram, program);
         QFETCH(QString, captured);
         QCOMPARE(RunConsoleCapture(Install(program, QStringLiteral("tool")), {}, scripts.path(), job), captured);
+    }
+
+    // What comes in a read after the one with the zero byte is kept: the
+    // writer writes the rest only once the run has taken its first bytes.
+    void zeroByteLeavesTheNextReadWhole()
+    {
+        const QString taken = scripts.filePath(QStringLiteral("taken"));
+        QFile::remove(taken);
+        ConsoleRun run;
+        QSignalSpy finished(&run, &ConsoleRun::Finished);
+        run.Start(FakeProgram::ProgramPath(QCoreApplication::applicationDirPath() + QStringLiteral("/console_writer")),
+                  {QDir::toNativeSeparators(taken)}, scripts.path());
+        // The run's own process; the run's handler of new output comes before
+        // this one, so the bytes are taken when it is told.
+        auto *process = run.findChild<QProcess *>();
+        QVERIFY(process);
+        connect(process, &QProcess::readyReadStandardOutput, this, [&taken] {
+            if (!QFileInfo::exists(taken))
+                testsupport::WriteWholeFile(taken, "yes");
+        });
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).toString(), QStringLiteral("abcghi"));
+        QCOMPARE(run.ExitCode(), 0);
     }
 
     // A program that prints far more than any answer: memory stays bounded,
@@ -247,12 +273,19 @@ private slots:
 
     void missingFolderOrProgramGivesAnErrorText()
     {
+        const QString folder =
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/ytdl/"));
+#ifdef Q_OS_WIN
+        const QString program = folder + QStringLiteral("youtube-dl.exe");
+#else
+        const QString program = folder + QStringLiteral("youtube-dl");
+#endif
         QDir(ytdlFolder).removeRecursively();
-        const QString noFolder = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job);
-        QVERIFY(!noFolder.isEmpty() && !noFolder.startsWith(QStringLiteral("http")));
+        QCOMPARE(ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job),
+                 QStringLiteral("ERROR: The folder %1 does not exist.\n").arg(folder));
         QDir().mkpath(ytdlFolder);
-        const QString noProgram = ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job);
-        QVERIFY(!noProgram.isEmpty() && !noProgram.startsWith(QStringLiteral("http")));
+        QCOMPARE(ResolveStreamAddress(QStringLiteral("http://www.youtube.com/watch?v=x"), job),
+                 QStringLiteral("ERROR: The program %1 cannot be found.\n").arg(program));
     }
 };
 

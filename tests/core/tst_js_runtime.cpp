@@ -243,7 +243,9 @@ private slots:
         QVERIFY(deno.waitForStarted(20000));
         QVERIFY(deno.waitForFinished(60000));
 #ifdef Q_OS_WIN
-        if (deno.exitCode() != 0)
+        // STATUS_DLL_NOT_FOUND, Windows' loader's word for a missing DLL; any
+        // other failure is the fetched program's own.
+        if (static_cast<quint32>(deno.exitCode()) == 0xC0000135u)
             QSKIP("Deno's Windows program needs bcryptprimitives.dll, which Debian 12's Wine 8.0 lacks: it was "
                   "fetched, checked and put in place, but cannot run here");
 #endif

@@ -14,6 +14,7 @@
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
 #include "OpenPgpTestKey.h"
+#include "SignedReleaseHost.h"
 #include "TestHttpServer.h"
 
 #include <QCryptographicHash>
@@ -37,14 +38,15 @@ const QString Tag = QStringLiteral("2026.12.01");
 
 // A yt-dlp that tells its version and describes a video; it carries its
 // steps, so a downloaded copy behaves as the released one.
-QByteArray FakeYtDlp(const QString &version)
+QByteArray FakeYtDlp(const QString &version, const QString &title = {})
 {
     return testsupport::FakeProgram()
         .WhenFirstArgument(QStringLiteral("--version"))
         .Out(version + u'\n')
         .Exit(0)
         .End()
-        .Out(QStringLiteral("{\"url\": \"http://127.0.0.1:1/clip\", \"title\": \"From %1\"}\n").arg(version))
+        .Out(QStringLiteral("{\"url\": \"http://127.0.0.1:1/clip\", \"title\": \"%1\"}\n")
+                 .arg(title.isEmpty() ? QStringLiteral("From ") + version : title))
         .Bytes();
 }
 
@@ -88,26 +90,16 @@ class YoutubeDlUpdateTest : public QObject {
 
     QString Releases() const { return server->Url(QStringLiteral("/releases")); }
 
-    // The release host: "latest" leads to the tag, whose sums and program are there.
+    // The release host, signed with this tests' release key.
     void ServeRelease(const QString &tag, const QByteArray &sums, const TestHttpServer::Response &program)
     {
-        TestHttpServer::Response latest;
-        latest.status = 302;
-        latest.extraHeaders = {"Location: /releases/tag/" + tag.toUtf8()};
-        server->Route(QStringLiteral("/releases/latest"), latest);
-        TestHttpServer::Response sumsFile;
-        sumsFile.body = sums;
-        server->Route(QStringLiteral("/releases/download/%1/SHA2-256SUMS").arg(tag), sumsFile);
-        TestHttpServer::Response signature;
-        signature.body = releaseKey.Sign(sums);
-        server->Route(QStringLiteral("/releases/download/%1/SHA2-256SUMS.sig").arg(tag), signature);
-        server->Route(QStringLiteral("/releases/download/%1/%2").arg(tag, YoutubeDlAssetName()), program);
+        testsupport::ServeSignedRelease(*server, releaseKey, tag, sums, program);
     }
 
     QByteArray SumsFor(const QByteArray &program) const
     {
-        return Sha256("other") + "  " + OtherAssetName().toUtf8() + '\n' + Sha256(program) + "  "
-            + YoutubeDlAssetName().toUtf8() + '\n' + Sha256("x") + "  yt-dlp\n";
+        return testsupport::SumLine("other", OtherAssetName()) + testsupport::SumLine(program, YoutubeDlAssetName())
+            + testsupport::SumLine("x", QStringLiteral("yt-dlp"));
     }
 
     FetchedProgramOutcome Update(const QString &versionInUse, QString *text = nullptr, const QString &releases = {})
@@ -180,19 +172,6 @@ private slots:
         QCOMPARE(SumForAsset("abc  yt-dlp\n", QStringLiteral("yt-dlp")), QByteArray());
     }
 
-    // The version recorded is the one the program tells, not the tag, which
-    // is not among what is signed.
-    void theProgramsOwnVersionIsRecorded()
-    {
-        InstallOurs(FakeYtDlp(QStringLiteral("2026.01.01")));
-        const QByteArray program = FakeYtDlp(QStringLiteral("2026.11.30"));
-        ServeRelease(Tag, SumsFor(program), TestHttpServer::Response{.body = program});
-        QString text;
-        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), FetchedProgramOutcome::Updated);
-        QCOMPARE(text, QStringLiteral("2026.11.30"));
-        QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), QStringLiteral("2026.11.30"));
-    }
-
     // yt-dlp's own signed sums of a real release: the key the program
     // carries accepts them and refuses any changed byte; they name the
     // programs that run without Python on Linux.
@@ -219,56 +198,71 @@ private slots:
         QVERIFY(!SumForAsset(sums, YoutubeDlAssetName()).isEmpty());
     }
 
-    // A newer release replaces ours, runnable; its sum is checked first.
-    void newerReleaseReplacesOurs()
+    // Each way the update ends well: a newer release replaces ours,
+    // runnable, its sum checked first, with the version the program tells
+    // (not the tag, which is not among what is signed); a busy host that asks
+    // for an hour's pause holds it only briefly (an hour of pauses would
+    // outlast the wait for the update's end); the same tag changes nothing
+    // and fetches nothing more than where the latest is.
+    void successReplacesOrKeepsOurs_data()
     {
-        InstallOurs(FakeYtDlp(QStringLiteral("2026.01.01")));
-        TestHttpServer::Response program;
-        program.body = released;
-        ServeRelease(Tag, SumsFor(released), program);
-        QString text;
-        QCOMPARE(Update(QStringLiteral("2026.01.01"), &text), FetchedProgramOutcome::Updated);
-        QCOMPARE(text, Tag);
-        QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), released);
-        QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
+        QTest::addColumn<QString>("inUse");
+        QTest::addColumn<QString>("tells");
+        QTest::addColumn<int>("busyAnswers");
+        QTest::addColumn<FetchedProgramOutcome>("outcome");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("programRequests");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("a newer release replaces ours")
+            << "2026.01.01"
+            << "2026.12.01" << 0 << FetchedProgramOutcome::Updated << "2026.12.01" << 1 << 4;
+        QTest::newRow("the version the program tells, not the tag")
+            << "2026.01.01"
+            << "2026.11.30" << 0 << FetchedProgramOutcome::Updated << "2026.11.30" << 1 << 4;
+        QTest::newRow("a busy host holds it briefly")
+            << "2026.01.01"
+            << "2026.12.01" << 2 << FetchedProgramOutcome::Updated << "2026.12.01" << 3 << 6;
+        QTest::newRow("the same release does nothing")
+            << "2026.12.01"
+            << "2026.12.01" << 0 << FetchedProgramOutcome::UpToDate << "2026.12.01" << 0 << 1;
+    }
+    void successReplacesOrKeepsOurs()
+    {
+        QFETCH(QString, inUse);
+        QFETCH(QString, tells);
+        QFETCH(int, busyAnswers);
+        QFETCH(FetchedProgramOutcome, outcome);
+        QFETCH(QString, text);
+        QFETCH(int, programRequests);
+        QFETCH(int, requests);
+        // Ours tells the version in use, and is told apart from the release
+        // by its bytes even where the versions are the same.
+        const QByteArray ours = FakeYtDlp(inUse, QStringLiteral("Ours"));
+        InstallOurs(ours);
+        const QByteArray program = FakeYtDlp(tells);
+        TestHttpServer::Response served;
+        served.body = program;
+        served.firstStatuses = QList<int>(busyAnswers, 429);
+        served.firstHeaders = {"Retry-After: 3600"};
+        ServeRelease(Tag, SumsFor(program), served);
+        QString told;
+        QCOMPARE(Update(inUse, &told), outcome);
+        QCOMPARE(told, text);
+        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(),
+                 programRequests);
+        QCOMPARE(server->Requests().size(), requests);
         QCOMPARE(testsupport::FilesIn(OwnYoutubeDlFolder()), QStringList{OurFileName()});
+        QVERIFY(QFileInfo(OwnYoutubeDlProgram()).isExecutable());
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
-        QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), Tag);
+        QCOMPARE(KnownYoutubeDlVersion(OwnYoutubeDlProgram()), text);
+        const bool replaced = outcome == FetchedProgramOutcome::Updated;
+        QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), replaced ? program : ours);
         QProcess run;
         run.start(OwnYoutubeDlProgram(), {QStringLiteral("--version")});
         QVERIFY(run.waitForFinished(20000));
-        QCOMPARE(run.readAllStandardOutput(), Tag.toUtf8() + '\n');
-        QCOMPARE(progress.position, progress.maximum);
-    }
-
-    // A busy host that asks for an hour's pause holds the update only
-    // briefly: the pause is cut short (an hour of pauses would outlast the
-    // wait for the update's end).
-    void busyHostHoldsTheUpdateBriefly()
-    {
-        TestHttpServer::Response program;
-        program.body = released;
-        program.firstStatuses = {429, 429};
-        program.firstHeaders = {"Retry-After: 3600"};
-        ServeRelease(Tag, SumsFor(released), program);
-        QCOMPARE(Update(QStringLiteral("2026.01.01")), FetchedProgramOutcome::Updated);
-        QCOMPARE(server->RequestsFor(QStringLiteral("/releases/download/%1/%2").arg(Tag, YoutubeDlAssetName())).size(),
-                 3);
-    }
-
-    // The same tag, or an older one, changes nothing and fetches nothing.
-    void sameReleaseDoesNothing()
-    {
-        const QByteArray ours = FakeYtDlp(Tag);
-        InstallOurs(ours);
-        TestHttpServer::Response program;
-        program.body = released;
-        ServeRelease(Tag, SumsFor(released), program);
-        QString text;
-        QCOMPARE(Update(Tag, &text), FetchedProgramOutcome::UpToDate);
-        QCOMPARE(text, Tag);
-        QCOMPARE(server->Requests().size(), 1);
-        QCOMPARE(testsupport::ReadWholeFile(OwnYoutubeDlProgram()), ours);
+        QCOMPARE(run.readAllStandardOutput(), text.toUtf8() + '\n');
+        if (replaced)
+            QCOMPARE(progress.position, progress.maximum);
     }
 
     // Every way the fetch can fail leaves the previous program as it was,
@@ -479,6 +473,7 @@ private slots:
         testsupport::WriteWholeFile(onPath, FakeYtDlp(QStringLiteral("2025.01.01")));
         QFile::setPermissions(onPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
         QCOMPARE(QFileInfo(YoutubeDlInUse()), QFileInfo(onPath));
         QCOMPARE(YoutubeDlToRun(), YoutubeDlProgram());
         QFile::remove(onPath);
@@ -486,6 +481,7 @@ private slots:
         InstallOurs(FakeYtDlp(Tag));
         QCOMPARE(YoutubeDlInUse(), OwnYoutubeDlProgram());
         QCOMPARE(YoutubeDlToRun(), OwnYoutubeDlProgram());
+        restorePath.dismiss();
         qputenv("PATH", path);
 #ifdef Q_OS_WIN
         QSKIP("Windows runs any .exe file: no permission makes ours not runnable");
@@ -539,6 +535,7 @@ private slots:
                 .InstallAs(OwnDenoProgram());
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(QDir::toNativeSeparators(bin.path())));
+        auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
         JsRuntime found;
         QSignalSpy told(this, &YoutubeDlUpdateTest::Told);
         FindJsRuntime(chosenProgram, this, [this, &found](const JsRuntime &runtime) {
@@ -546,6 +543,7 @@ private slots:
             emit Told();
         });
         QVERIFY(told.wait(20000));
+        restorePath.dismiss();
         qputenv("PATH", path);
         const QString program = QFileInfo(found.program).completeBaseName();
         const QString where = found.IsEmpty() ? QString()
@@ -650,6 +648,7 @@ private slots:
         store.WriteString(StoredNames::YoutubeDlReleases, Releases());
         QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         CheckClock() = [&now] { return now; };
+        const auto restoreClock = qScopeGuard([] { CheckClock() = [] { return QDateTime::currentDateTime(); }; });
         server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
         YoutubeDlKeeper keeper(store);
         QSignalSpy finished(&keeper, &YoutubeDlKeeper::Finished);
@@ -680,7 +679,6 @@ private slots:
         QCOMPARE(finished.last().at(0).value<FetchedProgramOutcome>(), FetchedProgramOutcome::Updated);
         QCOMPARE(store.ReadInteger(StoredNames::YoutubeDlUpdateFailures), 0);
         QCOMPARE(server->RequestsFor(QStringLiteral("/releases/latest")).size(), 4);
-        CheckClock() = [] { return QDateTime::currentDateTime(); };
     }
 
     // For a failed video: at most once an hour, an update under way awaited,
@@ -692,6 +690,7 @@ private slots:
         store.WriteString(StoredNames::DenoReleases, server->Url(QStringLiteral("/deno")));
         QDateTime now = QDateTime(QDate(2026, 12, 15), QTime(10, 0));
         CheckClock() = [&now] { return now; };
+        const auto restoreClock = qScopeGuard([] { CheckClock() = [] { return QDateTime::currentDateTime(); }; });
         server->Route(QStringLiteral("/releases/latest"), TestHttpServer::Response{.status = 404});
         YoutubeDlKeeper keeper(store);
         QList<bool> answers;
@@ -718,7 +717,6 @@ private slots:
         QVERIFY(mend(2));
         QCOMPARE(answers.last(), true);
         QCOMPARE(server->RequestsFor(QStringLiteral("/releases/latest")).size(), 3);
-        CheckClock() = [] { return QDateTime::currentDateTime(); };
     }
 
 signals:

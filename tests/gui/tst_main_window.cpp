@@ -277,42 +277,45 @@ private slots:
         QCOMPARE(QFontInfo(ui->stProgressInfo->font()).pixelSize(), 11);
     }
 
-    void stopFlipsTheButtons()
+    // Stop, Exit and the window's close command, each with a job running:
+    // which request each makes, whether the buttons go back to "no job", and
+    // whether the window closes.
+    void stopAndCloseCommands_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("stop");
+        QTest::addColumn<bool>("close");
+        QTest::addColumn<bool>("buttonsFlip");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("the Stop button") << "stop" << true << false << true << true;
+        QTest::newRow("Exit: stops, then closes") << "exit" << true << false << true << false;
+        QTest::newRow("the close box") << "close box" << false << true << false << false;
+    }
+    void stopAndCloseCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, stop);
+        QFETCH(bool, close);
+        QFETCH(bool, buttonsFlip);
+        QFETCH(bool, staysOpen);
         auto *ui = Create();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // As while a job runs.
         ui->btnDownload->setEnabled(false);
         ui->btnStop->setEnabled(true);
-        QTest::mouseClick(ui->btnStop, Qt::LeftButton);
-        QVERIFY(window->Job().stopRequested);
-        QVERIFY(ui->btnDownload->isEnabled());
-        QVERIFY(!ui->btnStop->isEnabled());
-        QVERIFY(!window->Job().closeRequested);
-    }
-
-    void exitStopsThenCloses()
-    {
-        auto *ui = Create();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        ui->btnDownload->setEnabled(false);
-        ui->Exit1->trigger();
-        QVERIFY(window->Job().stopRequested);
-        QVERIFY(!window->Job().closeRequested);
-        QVERIFY(ui->btnDownload->isEnabled());
-        QVERIFY(!ui->btnStop->isEnabled());
-        QVERIFY(!window->isVisible());
-    }
-
-    void closeCommandSetsCloseRequested()
-    {
-        Create();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        // The close box, delivered as the window system delivers it.
-        QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window->windowHandle());
-        QVERIFY(window->Job().closeRequested);
-        QVERIFY(!window->Job().stopRequested);
-        QVERIFY(!window->isVisible());
+        if (command == QLatin1String("stop"))
+            QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+        else if (command == QLatin1String("exit"))
+            ui->Exit1->trigger();
+        else // delivered as the window system delivers it
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle());
+        QCOMPARE(window->Job().stopRequested, stop);
+        QCOMPARE(window->Job().closeRequested, close);
+        QCOMPARE(ui->btnDownload->isEnabled(), buttonsFlip);
+        QCOMPARE(ui->btnStop->isEnabled(), !buttonsFlip);
+        QCOMPARE(window->isVisible(), staysOpen);
     }
 
     void listChangesAreStored()
@@ -383,21 +386,27 @@ private slots:
         bar->setValue(0);
         BarProgress progress(bar, ui->stProgressInfo);
         progress.SetMaximum(10000000);
-        int redraws = 0;
-        connect(bar, &QProgressBar::valueChanged, [&redraws] { ++redraws; });
+        // When each redraw came: a busy machine only draws them further apart.
         QElapsedTimer clock;
         clock.start();
+        QList<qint64> redrawnAt;
+        connect(bar, &QProgressBar::valueChanged, [&redrawnAt, &clock] { redrawnAt << clock.nsecsElapsed(); });
         for (int position = 100; position <= 5000000; position += 100) {
             progress.SetPosition(position);
             QCOMPARE(progress.Position(), position);
-            if (position % 500000 == 0)
-                QTest::qWait(40);
+            // A pixel more (of its 568) every 2 ms or so, and now and then a pause.
+            if (position % 20000 == 0)
+                QTest::qWait(position % 500000 == 0 ? 40 : 2);
         }
-        // About 30 redraws a second at most, and one whenever it moved visibly
-        // after a pause.
-        QVERIFY2(redraws <= clock.elapsed() / 33 + 2,
-                 qPrintable(QStringLiteral("%1 in %2 ms").arg(redraws).arg(clock.elapsed())));
-        QVERIFY(redraws >= 9);
+        // About 30 redraws a second at most: 33 ms at least between two, on
+        // the way between the ends; and one whenever it moved visibly after a
+        // pause.
+        for (qsizetype i = 1; i < redrawnAt.size(); ++i)
+            QVERIFY2(redrawnAt[i] - redrawnAt[i - 1] >= 33'000'000,
+                     qPrintable(QStringLiteral("redraw %1 came %2 us after the one before")
+                                    .arg(i)
+                                    .arg((redrawnAt[i] - redrawnAt[i - 1]) / 1000)));
+        QVERIFY(redrawnAt.size() >= 9);
         QVERIFY(bar->value() > 0 && bar->value() <= 5000000);
         progress.SetPosition(10000000);
         QCOMPARE(bar->value(), 10000000);

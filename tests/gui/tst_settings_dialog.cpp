@@ -12,6 +12,7 @@
 #include "gui/SettingsDialog.h"
 #include "gui/UpdateNotice.h"
 #include "OpenPgpTestKey.h"
+#include "SignedReleaseHost.h"
 #include "TestHttpServer.h"
 #include "TestSupport.h"
 #include "WindowControls.h"
@@ -19,7 +20,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
-#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
@@ -494,24 +495,13 @@ private slots:
         testsupport::TestHttpServer host;
         // The released program: a fake that carries its steps, telling its version.
         const QByteArray released = testsupport::FakeProgram().Out(QStringLiteral("2026.12.01\n")).Bytes();
-        testsupport::TestHttpServer::Response latest;
-        latest.status = 302;
-        latest.extraHeaders = {"Location: /releases/tag/2026.12.01"};
-        host.Route(QStringLiteral("/releases/latest"), latest);
-        testsupport::TestHttpServer::Response sums;
         const QString asset = YoutubeDlAssetName();
-        sums.body =
-            QCryptographicHash::hash(released, QCryptographicHash::Sha256).toHex() + "  " + asset.toUtf8() + '\n';
-        host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS"), sums);
         // Signed by a release key of this test's.
         const testsupport::OpenPgpTestKey releaseKey;
         AcceptedYoutubeDlSigningKey() = releaseKey.PublicKey();
-        testsupport::TestHttpServer::Response signature;
-        signature.body = releaseKey.Sign(sums.body);
-        host.Route(QStringLiteral("/releases/download/2026.12.01/SHA2-256SUMS.sig"), signature);
-        testsupport::TestHttpServer::Response program;
-        program.body = released;
-        host.Route(QStringLiteral("/releases/download/2026.12.01/") + asset, program);
+        testsupport::ServeSignedRelease(host, releaseKey, QStringLiteral("2026.12.01"),
+                                        testsupport::SumLine(released, asset),
+                                        testsupport::TestHttpServer::Response{.body = released});
         SettingsStore().WriteString(StoredNames::YoutubeDlReleases, host.Url(QStringLiteral("/releases")));
         // The one on the PATH, an old one.
         QTemporaryDir bin;
@@ -525,6 +515,10 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH",
                 QFile::encodeName(QDir::toNativeSeparators(bin.path())) + QDir::listSeparator().toLatin1() + path);
+        const auto restore = qScopeGuard([&path] {
+            qputenv("PATH", path);
+            QDir(OwnYoutubeDlFolder()).removeRecursively();
+        });
         QDir(OwnYoutubeDlFolder()).removeRecursively();
 
         Start();
@@ -555,8 +549,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(outcome->text(), QStringLiteral("youtube-dl is up to date (2026.12.01)"), 20000);
         QVERIFY(button->isEnabled());
         QCOMPARE(host.RequestsFor(QStringLiteral("/releases/download/2026.12.01/") + asset).size(), 1);
-        qputenv("PATH", path);
-        QDir(OwnYoutubeDlFolder()).removeRecursively();
     }
 
     void settingsMenuOpensTheDialogCentredAndModal()

@@ -261,8 +261,10 @@ private slots:
         Serve("Version=1.4.0.0", 200, 1500);
         QCOMPARE(CheckNow(), QStringLiteral("timed out"));
         Serve("Version=1.3.0.0");
-        QTest::qWait(1000);
+        // The first answer has gone out, late, before the second check asks.
+        QTRY_COMPARE_WITH_TIMEOUT(server->BodyBytesFor(InfoPath), qint64(15), 10000);
         QCOMPARE(CheckNow(), QString());
+        QCOMPARE(InfoRequests(), 2);
     }
 
     void secondCheckDuringTheFirstKeepsItsOwnResult()

@@ -19,6 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -314,9 +315,50 @@ TEST(Processes, IdsThatAreNoProcessAreRefused)
 #endif
     EXPECT_FALSE(platform::TerminateProcess((std::int64_t(1) << 32) + own));
     EXPECT_FALSE(platform::TerminateProcess(own));
+}
+
+// A group of an id that is no child's ends nothing: not the caller, not a
+// process that shares the caller's group (0 and -1 would be the caller's own
+// group and every process on POSIX).
+TEST(Processes, GroupsOfIdsThatAreNoChildEndNothing)
+{
+#ifdef _WIN32
+    const std::int64_t sibling = childprocess::Start(HelperProgram(), {"sleep", "60"}, false);
+    ASSERT_GT(sibling, 0);
     platform::EndProcessGroup(0);
     platform::EndProcessGroup(-1);
-    SUCCEED() << "still running";
+    // Ending is done by the time the call returns; a moment more shows no
+    // late effect either.
+    EXPECT_FALSE(childprocess::WaitForEnd(sibling, 300));
+#else
+    // The calls are made by a process that leads a group of its own, with a
+    // sibling beside it, so that a call that went wrong cannot reach the
+    // test's runner.
+    ScratchFolder folder;
+    const std::string siblingFile = folder.File("sibling.pid");
+    const pid_t caller = ::fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        ::setpgid(0, 0);
+        const std::int64_t started = childprocess::Start(HelperProgram(), {"sleep", "60"}, false);
+        {
+            std::ofstream(PathOf(siblingFile + ".new")) << started;
+        }
+        fs::rename(PathOf(siblingFile + ".new"), PathOf(siblingFile));
+        platform::EndProcessGroup(0);
+        platform::EndProcessGroup(-1);
+        ::_exit(started > 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(caller, &status, 0), caller);
+    const std::int64_t sibling = ReadPid(siblingFile);
+    ASSERT_GT(sibling, 0);
+    // The caller went on after both calls and ended by itself.
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+#endif
+    EXPECT_TRUE(childprocess::Alive(sibling));
+    EXPECT_TRUE(platform::TerminateProcess(sibling));
+    EXPECT_TRUE(childprocess::WaitForEnd(sibling, 5000));
 }
 
 // A child started as the program starts youtube-dl, and the grandchild it
