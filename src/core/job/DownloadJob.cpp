@@ -9,8 +9,8 @@
 #include "core/encoder/Loudness.h"
 #include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
-#include "core/job/ChapterSplit.h"
 #include "core/job/CoverFetch.h"
+#include "core/job/FinishingStep.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
@@ -89,7 +89,7 @@ DownloadJob::~DownloadJob()
         return;
     // The program is ending: its programs go with the objects that run them,
     // the files it made with them; a conversion's log stays for a look.
-    const bool converting = steps_->encoder != nullptr || steps_->split != nullptr;
+    const bool converting = steps_->encoder != nullptr || !steps_->finishing.empty();
     steps_.reset();
     if (!video_.partial.isEmpty())
         ForceDeleteFile(video_.partial);
@@ -199,10 +199,11 @@ void DownloadJob::EndCurrentStep()
         steps_->cover->Stop();
         break;
     case JobStep::Subtitles:
+        // Fetched before the conversion, written into the file after it.
         if (steps_->subtitleFetch)
             steps_->subtitleFetch->Stop();
-        if (steps_->subtitleRun)
-            steps_->subtitleRun->Stop();
+        if (!steps_->finishing.empty())
+            steps_->finishing[steps_->finishingAt]->Stop();
         break;
     case JobStep::Probe:
         for (const auto &[index, probe] : steps_->probes)
@@ -212,8 +213,7 @@ void DownloadJob::EndCurrentStep()
         steps_->encoder->Stop();
         break;
     case JobStep::Chapters:
-        if (steps_->split)
-            steps_->split->Stop();
+        steps_->finishing[steps_->finishingAt]->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -646,67 +646,6 @@ void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &
     FetchNextSubtitle();
 }
 
-// Into the file when its format takes text tracks, else beside it as
-// SubRip files; subtitles that FFmpeg cannot read leave the file as it is.
-void DownloadJob::WriteSubtitles()
-{
-    SetStep(JobStep::Subtitles);
-    video_.subtitleCommands.clear();
-    if (!EmbeddedSubtitleCodec(video_.profile).isEmpty()) {
-        QStringList languages;
-        for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
-            languages << subtitle.language;
-        video_.subtitleCommands << std::pair{
-            SubtitleEmbeddingArguments(video_.profile, video_.partial, video_.subtitles, SubtitledPath(video_.partial)),
-            languages};
-    } else {
-        for (const SubtitleFile &subtitle : std::as_const(video_.subtitles))
-            video_.subtitleCommands << std::pair{
-                SubRipArguments(subtitle.path, SubRipPathBeside(video_.output, subtitle.language)),
-                QStringList{subtitle.language}};
-    }
-    RunNextSubtitleCommand();
-}
-
-void DownloadJob::RunNextSubtitleCommand()
-{
-    if (state_.StopOrCloseRequested()) {
-        QFile::remove(SubtitledPath(video_.partial));
-        ConversionCleanUp(StepOutcome::Stop());
-        return;
-    }
-    if (steps_->subtitleRun && !SubtitleRunTaken()) {
-        for (const QString &language : std::as_const(video_.subtitleRunLanguages))
-            video_.subtitlesMissing << MissingSubtitle{language, {Texts::SubtitleUnreadable}};
-    }
-    if (video_.subtitleCommands.isEmpty()) {
-        ConversionEnded(StepOutcome::Success());
-        return;
-    }
-    if (steps_->subtitleRun)
-        steps_->subtitleRun.release()->deleteLater();
-    steps_->subtitleRun = std::make_unique<ConsoleRun>();
-    connect(steps_->subtitleRun.get(), &ConsoleRun::Finished, this, &DownloadJob::RunNextSubtitleCommand);
-    const auto [arguments, languages] = video_.subtitleCommands.takeFirst();
-    video_.subtitleRunLanguages = languages;
-    steps_->subtitleRun->Start(GetEncoderProgram(), arguments, folder_->Path());
-}
-
-// Whether the FFmpeg run that ended wrote its subtitles: a file beside the
-// result, or the result with them inside, which then takes its place.
-bool DownloadJob::SubtitleRunTaken()
-{
-    const QString subtitled = SubtitledPath(video_.partial);
-    const bool embedding = QFileInfo::exists(subtitled);
-    if (steps_->subtitleRun->ExitCode() == 0
-        && (!embedding
-            || (GetFileSize64(subtitled) > SmallestResultBytes
-                && ReplaceFileWith(subtitled, video_.partial).isEmpty())))
-        return true;
-    QFile::remove(subtitled);
-    return false;
-}
-
 // A fetched file is probed as soon as it is there, beside the next transfer,
 // when the profile chosen now could copy it: what it holds does not depend
 // on the profile.
@@ -840,48 +779,50 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
         CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
-    if (!video_.subtitles.isEmpty() && !std::exchange(video_.subtitlesWritten, true)) {
-        WriteSubtitles();
-        return;
+    steps_->finishing = FinishingChain(view_.Progress());
+    for (const auto &step : steps_->finishing) {
+        connect(step.get(), &FinishingStep::Finished, this,
+                [this, step = step.get()](const StepOutcome &outcome) { FinishingStepEnded(step, outcome); });
     }
-    if (!video_.splitInto.isEmpty()) {
-        SplitIntoChapters();
-        return;
-    }
-    if (const QString reason = ReplaceFileWith(video_.partial, video_.output); !reason.isEmpty()) {
-        ConversionCleanUp(
-            StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(video_.output), reason}}));
-        return;
-    }
-    video_.partial.clear();
-    video_.result = video_.output;
-    SucceedAndFinish();
+    StartFinishingStep(0);
 }
 
-// The converted file, tagged and with its cover, is cut at its chapters.
-void DownloadJob::SplitIntoChapters()
+// The converted file's finishing steps, one after the other; each that has
+// nothing to do for the video is skipped.
+void DownloadJob::StartFinishingStep(std::size_t from)
 {
-    steps_->split = std::make_unique<ChapterSplit>(view_.Progress());
-    connect(steps_->split.get(), &ChapterSplit::Finished, this, &DownloadJob::ChaptersSplit);
-    SetStep(JobStep::Chapters);
+    auto &chain = steps_->finishing;
+    std::size_t next = from;
+    while (next < chain.size() && !chain[next]->Applies(video_))
+        ++next;
+    if (next == chain.size()) {
+        SucceedAndFinish();
+        return;
+    }
+    if (state_.StopOrCloseRequested()) {
+        ConversionCleanUp(StepOutcome::Stop());
+        return;
+    }
+    steps_->finishingAt = next;
+    FinishingStep &step = *chain[next];
+    SetStep(step.Step());
     // A Stop taken as the step was told has ended the job already.
-    if (step_ != JobStep::Chapters)
+    if (step_ != step.Step())
         return;
-    steps_->split->Start(video_.profile, video_.partial, video_.albumFolder, video_.splitInto, video_.tagging,
-                         *folder_);
+    step.Start(video_, *folder_);
 }
 
-void DownloadJob::ChaptersSplit(const StepOutcome &outcome)
+void DownloadJob::FinishingStepEnded(const FinishingStep *step, const StepOutcome &outcome)
 {
-    // Every chapter in place is a result, even with a Stop just come.
+    // A step of a job that has ended meanwhile tells nothing.
+    if (steps_->finishing.empty() || steps_->finishing[steps_->finishingAt].get() != step)
+        return;
+    // What a step finished is kept, even with a Stop just come.
     if (!outcome.Succeeded()) {
         ConversionCleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
         return;
     }
-    ForceDeleteFile(video_.partial);
-    video_.partial.clear();
-    video_.result = video_.albumFolder;
-    SucceedAndFinish();
+    StartFinishingStep(steps_->finishingAt + 1);
 }
 
 // The probes of files that are gone: they may be the ones whose signal
@@ -945,6 +886,8 @@ void DownloadJob::SucceedAndFinish()
     view_.HideProgressLabel();
     view_.Progress().SetPosition(0);
     DeleteDownloads();
+    for (const QString &unneeded : std::as_const(video_.toDelete))
+        ForceDeleteFile(unneeded);
     // An earlier failure's log no longer tells of the last conversion.
     QFile::remove(KeptConversionLogPath());
     folder_.reset();

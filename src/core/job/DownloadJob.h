@@ -28,6 +28,7 @@ class ChapterSplit;
 class ConsoleRun;
 class CoverFetch;
 class EncoderRun;
+class FinishingStep;
 class MediaProbe;
 class JobChoices;
 class JobFolder;
@@ -116,9 +117,6 @@ private:
     void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
     void FetchNextSubtitle();
     void SubtitleFetched(const SubtitleTrack &track, const QByteArray &body);
-    void WriteSubtitles();
-    void RunNextSubtitleCommand();
-    bool SubtitleRunTaken();
     void ProbeFile(qsizetype index);
     void ProbeStreams();
     void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
@@ -135,8 +133,8 @@ private:
     void LoudnessMeasured(const StepOutcome &outcome);
     void StartEncoding(const QString &loudnessFilter);
     void ConversionEnded(const StepOutcome &outcome);
-    void SplitIntoChapters();
-    void ChaptersSplit(const StepOutcome &outcome);
+    void StartFinishingStep(std::size_t from);
+    void FinishingStepEnded(const FinishingStep *step, const StepOutcome &outcome);
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.

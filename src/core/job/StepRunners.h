@@ -4,11 +4,12 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
-class ChapterSplit;
 class ConsoleRun;
 class CoverFetch;
 class EncoderRun;
+class FinishingStep;
 class MediaProbe;
 class PageFetch;
 class PlaylistHostCheck;
@@ -32,11 +33,11 @@ public:
     std::unique_ptr<ProgressSink> secondPass;
     std::unique_ptr<ProgressSink> streamHalves[2];
 
-    // Destroyed from the last up: the conversion and the split go last.
-    std::unique_ptr<ChapterSplit> split;
+    // Destroyed from the last up: the conversion and its finishing go last.
+    std::vector<std::unique_ptr<FinishingStep>> finishing;
+    std::size_t finishingAt = 0; // the one under way
     std::unique_ptr<EncoderRun> encoder;
     std::map<qsizetype, std::unique_ptr<MediaProbe>> probes; // each fetched file's, by input
-    std::unique_ptr<ConsoleRun> subtitleRun;
     std::unique_ptr<SmallFetch> subtitleFetch;
     std::unique_ptr<CoverFetch> cover;
     std::unique_ptr<PlaylistHostCheck> hostCheck;

@@ -47,20 +47,16 @@ struct VideoRecord {
     FileTagging tagging;        // what the file says of the video
     CopyChoice copies;          // the fetched streams that already fit the profile
 
-    // The subtitles still to fetch, those fetched, those the file goes
-    // without, and FFmpeg's runs that write them into the file or beside it
-    // (each with the languages it writes).
+    // The subtitles still to fetch, those fetched, those the file goes without.
     QList<SubtitleTrack> subtitlesToFetch;
     QList<SubtitleFile> subtitles;
     QList<MissingSubtitle> subtitlesMissing;
-    QList<std::pair<QStringList, QStringList>> subtitleCommands;
-    QStringList subtitleRunLanguages;
-    bool subtitlesWritten = false;
 
     QString partial;               // what FFmpeg writes
     QString output;                // what the partial file becomes on success
     QList<VideoChapter> splitInto; // the chapters that become files of their own
     QString albumFolder;           // where they go, named as output without its extension
     QString result;                // output (or albumFolder), once it is there
+    QStringList toDelete;          // what the finishing steps no longer need, deleted once the video is saved
     bool renamed = false;          // a free name was taken beside a file that had to stay
 };
