@@ -54,13 +54,6 @@ bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
     return !alwaysEncode && (!profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty());
 }
 
-// A failure that a newer youtube-dl or the JavaScript runtime most often mends.
-bool Mendable(const StepOutcome &outcome)
-{
-    return outcome.Failed()
-        && (outcome.kind == JobMessageKind::OutdatedYoutubeDl || outcome.kind == JobMessageKind::MissingJsRuntime);
-}
-
 } // namespace
 
 int &SubtitleTimeLimitMs()
@@ -108,9 +101,7 @@ void DownloadJob::Start(const WatchLink &link)
     state_.stopRequested = false;
     state_.closeRequested = false;
     video_.link = link;
-    mended_ = false;
-    waited_ = false;
-    secondsWaited_ = 0;
+    retries_.NewVideo();
     view_.SetDownloadEnabled(false);
     Begin();
 }
@@ -321,7 +312,8 @@ void DownloadJob::DescriptionGiven(const QString &output)
             TitleThatFits(TitleForFileName(described, video_.link.address), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
     // Streams served only after the service's advert would be refused now.
-    if (const int unserved = std::min(SecondsUntilServed(video_.description.streams, WaitClock()()), WaitBudgetLeft());
+    if (const int unserved =
+            std::min(SecondsUntilServed(video_.description.streams, WaitClock()()), retries_.WaitLeft());
         unserved > 0) {
         Wait(unserved, Texts::WaitingForStreams, &DownloadJob::StartNextTransfer);
         return;
@@ -375,7 +367,7 @@ void DownloadJob::StartNextTransfer()
     steps_->transfer->SetRetryText(translator_.Text(Texts::Retrying));
     steps_->transfer->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
                                     translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
-    steps_->transfer->SetWaitBudget(WaitBudgetLeft());
+    steps_->transfer->SetWaitBudget(retries_.WaitLeft());
     connect(steps_->transfer.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
     if (!video_.addressRenewed) {
         steps_->transfer->RenewExpiredAddress();
@@ -387,7 +379,7 @@ void DownloadJob::StartNextTransfer()
 
 void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
-    secondsWaited_ += steps_->transfer->WaitedForServer();
+    retries_.Waited(steps_->transfer->WaitedForServer());
     if (outcome.Succeeded()) {
         if (MayCopyStreams(choices_.Profile()))
             ProbeFile(video_.downloads.size() - 1);
@@ -917,15 +909,18 @@ void DownloadJob::Done(const StepOutcome &outcome)
     steps_.release()->deleteLater();
     steps_ = std::make_unique<StepRunners>();
     folder_.reset();
-    if (WaitAndTryAgain(outcome) || MendAndTryAgain(outcome))
+    switch (retries_.After(outcome, state_.StopOrCloseRequested())) {
+    case RetryPolicy::Action::WaitAndTryAgain:
+        WaitAndTryAgain();
         return;
-    StepOutcome told = WithTimeToTryAgain(outcome, WaitClock()());
-    if (mended_ && Mendable(outcome)) {
-        // No offer to update again: it was just done.
-        told.newestTried = true;
-        told.kind = JobMessageKind::Warning;
+    case RetryPolicy::Action::MendAndTryAgain:
+        if (MendAndTryAgain(outcome))
+            return;
+        break;
+    case RetryPolicy::Action::Tell:
+        break;
     }
-    Tell(told);
+    Tell(retries_.Told(WithTimeToTryAgain(outcome, WaitClock()())));
 }
 
 void DownloadJob::Tell(const StepOutcome &outcome)
@@ -937,27 +932,15 @@ void DownloadJob::Tell(const StepOutcome &outcome)
     emit Finished();
 }
 
-// The service refuses more requests for a while: the job waits as long as it
-// asked (else a minute; within what is left of the video's waits), the
+// The service refuses more requests for a while: the job waits, the
 // seconds left on the bar, and tries once more.
-bool DownloadJob::WaitAndTryAgain(const StepOutcome &failure)
+void DownloadJob::WaitAndTryAgain()
 {
-    if (!failure.Failed() || failure.kind != JobMessageKind::RateLimited || waited_ || state_.StopOrCloseRequested()
-        || WaitBudgetLeft() <= 0)
-        return false;
-    waited_ = true;
-    const int asked = retryAfter_ > 0 ? std::min(retryAfter_, LongestRateLimitWait) : DefaultRateLimitWait;
-    retryAfter_ = 0;
+    const int seconds = retries_.TakeWait(std::exchange(retryAfter_, 0));
     state_.running = true;
     view_.SetDownloadEnabled(false);
     view_.SetStopEnabled(true);
-    Wait(std::min(asked, WaitBudgetLeft()), Texts::WaitingForService, &DownloadJob::TryAgainAfterWait);
-    return true;
-}
-
-int DownloadJob::WaitBudgetLeft() const
-{
-    return std::max(VideoWaitBudget - secondsWaited_, 0);
+    Wait(seconds, Texts::WaitingForService, &DownloadJob::TryAgainAfterWait);
 }
 
 // The seconds counted down on the bar; Stop ends the wait.
@@ -976,7 +959,7 @@ void DownloadJob::Wait(int seconds, const LanguageText &text, void (DownloadJob:
 
 void DownloadJob::WaitedASecond()
 {
-    ++secondsWaited_;
+    retries_.Waited(1);
     if (--waitLeft_ > 0) {
         ShowWaitLeft();
         return;
@@ -997,12 +980,10 @@ void DownloadJob::TryAgainAfterWait()
     Begin();
 }
 
-// A failure that a newer youtube-dl or the JavaScript runtime most often
-// mends: they are updated, when the view may, and the video tried once more.
+// youtube-dl and the runtime are updated, when the view may, and the video
+// tried once more.
 bool DownloadJob::MendAndTryAgain(const StepOutcome &failure)
 {
-    if (!Mendable(failure) || mended_ || state_.StopOrCloseRequested())
-        return false;
     const int mending = ++mendings_;
     const QPointer<DownloadJob> self(this);
     const bool begun = view_.MendYoutubeDl([self, mending, failure](bool newest) {
@@ -1011,7 +992,7 @@ bool DownloadJob::MendAndTryAgain(const StepOutcome &failure)
     });
     if (!begun)
         return false;
-    mended_ = true;
+    retries_.MendingBegun();
     state_.running = true;
     SetStep(JobStep::Mending);
     view_.SetDownloadEnabled(false);

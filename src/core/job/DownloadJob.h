@@ -6,6 +6,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
+#include "core/job/RetryPolicy.h"
 #include "core/job/StepRunners.h"
 #include "core/job/SubtitleTracks.h"
 #include "core/job/VideoJob.h"
@@ -37,11 +38,6 @@ class PageFetch;
 class SmallFetch;
 class PlaylistHostCheck;
 class Translator;
-
-// How long a job waits when the service refuses more requests and names no
-// pause, and the longest pause it takes from the service, in seconds.
-inline constexpr int DefaultRateLimitWait = 60;
-inline constexpr int LongestRateLimitWait = 3600;
 
 // A part shorter than this share of the video is read by FFmpeg from the
 // service itself, instead of fetching the whole stream.
@@ -83,7 +79,7 @@ public:
     bool ResultRenamed() const override { return video_.renamed; }
     // The title the last job's files were named after; empty before it was read.
     const QString &Title() const override { return video_.title; }
-    int SecondsWaited() const override { return secondsWaited_; }
+    int SecondsWaited() const override { return retries_.SecondsWaited(); }
 
 private:
     // Enters the step and tells it.
@@ -92,8 +88,7 @@ private:
     bool MendAndTryAgain(const StepOutcome &failure);
     void Mended(const StepOutcome &failure, bool newest);
     void Tell(const StepOutcome &outcome);
-    bool WaitAndTryAgain(const StepOutcome &failure);
-    int WaitBudgetLeft() const;
+    void WaitAndTryAgain();
     // Counts the seconds down on the bar, then goes on with then.
     void Wait(int seconds, const LanguageText &text, void (DownloadJob::*then)());
     void WaitedASecond();
@@ -154,13 +149,11 @@ private:
     std::unique_ptr<StepRunners> steps_ = std::make_unique<StepRunners>();
     std::unique_ptr<JobFolder> folder_;
     // Kept over the tries of one video.
-    bool mended_ = false; // youtube-dl was updated for this video
-    int mendings_ = 0;    // tells a late answer of an update from the one awaited
-    bool waited_ = false; // for the service's limit of requests
-    int retryAfter_ = 0;  // what the service asked for, in seconds
+    RetryPolicy retries_;
+    int mendings_ = 0;   // tells a late answer of an update from the one awaited
+    int retryAfter_ = 0; // what the service asked for, in seconds
     int waitLeft_ = 0;
     const LanguageText *waitText_ = nullptr;
     void (DownloadJob::*afterWait_)() = nullptr;
-    int secondsWaited_ = 0; // for the service, all waits of the video together
     QTimer waitTimer_;
 };
