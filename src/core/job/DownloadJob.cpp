@@ -10,13 +10,13 @@
 #include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/CoverFetch.h"
-#include "core/job/FinishingStep.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
 #include "core/job/JobWaits.h"
 #include "core/job/StepRunners.h"
 #include "core/job/VideoLink.h"
+#include "core/job/VideoStep.h"
 #include "core/net/HttpRequest.h"
 #include "core/net/PageFetch.h"
 #include "core/net/PlaylistHostCheck.h"
@@ -56,12 +56,6 @@ bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
 
 } // namespace
 
-int &SubtitleTimeLimitMs()
-{
-    static int limit = 30000;
-    return limit;
-}
-
 DownloadJob::DownloadJob(JobView &view, const JobChoices &choices, const Translator &translator, QObject *parent)
     : VideoJob(parent), view_(view), choices_(choices), translator_(translator)
 {
@@ -82,7 +76,7 @@ DownloadJob::~DownloadJob()
         return;
     // The program is ending: its programs go with the objects that run them,
     // the files it made with them; a conversion's log stays for a look.
-    const bool converting = steps_->encoder != nullptr || !steps_->finishing.empty();
+    const bool converting = steps_->encoder != nullptr;
     steps_.reset();
     if (!video_.partial.isEmpty())
         ForceDeleteFile(video_.partial);
@@ -184,17 +178,10 @@ void DownloadJob::EndCurrentStep()
             Qt::QueuedConnection);
         break;
     case JobStep::PlaylistHosts:
-        steps_->hostCheck->Stop();
-        break;
     case JobStep::Cover:
-        steps_->cover->Stop();
-        break;
     case JobStep::Subtitles:
-        // Fetched before the conversion, written into the file after it.
-        if (steps_->subtitleFetch)
-            steps_->subtitleFetch->Stop();
-        if (!steps_->finishing.empty())
-            steps_->finishing[steps_->finishingAt]->Stop();
+    case JobStep::Chapters:
+        steps_->chain[steps_->chainAt]->Stop();
         break;
     case JobStep::Probe:
         for (const auto &[index, probe] : steps_->probes)
@@ -202,9 +189,6 @@ void DownloadJob::EndCurrentStep()
         break;
     case JobStep::Conversion:
         steps_->encoder->Stop();
-        break;
-    case JobStep::Chapters:
-        steps_->finishing[steps_->finishingAt]->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -515,47 +499,13 @@ void DownloadJob::StartConversion()
                                                  : EncoderInput{video_.downloads[i], false, {}});
         std::tie(video_.inputs.last().from, video_.inputs.last().to) = video_.part.Bounds();
     }
-    CheckPlaylistHosts(0);
+    PrepareTagging();
+    StartChain(PreparationChain(translator_), &DownloadJob::ProbeStreams, false);
 }
 
-// Each playlist FFmpeg is to read with cookies is read first: FFmpeg would
-// send them to every host whose name ends in the playlist's, so a playlist
-// that names anything elsewhere is given none.
-void DownloadJob::CheckPlaylistHosts(qsizetype from)
-{
-    const auto carriesCookies = [](const EncoderInput &input) {
-        return input.playlist && std::any_of(input.headers.cbegin(), input.headers.cend(), [](const auto &header) {
-                   return IsCookieHeader(header.first);
-               });
-    };
-    video_.checkedInput =
-        std::find_if(video_.inputs.cbegin() + from, video_.inputs.cend(), carriesCookies) - video_.inputs.cbegin();
-    if (video_.checkedInput == video_.inputs.size()) {
-        StartTagging();
-        return;
-    }
-    SetStep(JobStep::PlaylistHosts);
-    steps_->hostCheck = std::make_unique<PlaylistHostCheck>();
-    connect(steps_->hostCheck.get(), &PlaylistHostCheck::Finished, this, &DownloadJob::PlaylistHostsChecked);
-    steps_->hostCheck->Start(video_.inputs[video_.checkedInput].source, video_.inputs[video_.checkedInput].headers);
-}
-
-void DownloadJob::PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost)
-{
-    if (step_ != JobStep::PlaylistHosts)
-        return;
-    if (state_.StopOrCloseRequested() || !outcome.Succeeded()) {
-        CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
-        return;
-    }
-    if (!onlyItsHost)
-        video_.inputs[video_.checkedInput].headers.removeIf(
-            [](const auto &header) { return IsCookieHeader(header.first); });
-    steps_->hostCheck.release()->deleteLater();
-    CheckPlaylistHosts(video_.checkedInput + 1);
-}
-
-void DownloadJob::StartTagging()
+// What the file says of the video; its chapters, for the formats that take
+// them, go to FFmpeg as a metadata file.
+void DownloadJob::PrepareTagging()
 {
     video_.tagging = FileTagging{choices_.WriteTags(), TagsOf(video_.description, video_.title), {}, {}};
     const QList<VideoChapter> chapters = ChaptersOfPart(video_.description.chapters, video_.part);
@@ -570,72 +520,6 @@ void DownloadJob::StartTagging()
     }
     video_.subtitlesToFetch =
         ChooseSubtitles(video_.description.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
-    if (video_.tagging.write && video_.profile.cover != CoverStyle::None && !video_.description.coverUrl.isEmpty()) {
-        FetchCover();
-        return;
-    }
-    FetchNextSubtitle();
-}
-
-void DownloadJob::FetchCover()
-{
-    SetStep(JobStep::Cover);
-    steps_->cover = std::make_unique<CoverFetch>();
-    connect(steps_->cover.get(), &CoverFetch::Finished, this, &DownloadJob::CoverFetched);
-    // The service's headers, as its first stream is sent them.
-    steps_->cover->Start(video_.description.coverUrl, video_.description.streams.value(0).headers, folder_->Path(),
-                         video_.profile.IsAudio());
-}
-
-void DownloadJob::CoverFetched(const StepOutcome &outcome, const CoverPicture &cover)
-{
-    if (step_ != JobStep::Cover)
-        return;
-    // A cover that could not be had is no failure: the file goes without.
-    if (state_.StopOrCloseRequested() || outcome.status == StepStatus::Stopped) {
-        CleanUp();
-        return;
-    }
-    video_.tagging.cover = cover;
-    FetchNextSubtitle();
-}
-
-// The chosen subtitles one after the other; one that cannot be had is left
-// out, and named when the file is saved.
-void DownloadJob::FetchNextSubtitle()
-{
-    if (video_.subtitlesToFetch.isEmpty()) {
-        ProbeStreams();
-        return;
-    }
-    SetStep(JobStep::Subtitles);
-    const SubtitleTrack track = video_.subtitlesToFetch.takeFirst();
-    if (steps_->subtitleFetch)
-        steps_->subtitleFetch.release()->deleteLater();
-    steps_->subtitleFetch = std::make_unique<SmallFetch>();
-    connect(steps_->subtitleFetch.get(), &SmallFetch::Finished, this,
-            [this, track](const QByteArray &body) { SubtitleFetched(track, body); });
-    steps_->subtitleFetch->Start(track.url, video_.description.headers, SubtitleSizeLimit, SubtitleTimeLimitMs());
-}
-
-void DownloadJob::SubtitleFetched(const SubtitleTrack &track, const QByteArray &body)
-{
-    if (step_ != JobStep::Subtitles)
-        return;
-    if (state_.StopOrCloseRequested()) {
-        CleanUp();
-        return;
-    }
-    const QString path =
-        folder_->Path() + QStringLiteral("subtitles-%1.%2").arg(video_.subtitles.size()).arg(track.ext);
-    Message why = steps_->subtitleFetch->Failure();
-    if (why.IsEmpty())
-        why = KeepSubtitleTrack(body, track, video_.part, path);
-    if (why.IsEmpty())
-        video_.subtitles << SubtitleFile{path, track.language, SubtitleTrackTitle(track, translator_)};
-    else
-        video_.subtitlesMissing << MissingSubtitle{track.language, why};
-    FetchNextSubtitle();
 }
 
 // A fetched file is probed as soon as it is there, beside the next transfer,
@@ -656,6 +540,11 @@ void DownloadJob::ProbeFile(qsizetype index)
 // say what the fetched files hold. Streams FFmpeg reads itself are encoded.
 void DownloadJob::ProbeStreams()
 {
+    // A Stop that came as the last step ended is not lost.
+    if (state_.StopOrCloseRequested()) {
+        CleanUp();
+        return;
+    }
     video_.copies = {};
     const bool allFiles = std::none_of(video_.inputs.cbegin(), video_.inputs.cend(),
                                        [](const EncoderInput &input) { return input.playlist || input.web; });
@@ -771,32 +660,40 @@ void DownloadJob::ConversionEnded(const StepOutcome &outcome)
         CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
         return;
     }
-    steps_->finishing = FinishingChain(view_.Progress());
-    for (const auto &step : steps_->finishing) {
-        connect(step.get(), &FinishingStep::Finished, this,
-                [this, step = step.get()](const StepOutcome &outcome) { FinishingStepEnded(step, outcome); });
-    }
-    StartFinishingStep(0);
+    StartChain(FinishingChain(view_.Progress()), &DownloadJob::SucceedAndFinish, true);
 }
 
-// The converted file's finishing steps, one after the other; each that has
-// nothing to do for the video is skipped.
-void DownloadJob::StartFinishingStep(std::size_t from)
+// The steps of the chain one after the other; each that has nothing to do
+// for the video is skipped. Then goes on once they have all ended well; a
+// failure ends the job, keeping FFmpeg's log once the conversion has run.
+void DownloadJob::StartChain(StepChain chain, void (DownloadJob::*then)(), bool converted)
 {
-    auto &chain = steps_->finishing;
+    steps_->chain = std::move(chain);
+    afterChain_ = then;
+    chainConverted_ = converted;
+    for (const auto &step : steps_->chain) {
+        connect(step.get(), &VideoStep::Finished, this,
+                [this, step = step.get()](const StepOutcome &outcome) { ChainStepEnded(step, outcome); });
+    }
+    StartChainStep(0);
+}
+
+void DownloadJob::StartChainStep(std::size_t from)
+{
+    auto &chain = steps_->chain;
     std::size_t next = from;
     while (next < chain.size() && !chain[next]->Applies(video_))
         ++next;
     if (next == chain.size()) {
-        SucceedAndFinish();
+        (this->*afterChain_)();
         return;
     }
     if (state_.StopOrCloseRequested()) {
-        ConversionCleanUp(StepOutcome::Stop());
+        EndChain(StepOutcome::Stop());
         return;
     }
-    steps_->finishingAt = next;
-    FinishingStep &step = *chain[next];
+    steps_->chainAt = next;
+    VideoStep &step = *chain[next];
     SetStep(step.Step());
     // A Stop taken as the step was told has ended the job already.
     if (step_ != step.Step())
@@ -804,17 +701,25 @@ void DownloadJob::StartFinishingStep(std::size_t from)
     step.Start(video_, *folder_);
 }
 
-void DownloadJob::FinishingStepEnded(const FinishingStep *step, const StepOutcome &outcome)
+void DownloadJob::ChainStepEnded(const VideoStep *step, const StepOutcome &outcome)
 {
     // A step of a job that has ended meanwhile tells nothing.
-    if (steps_->finishing.empty() || steps_->finishing[steps_->finishingAt].get() != step)
+    if (steps_->chain.empty() || steps_->chain[steps_->chainAt].get() != step)
         return;
     // What a step finished is kept, even with a Stop just come.
     if (!outcome.Succeeded()) {
-        ConversionCleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
+        EndChain(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
         return;
     }
-    StartFinishingStep(steps_->finishingAt + 1);
+    StartChainStep(steps_->chainAt + 1);
+}
+
+void DownloadJob::EndChain(const StepOutcome &outcome)
+{
+    if (chainConverted_)
+        ConversionCleanUp(outcome);
+    else
+        CleanUp(outcome);
 }
 
 // The probes of files that are gone: they may be the ones whose signal

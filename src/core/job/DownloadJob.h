@@ -12,6 +12,7 @@
 #include "core/job/VideoJob.h"
 #include "core/job/VideoPart.h"
 #include "core/job/VideoRecord.h"
+#include "core/job/VideoStep.h"
 #include "core/net/StreamTransfer.h"
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
@@ -29,7 +30,7 @@ class ChapterSplit;
 class ConsoleRun;
 class CoverFetch;
 class EncoderRun;
-class FinishingStep;
+class VideoStep;
 class MediaProbe;
 class JobChoices;
 class JobFolder;
@@ -42,10 +43,6 @@ class Translator;
 // A part shorter than this share of the video is read by FFmpeg from the
 // service itself, instead of fetching the whole stream.
 inline constexpr double ShortPartShare = 0.25;
-
-// The largest subtitle file taken, and how long fetching one may take.
-inline constexpr qint64 SubtitleSizeLimit = 4 * 1024 * 1024;
-int &SubtitleTimeLimitMs();
 
 // The sound played when a job or a queue has ended well.
 QString CompletionSoundPath();
@@ -105,13 +102,11 @@ private:
     void StreamAddressRenewed(const QString &output);
     void AwaitConversionTurn();
     void StartConversion();
-    void CheckPlaylistHosts(qsizetype from);
-    void PlaylistHostsChecked(const StepOutcome &outcome, bool onlyItsHost);
-    void StartTagging();
-    void FetchCover();
-    void CoverFetched(const StepOutcome &outcome, const CoverPicture &cover);
-    void FetchNextSubtitle();
-    void SubtitleFetched(const SubtitleTrack &track, const QByteArray &body);
+    void PrepareTagging();
+    void StartChain(StepChain chain, void (DownloadJob::*then)(), bool converted);
+    void StartChainStep(std::size_t from);
+    void ChainStepEnded(const VideoStep *step, const StepOutcome &outcome);
+    void EndChain(const StepOutcome &outcome);
     void ProbeFile(qsizetype index);
     void ProbeStreams();
     void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
@@ -128,8 +123,6 @@ private:
     void LoudnessMeasured(const StepOutcome &outcome);
     void StartEncoding(const QString &loudnessFilter);
     void ConversionEnded(const StepOutcome &outcome);
-    void StartFinishingStep(std::size_t from);
-    void FinishingStepEnded(const FinishingStep *step, const StepOutcome &outcome);
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.
@@ -148,6 +141,8 @@ private:
     VideoRecord video_;
     std::unique_ptr<StepRunners> steps_ = std::make_unique<StepRunners>();
     std::unique_ptr<JobFolder> folder_;
+    void (DownloadJob::*afterChain_)() = nullptr; // once the chain under way has ended well
+    bool chainConverted_ = false;                 // it comes after the conversion
     // Kept over the tries of one video.
     RetryPolicy retries_;
     int mendings_ = 0;   // tells a late answer of an update from the one awaited

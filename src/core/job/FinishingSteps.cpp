@@ -3,11 +3,11 @@
 #include "core/base/Paths.h"
 #include "core/encoder/SubtitleArguments.h"
 #include "core/job/ChapterSplit.h"
-#include "core/job/FinishingStep.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/VideoRecord.h"
+#include "core/job/VideoStep.h"
 #include "core/text/LanguagePack.h"
 
 #include <QDir>
@@ -21,7 +21,7 @@ namespace {
 // Into the file when its format takes text tracks, else beside it as
 // SubRip files; subtitles that FFmpeg cannot read leave the file as it is,
 // and are named when it is saved.
-class SubtitleWriting : public FinishingStep {
+class SubtitleWriting : public VideoStep {
 public:
     JobStep Step() const override { return JobStep::Subtitles; }
     bool Applies(const VideoRecord &video) const override { return !video.subtitles.isEmpty(); }
@@ -106,7 +106,7 @@ private:
 
 // The converted file, tagged and with its cover, cut at its chapters into an
 // album folder, which then is the result; the whole file is deleted.
-class ChapterSplitting : public FinishingStep {
+class ChapterSplitting : public VideoStep {
 public:
     explicit ChapterSplitting(ProgressSink &progress) : split_(progress)
     {
@@ -140,7 +140,7 @@ private:
 
 // The partial file takes its final name, unless a step before made the
 // result otherwise.
-class ResultPlacing : public FinishingStep {
+class ResultPlacing : public VideoStep {
 public:
     JobStep Step() const override { return JobStep::Finishing; }
     bool Applies(const VideoRecord &video) const override { return video.result.isEmpty(); }
@@ -171,9 +171,9 @@ private:
 
 } // namespace
 
-std::vector<std::unique_ptr<FinishingStep>> FinishingChain(ProgressSink &progress)
+StepChain FinishingChain(ProgressSink &progress)
 {
-    std::vector<std::unique_ptr<FinishingStep>> chain;
+    StepChain chain;
     chain.push_back(std::make_unique<SubtitleWriting>());
     chain.push_back(std::make_unique<ChapterSplitting>(progress));
     chain.push_back(std::make_unique<ResultPlacing>());

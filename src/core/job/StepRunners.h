@@ -7,14 +7,11 @@
 #include <vector>
 
 class ConsoleRun;
-class CoverFetch;
 class EncoderRun;
-class FinishingStep;
+class VideoStep;
 class MediaProbe;
 class PageFetch;
-class PlaylistHostCheck;
 class ProgressSink;
-class SmallFetch;
 class StreamTransfer;
 
 // The objects that run a job's steps, kept together so that a job lets go
@@ -33,14 +30,11 @@ public:
     std::unique_ptr<ProgressSink> secondPass;
     std::unique_ptr<ProgressSink> streamHalves[2];
 
-    // Destroyed from the last up: the conversion and its finishing go last.
-    std::vector<std::unique_ptr<FinishingStep>> finishing;
-    std::size_t finishingAt = 0; // the one under way
+    // Destroyed from the last up: the conversion and the steps around it go last.
+    std::vector<std::unique_ptr<VideoStep>> chain; // the steps before or after it
+    std::size_t chainAt = 0;                       // the one under way
     std::unique_ptr<EncoderRun> encoder;
     std::map<qsizetype, std::unique_ptr<MediaProbe>> probes; // each fetched file's, by input
-    std::unique_ptr<SmallFetch> subtitleFetch;
-    std::unique_ptr<CoverFetch> cover;
-    std::unique_ptr<PlaylistHostCheck> hostCheck;
     std::unique_ptr<StreamTransfer> transfer;
     std::unique_ptr<ConsoleRun> youtubeDl;
     std::unique_ptr<PageFetch> page;

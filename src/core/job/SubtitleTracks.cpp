@@ -32,3 +32,9 @@ QString MissingSubtitlesText(const QList<MissingSubtitle> &missing, const Transl
         languages << FilledText(translator.Text(Texts::SubtitleLeftOutWhy), {each.language, translator.Text(each.why)});
     return FilledText(translator.Text(Texts::SubtitlesLeftOut), {languages.join(QStringLiteral(", "))});
 }
+
+int &SubtitleTimeLimitMs()
+{
+    static int limit = 30000;
+    return limit;
+}

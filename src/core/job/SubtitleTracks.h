@@ -11,6 +11,10 @@
 class Translator;
 
 // A chosen subtitle track that the saved file goes without, and why.
+// The largest subtitle file taken, and how long fetching one may take.
+inline constexpr qint64 SubtitleSizeLimit = 4 * 1024 * 1024;
+int &SubtitleTimeLimitMs();
+
 struct MissingSubtitle {
     QString language;
     Message why;
