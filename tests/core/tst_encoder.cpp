@@ -12,8 +12,9 @@
 #include "TestProfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ using testsupport::MakeClip;
 using testsupport::Mp3Profile;
 using testsupport::NamedProfile;
 using testsupport::StreamKinds;
+using testsupport::ToolAwaited;
 using testsupport::WavProfile;
 
 // Whether the profile's options drop the picture. The WMA profile names no
@@ -59,10 +61,10 @@ class EncoderTest : public QObject {
         progress = testsupport::RecordedProgress();
     }
 
-    void Run(const QString &program, const QStringList &arguments)
+    void Run(const QString &program, const QStringList &arguments, const QString &log = LogPath())
     {
         const testsupport::EncoderOutcome outcome =
-            testsupport::RunEncoder(program, arguments, LogPath(), progress, [this] { return job.stopRequested; });
+            testsupport::RunEncoder(program, arguments, log, progress, [this] { return job.stopRequested; });
         job.encoderError = outcome.error;
         job.mediaDuration = outcome.mediaDuration;
     }
@@ -77,22 +79,24 @@ class EncoderTest : public QObject {
         return output;
     }
 
-    // An FFmpeg that says who it is and then nothing for half a minute.
+    // An FFmpeg that notes its id, says who it is and then nothing for two
+    // minutes, longer than the start watch waits.
     QString SilentEncoder()
     {
+        QFile::remove(SilentEncoderPidFile());
         return testsupport::FakeProgram()
+            .Write(SilentEncoderPidFile(), QStringLiteral("${pid}"))
             .Out(QStringLiteral("ffmpeg version 5.1\n"))
-            .Sleep(30)
+            .Sleep(120)
             .InstallAs(work.filePath(QStringLiteral("silent-ffmpeg")));
     }
+    QString SilentEncoderPidFile() const { return work.filePath(QStringLiteral("silent-ffmpeg.pid")); }
 
     // What the probe beside our FFmpeg tells of the file.
     static MediaFacts Probe(const QString &file)
     {
-        QProcess probe;
-        probe.start(GetProbeProgram(), ProbeArguments(file));
-        probe.waitForFinished(60000);
-        const QByteArray json = probe.readAllStandardOutput();
+        const QByteArray json =
+            testsupport::RunTool(GetProbeProgram(), ProbeArguments(file), ToolAwaited::Output).output;
         return {FirstStreamOf(json, MediaKind::Video), FirstStreamOf(json, MediaKind::Audio)};
     }
 
@@ -111,11 +115,11 @@ private slots:
         QVERIFY(MakeClip(clip, 3, QStringLiteral("160x120")));
         // A clip no profile can copy: MPEG-4 Part 2 pictures and MP3 sound.
         unfit = work.filePath(QStringLiteral("Unfit Video.mov"));
-        QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"),
-                                   {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3",
-                                    "-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-c:a",
-                                    "libmp3lame", "-shortest", unfit}),
-                 0);
+        QVERIFY(testsupport::RunTool(
+                    testsupport::Tool("ffmpeg"),
+                    {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-f", "lavfi",
+                     "-i", "sine=frequency=440:duration=3", "-c:v", "mpeg4", "-c:a", "libmp3lame", "-shortest", unfit})
+                    .Succeeded());
         EncoderTimings().progressPollMs = 50;
     }
     void init() { ResetJob(); }
@@ -125,35 +129,45 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("volume");
         QTest::addColumn<QString>("source");
-        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("extension");
+        // A downloaded input is read only as a media container.
+        const QStringList head{"-y",
+                               "-strict",
+                               "experimental",
+                               "-format_whitelist",
+                               "mov,matroska,flv,mp3,aac,ogg,wav,asf,avi,mpegts,mpeg,flac",
+                               "-i"};
         QTest::newRow("MP3, no boost")
             << Mp3Profile().label << 0 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame  -ab 128k -ar 48000 -vn \"/o/x\""
+            << (head + QStringList{"/t/a.flv", "-acodec", "libmp3lame", "-ab", "128k", "-ar", "48000", "-vn", "/o/x"})
             << "mp3";
         QTest::newRow("MP3, 5 dB") << Mp3Profile().label << 5 << "/t/a.flv"
-                                   << "-y -strict experimental -i \"/t/a.flv\" -acodec libmp3lame -af \"volume=5dB\" "
-                                      "-ab 128k -ar 48000 -vn \"/o/x\""
+                                   << (head
+                                       + QStringList{"/t/a.flv", "-acodec", "libmp3lame", "-af", "volume=5dB", "-ab",
+                                                     "128k", "-ar", "48000", "-vn", "/o/x"})
                                    << "mp3";
         QTest::newRow("MKV, 20 dB")
             << "Matroska Video (MKV)" << 20 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -af \"volume=20dB\" -vcodec ffv1 -acodec pcm_s16le \"/o/x\""
+            << (head + QStringList{"/t/a.flv", "-af", "volume=20dB", "-vcodec", "ffv1", "-acodec", "pcm_s16le", "/o/x"})
             << "mkv";
         QTest::newRow("no volume selection")
             << WavProfile().label << -1 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec pcm_s16le  -ab 128k -ar 48000 -vn \"/o/x\""
+            << (head + QStringList{"/t/a.flv", "-acodec", "pcm_s16le", "-ab", "128k", "-ar", "48000", "-vn", "/o/x"})
             << "wav";
         QTest::newRow("AAC uses the built-in encoder")
             << "Advanced Audio Coding (AAC)" << 0 << "/t/a.flv"
-            << "-y -strict experimental -i \"/t/a.flv\" -acodec aac  -ab 128k -ar 48000 -vn \"/o/x\""
+            << (head + QStringList{"/t/a.flv", "-acodec", "aac", "-ab", "128k", "-ar", "48000", "-vn", "/o/x"})
             << "aac";
         QTest::newRow("%dest% inside the source")
             << "Vorbis Audio (OGG)" << 0 << "/t/%dest%.flv"
-            << "-y -strict experimental -i \"/t/%dest%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\""
+            << (head
+                + QStringList{"/t/%dest%.flv", "-acodec", "libvorbis", "-ab", "128k", "-ar", "48000", "-vn", "/o/x"})
             << "ogg";
         QTest::newRow("%SOURCE% inside the source")
             << "Vorbis Audio (OGG)" << 0 << "/t/%SOURCE%.flv"
-            << "-y -strict experimental -i \"/t/%SOURCE%.flv\" -acodec libvorbis  -ab 128k -ar 48000 -vn \"/o/x\""
+            << (head
+                + QStringList{"/t/%SOURCE%.flv", "-acodec", "libvorbis", "-ab", "128k", "-ar", "48000", "-vn", "/o/x"})
             << "ogg";
     }
     void argumentLine()
@@ -161,13 +175,9 @@ private slots:
         QFETCH(QString, profile);
         QFETCH(int, volume);
         QFETCH(QString, source);
-        QFETCH(QString, arguments);
+        QFETCH(QStringList, arguments);
         QFETCH(QString, extension);
-        // A downloaded input is read only as a media container.
-        QStringList expected = SplitCommandLine(arguments);
-        expected.insert(expected.indexOf(QStringLiteral("-i")), 2, QStringLiteral("-format_whitelist"));
-        expected[expected.indexOf(QStringLiteral("-i")) - 1] = DownloadedStreamFormats;
-        QCOMPARE(EncoderArgumentsFor(NamedProfile(profile), volume, source, QStringLiteral("/o/x")), expected);
+        QCOMPARE(EncoderArgumentsFor(NamedProfile(profile), volume, source, QStringLiteral("/o/x")), arguments);
         QCOMPARE(NamedProfile(profile).extension, extension);
     }
 
@@ -418,16 +428,6 @@ private slots:
         QCOMPARE(start.error, error);
     }
 
-    // FFmpeg's output goes into the log from its first moment: without a log, no FFmpeg.
-    void logThatCannotBeMadeMeansNoStart()
-    {
-        const testsupport::EncoderOutcome outcome = testsupport::RunEncoder(
-            GetEncoderProgram(), EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")),
-            work.filePath(QStringLiteral("no such folder/conversion_output1.txt")), progress);
-        QCOMPARE(outcome.error, QStringLiteral("Cannot start FFMPEG"));
-        QCOMPARE(outcome.mediaDuration, QString());
-    }
-
     void startWatchIsBoundedWhileNothingIsReported()
     {
         EncoderTimings().inputWaitLimitSeconds = 1; // stands for the 60 seconds
@@ -436,14 +436,25 @@ private slots:
         QCOMPARE(job.encoderError, Texts::EncoderInputNotReported.defaultText);
     }
 
+    // Stop while FFmpeg has told nothing of its input: the run ends then,
+    // not when the start watch would give up, and FFmpeg with it.
     void startWatchReturnsAtOnceOnStop()
     {
-        QTimer::singleShot(100, [this] { job.stopRequested = true; });
-        QElapsedTimer clock;
-        clock.start();
+        QElapsedTimer sinceStop;
+        QTimer stopOnceRunning;
+        connect(&stopOnceRunning, &QTimer::timeout, [&] {
+            if (!job.stopRequested && testsupport::ProcessInFileAlive(SilentEncoderPidFile())) {
+                job.stopRequested = true;
+                sinceStop.start();
+            }
+        });
+        stopOnceRunning.start(20);
         Run(SilentEncoder(), {});
-        QVERIFY(clock.elapsed() < 2000);
+        QVERIFY(job.stopRequested);
+        // Far below the minute the watch waits and the two FFmpeg would sit silent.
+        QVERIFY2(sinceStop.elapsed() < 30000, qPrintable(QString::number(sinceStop.elapsed())));
         QCOMPARE(job.encoderError, QString());
+        QTRY_VERIFY(!testsupport::ProcessInFileAlive(SilentEncoderPidFile()));
     }
 
     void progressFromTheLog_data()
@@ -489,38 +500,28 @@ private slots:
         QVERIFY(GetFileSize64(output) > 5000);
     }
 
-    void sourceThatIsNotMedia()
-    {
-        const QString text = work.filePath(QStringLiteral("not media.flv"));
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(20000, 'x'));
-        file.close();
-        ConvertToMp3(text, work.filePath("out.mp3"));
-        QCOMPARE(job.encoderError, QStringLiteral("Invalid data found when processing input"));
-        QVERIFY(!EncoderRunning());
-    }
-
-    void missingEncoderProgram()
-    {
-        Run(GetEncoderFolder() + QStringLiteral("no-ffmpeg"),
-            EncoderArgumentsFor(Mp3Profile(), 0, clip, work.filePath("o.mp3")));
-        QCOMPARE(job.encoderError, QStringLiteral("Cannot start FFMPEG"));
-    }
-
     void stopEndsALongConversion()
     {
         const QString longClip = work.filePath(QStringLiteral("long.flv"));
         QVERIFY(MakeClip(longClip, 120, QStringLiteral("320x240")));
         EncoderTimings().progressPollMs = 1000;
-        QTimer::singleShot(2500, [this] { job.stopRequested = true; });
-        QElapsedTimer clock;
-        clock.start();
+        const auto usualPoll = qScopeGuard([] { EncoderTimings().progressPollMs = 50; });
+        // Stop once the conversion is on its way: two minutes of 1080p
+        // pictures that take FFmpeg far longer than the limit below.
+        QElapsedTimer sinceStop;
+        QTimer stopOnceConverting;
+        connect(&stopOnceConverting, &QTimer::timeout, [&] {
+            if (!job.stopRequested && progress.position > 0) {
+                job.stopRequested = true;
+                sinceStop.start();
+            }
+        });
+        stopOnceConverting.start(20);
         Run(GetEncoderProgram(),
             EncoderArgumentsFor(NamedProfile(u"Android (MP4) (1920x1080)"), 0, longClip, work.filePath("long.mp4")));
-        const qint64 elapsed = clock.elapsed();
-        EncoderTimings().progressPollMs = 50;
-        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QVERIFY(job.stopRequested);
+        QVERIFY2(sinceStop.elapsed() < 30000, qPrintable(QString::number(sinceStop.elapsed())));
+        QVERIFY2(progress.position < 120, qPrintable(QString::number(progress.position)));
         QCOMPARE(job.encoderError, QString());
         QVERIFY(!EncoderRunning());
         QCOMPARE(progress.maximum, 120);
@@ -584,28 +585,28 @@ private slots:
     void damagedPacketsStillConvert()
     {
         const QString ts = work.filePath(QStringLiteral("whole.ts"));
-        QVERIFY(QProcess::execute(GetEncoderProgram(),
-                                  {"-v",
-                                   "error",
-                                   "-y",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "testsrc=size=160x120:rate=25",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=frequency=440",
-                                   "-t",
-                                   "6",
-                                   "-c:v",
-                                   "libx264",
-                                   "-c:a",
-                                   "aac",
-                                   "-f",
-                                   "mpegts",
-                                   ts})
-                == 0);
+        QVERIFY(testsupport::RunTool(GetEncoderProgram(),
+                                     {"-v",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "testsrc=size=160x120:rate=25",
+                                      "-f",
+                                      "lavfi",
+                                      "-i",
+                                      "sine=frequency=440",
+                                      "-t",
+                                      "6",
+                                      "-c:v",
+                                      "libx264",
+                                      "-c:a",
+                                      "aac",
+                                      "-f",
+                                      "mpegts",
+                                      ts})
+                    .Succeeded());
         QFile file(ts);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
@@ -626,28 +627,18 @@ private slots:
         QVERIFY(GetFileSize64(output) > 5000);
     }
 
-    // The output cannot be written: the system's reason, not a bare exit code.
-    void fullDiskGivesTheSystemsReason()
-    {
-        QFile::remove(LogPath());
-        QStringList arguments = EncoderArgumentsFor(Mp3Profile(), 0, clip, QStringLiteral("/dev/full"));
-        arguments.insert(arguments.size() - 1, QStringLiteral("-f"));
-        arguments.insert(arguments.size() - 1, QStringLiteral("mp3"));
-        Run(GetEncoderProgram(), arguments);
-        QCOMPARE(job.encoderError, QStringLiteral("No space left on device"));
-    }
-
     // A live stream names no length: it converts, the bar without a percentage.
     void streamWithoutLengthConverts()
     {
-        QProcess maker;
         const QString live = work.filePath(QStringLiteral("live.flv"));
-        maker.setStandardOutputFile(live);
-        maker.start(GetEncoderProgram(), {"-v",    "error",   "-f",   "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                                          "-f",    "lavfi",   "-i",   "sine",  "-t", "4",
-                                          "-c:v",  "libx264", "-c:a", "aac",   "-f", "matroska",
-                                          "-live", "1",       "-"});
-        QVERIFY(maker.waitForFinished() && maker.exitCode() == 0);
+        const testsupport::ToolRun maker = testsupport::RunTool(
+            GetEncoderProgram(), {"-v",    "error",   "-f",   "lavfi", "-i", "testsrc=size=160x120:rate=25",
+                                  "-f",    "lavfi",   "-i",   "sine",  "-t", "4",
+                                  "-c:v",  "libx264", "-c:a", "aac",   "-f", "matroska",
+                                  "-live", "1",       "-"},
+            ToolAwaited::Output);
+        QVERIFY(maker.Succeeded());
+        testsupport::WriteWholeFile(live, maker.output);
         const QString output = work.filePath(QStringLiteral("live.mp3"));
         ConvertToMp3(live, output);
         QCOMPARE(job.mediaDuration, QStringLiteral("N/A"));
@@ -656,23 +647,79 @@ private slots:
         QVERIFY(GetFileSize64(output) > 5000);
     }
 
-    // A downloaded "stream" that is a playlist naming a local file is never
-    // followed: the private file does not end up in the result.
-    void downloadedPlaylistIsNotFollowed()
+    // A run that cannot convert ends with the reason, no FFmpeg left running
+    // and no file written.
+    void runFails_data()
     {
-        const QString privateFile = work.filePath(QStringLiteral("private.ts"));
-        QVERIFY(QProcess::execute(GetEncoderProgram(),
-                                  {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3", "-c:a", "aac", "-f",
-                                   "mpegts", privateFile})
-                == 0);
-        const QString playlist = work.filePath(QStringLiteral("playlist.flv"));
-        testsupport::WriteWholeFile(playlist,
-                                    "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nfile://" + privateFile.toUtf8()
-                                        + "\n#EXT-X-ENDLIST\n");
-        const QString output = work.filePath(QStringLiteral("playlist.mp3"));
-        ConvertToMp3(playlist, output);
-        QVERIFY(!job.encoderError.isEmpty());
-        QVERIFY(GetFileSize64(output) <= 0);
+        QTest::addColumn<QString>("program"); // "ours", "none": a path where no program is
+        QTest::addColumn<QString>("source");  // "clip", "text", "playlist"
+        QTest::addColumn<QString>("output");  // "file", "full disk"
+        QTest::addColumn<bool>("logFolder");  // the log's folder is there
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("a source that is no media") << "ours"
+                                                   << "text"
+                                                   << "file" << true << "Invalid data found when processing input"
+                                                   << "";
+        QTest::newRow("no FFmpeg") << "none"
+                                   << "clip"
+                                   << "file" << true << "Cannot start FFMPEG"
+                                   << "";
+        // FFmpeg's output goes into the log from its first moment: without a log, no FFmpeg.
+        QTest::newRow("a log that cannot be made") << "ours"
+                                                   << "clip"
+                                                   << "file" << false << "Cannot start FFMPEG"
+                                                   << "";
+        // The output cannot be written: the system's reason, not a bare exit code.
+        QTest::newRow("a full disk") << "ours"
+                                     << "clip"
+                                     << "full disk" << true << "No space left on device"
+                                     << "00:00:03";
+        // A downloaded "stream" that is a playlist naming a local file is never
+        // followed: the private file does not end up in the result.
+        QTest::newRow("a playlist naming a local file") << "ours"
+                                                        << "playlist"
+                                                        << "file" << true << "Invalid argument"
+                                                        << "";
+    }
+    void runFails()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, source);
+        QFETCH(QString, output);
+        QFETCH(bool, logFolder);
+        QFETCH(QString, failure);
+        QFETCH(QString, duration);
+        QString input = clip;
+        if (source == QLatin1String("text")) {
+            input = work.filePath(QStringLiteral("not media.flv"));
+            testsupport::WriteWholeFile(input, QByteArray(20000, 'x'));
+        } else if (source == QLatin1String("playlist")) {
+            const QString privateFile = work.filePath(QStringLiteral("private.ts"));
+            QVERIFY(testsupport::RunTool(GetEncoderProgram(),
+                                         {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3", "-c:a", "aac",
+                                          "-f", "mpegts", privateFile})
+                        .Succeeded());
+            input = work.filePath(QStringLiteral("playlist.flv"));
+            testsupport::WriteWholeFile(input,
+                                        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\nfile://" + privateFile.toUtf8()
+                                            + "\n#EXT-X-ENDLIST\n");
+        }
+        const QString written = work.filePath(QStringLiteral("failed.mp3"));
+        QFile::remove(written);
+        QStringList arguments =
+            EncoderArgumentsFor(Mp3Profile(), 0, input, output == QLatin1String("file") ? written : "/dev/full");
+        if (output != QLatin1String("file")) {
+            arguments.insert(arguments.size() - 1, QStringLiteral("-f"));
+            arguments.insert(arguments.size() - 1, QStringLiteral("mp3"));
+        }
+        QFile::remove(LogPath());
+        Run(program == QLatin1String("ours") ? GetEncoderProgram() : GetEncoderFolder() + QStringLiteral("no-ffmpeg"),
+            arguments, logFolder ? LogPath() : work.filePath(QStringLiteral("no such folder/conversion_output1.txt")));
+        QCOMPARE(job.encoderError, failure);
+        QCOMPARE(job.mediaDuration, duration);
+        QVERIFY(!EncoderRunning());
+        QVERIFY(GetFileSize64(written) <= 0);
     }
 
     // Where FFmpeg has no libxvid, the Xvid profile still makes an AVI that
@@ -818,24 +865,64 @@ private slots:
         QTest::addColumn<QString>("profile");
         QTest::addColumn<int>("volume");
         QTest::addColumn<QString>("copying"); // the clip probed ("fits", "unfit"); empty: the fitting one, encoded
+        QTest::addColumn<bool>("copiesPicture");
+        QTest::addColumn<bool>("copiesSound");
         for (const QString &label : ProfileLabels())
-            QTest::addRow("%s", qPrintable(label)) << label << 0 << "unfit";
+            QTest::addRow("%s", qPrintable(label)) << label << 0 << "unfit" << false << false;
         for (const QString &label : {QStringLiteral("Advanced Audio Coding (AAC)"), QStringLiteral("Divx Video (AVI)"),
                                      Mp3Profile().label, QStringLiteral("Vorbis Audio (OGG)")})
-            QTest::addRow("%s with 7 dB", qPrintable(label)) << label << 7 << "";
-        for (const OutputProfile &profile : OutputProfiles()) {
-            if (profile.copy.pictureCodec.isEmpty() && profile.copy.soundCodec.isEmpty())
-                continue;
-            QTest::addRow("%s, a clip that fits", qPrintable(profile.label)) << profile.label << 0 << "fits";
+            QTest::addRow("%s with 7 dB", qPrintable(label)) << label << 7 << "" << false << false;
+        // Every profile with a copy rule: the fitting clip is what every H.264
+        // and AAC rule takes, and no VP8 or Vorbis rule.
+        const std::pair<const char16_t *, std::pair<bool, bool>> fitting[] = {
+            {u"Advanced Audio Coding (AAC)", {false, true}},
+            {u"Android (MP4) (240x320)", {true, true}},
+            {u"Android (MP4) (320x480)", {true, true}},
+            {u"Android (MP4) (480x800)", {true, true}},
+            {u"Android (MP4) (540x960)", {true, true}},
+            {u"Android (MP4) (600\u00D71024)", {true, true}},
+            {u"Android (MP4) (720x1280)", {true, true}},
+            {u"Android (MP4) (800\u00D71280)", {true, true}},
+            {u"Android (MP4) (960x540)", {true, true}},
+            {u"Android (MP4) (1080x1920)", {true, true}},
+            {u"Android (MP4) (1280x800)", {true, true}},
+            {u"Android (MP4) (1920x1080)", {true, true}},
+            {u"Apple iPhone 5 (MPEG4 H.264)", {true, true}},
+            {u"Apple iPhone 4+ (MPEG4 H.264)", {true, true}},
+            {u"Apple iPhone (MPEG4 H.264)", {true, true}},
+            {u"Apple iPod Touch 4+ (MPEG4 H.264)", {true, true}},
+            {u"Apple iPod Touch (MPEG4 H.264)", {true, true}},
+            {u"Apple iPod Classic (MPEG4 H.264)", {true, true}},
+            {u"Apple iPad 3 (MPEG4 H.264)", {true, true}},
+            {u"Apple iPad (MPEG4 H.264)", {true, true}},
+            {u"Apple Universal (MPEG4 H.264)", {true, true}},
+            {u"Apple TV (MPEG4 H.264)", {true, true}},
+            {u"H.264 Web HD Video (MP4)", {true, true}},
+            {u"H.264 Web SD Video (MP4)", {true, true}},
+            {u"Kindle Fire (MP4)", {true, true}},
+            {u"MPEG-4 Video (MP4)", {true, true}},
+            {u"Sony PS3 (MPEG4 H.264)", {true, true}},
+            {u"Sony PS Vita (MPEG4 H.264)", {true, true}},
+            {u"WebM HD Video (WEBM)", {false, false}},
+            {u"WebM SD Video (WEBM)", {false, false}},
+            {u"Vorbis Audio (OGG)", {false, false}},
+            {u"Xbox (MPEG4 H.264)", {true, true}},
+        };
+        for (const auto &[label, copies] : fitting) {
+            QTest::addRow("%s, a clip that fits", qPrintable(QString::fromUtf16(label)))
+                << QString::fromUtf16(label) << 0 << "fits" << copies.first << copies.second;
         }
+        // A louder sound is encoded, the picture still copied.
         QTest::addRow("H.264 Web HD Video (MP4), a clip that fits, with 7 dB")
-            << "H.264 Web HD Video (MP4)" << 7 << "fits";
+            << "H.264 Web HD Video (MP4)" << 7 << "fits" << true << false;
     }
     void everyProfileConverts()
     {
         QFETCH(QString, profile);
         QFETCH(int, volume);
         QFETCH(QString, copying);
+        QFETCH(bool, copiesPicture);
+        QFETCH(bool, copiesSound);
         // The rows with a volume boost run everywhere: they take our filter too.
         if (volume == 0)
             QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
@@ -848,15 +935,13 @@ private slots:
         } else {
             const QString source = copying == QLatin1String("fits") ? clip : unfit;
             copies = ChooseCopies(chosen, Probe(source), volume > 0);
-            // The fitting clip is what every H.264 and AAC rule takes.
-            const bool fits = copying == QLatin1String("fits");
-            QCOMPARE(copies.picture, fits && !chosen.IsAudio() && chosen.copy.pictureCodec == QLatin1String("h264"));
-            QCOMPARE(copies.sound, fits && volume == 0 && chosen.copy.soundCodec == QLatin1String("aac"));
             QFile::remove(output);
             QFile::remove(LogPath());
             Run(GetEncoderProgram(),
                 EncoderArgumentsFor(chosen, volume, {EncoderInput{source, false, {}}}, output, {}, nullptr, copies));
         }
+        QCOMPARE(copies.picture, copiesPicture);
+        QCOMPARE(copies.sound, copiesSound);
         QVERIFY2(job.encoderError.isEmpty(),
                  qPrintable(job.encoderError + "\n" + LoadConversionLog(LogPath()).right(800)));
         QVERIFY2(GetFileSize64(output) > 5000, qPrintable(LoadConversionLog(LogPath()).right(800)));

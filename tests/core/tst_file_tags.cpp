@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -264,33 +263,35 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("tagged");
         QTest::addColumn<QString>("cover");
-        QTest::newRow("MP3, JPEG cover") << Mp3Profile().label << "jpeg" << true << "720x720";
-        QTest::newRow("MP3, WebP cover") << Mp3Profile().label << "webp" << true << "360x360";
-        QTest::newRow("MP3 without a cover") << Mp3Profile().label << "" << true << "";
+        QTest::addColumn<bool>("ffmpegOnly"); // FFmpeg's own work alone, not ours
+        QTest::newRow("MP3, JPEG cover") << Mp3Profile().label << "jpeg" << true << "720x720" << false;
+        QTest::newRow("MP3, WebP cover") << Mp3Profile().label << "webp" << true << "360x360" << false;
+        QTest::newRow("MP3 without a cover") << Mp3Profile().label << "" << true << "" << false;
         QTest::newRow("Ogg Vorbis, JPEG cover") << "Vorbis Audio (OGG)"
-                                                << "jpeg" << true << "720x720";
+                                                << "jpeg" << true << "720x720" << false;
         QTest::newRow("MP4, JPEG cover") << "H.264 Web HD Video (MP4)"
-                                         << "jpeg" << true << "1280x720";
+                                         << "jpeg" << true << "1280x720" << false;
         QTest::newRow("MKV, WebP cover") << "Matroska Video (MKV)"
-                                         << "webp" << true << "640x360";
+                                         << "webp" << true << "640x360" << false;
         QTest::newRow("WMA: tags alone") << "Windows Media Audio (WMA)"
-                                         << "jpeg" << true << "";
+                                         << "jpeg" << true << "" << false;
         QTest::newRow("MP4 whose options refuse a picture: tags alone") << "Android (MP4) (240x320)"
-                                                                        << "jpeg" << true << "";
+                                                                        << "jpeg" << true << "" << false;
         QTest::newRow("WAV: tags alone") << "Wave Audio (WAV)"
-                                         << "jpeg" << true << "";
+                                         << "jpeg" << true << "" << false;
         QTest::newRow("AAC: ID3 tags alone") << "Advanced Audio Coding (AAC)"
-                                             << "jpeg" << true << "";
+                                             << "jpeg" << true << "" << false;
         QTest::newRow("WebM: tags alone") << "WebM SD Video (WEBM)"
-                                          << "jpeg" << true << "";
+                                          << "jpeg" << true << "" << false;
         QTest::newRow("DVD: no tags") << "DVD Video MPEG (PAL)"
-                                      << "jpeg" << false << "";
+                                      << "jpeg" << false << "" << false;
         QTest::newRow("3GP: no tags") << "Cell Phone (H.264 3GP)"
-                                      << "jpeg" << false << "";
+                                      << "jpeg" << false << "" << false;
         // Every profile that takes a cover makes its file with one.
         for (const OutputProfile &profile : OutputProfiles()) {
             if (profile.cover != CoverStyle::None)
-                QTest::addRow("cover in %s", qPrintable(profile.label)) << profile.label << "jpeg" << true << "any";
+                QTest::addRow("cover in %s", qPrintable(profile.label))
+                    << profile.label << "jpeg" << true << "any" << true;
         }
     }
     void tagsInTheSavedFile()
@@ -299,7 +300,8 @@ private slots:
         QFETCH(QString, picture);
         QFETCH(bool, tagged);
         QFETCH(QString, cover);
-        if (QByteArray(QTest::currentDataTag()).startsWith("cover in "))
+        QFETCH(bool, ffmpegOnly);
+        if (ffmpegOnly)
             QUARRIVALE_SKIP_FFMPEG_ONLY_ROW();
         const OutputProfile &chosen = NamedProfile(profile);
         FileTagging tagging{true, SampleTags(), {}};
@@ -311,11 +313,8 @@ private slots:
         const QString output = work.filePath(QStringLiteral("tagged%1.").arg(folders) + chosen.extension);
         const QStringList arguments =
             EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output, {}, &tagging);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(GetEncoderProgram(), arguments);
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+        const testsupport::ToolRun made = testsupport::RunTool(GetEncoderProgram(), arguments);
+        QVERIFY2(made.Succeeded(), made.errors.right(1500).constData());
 
         const QMap<QString, QString> tags = testsupport::MediaTags(output);
         if (tagged) {
@@ -371,12 +370,10 @@ private slots:
             QVERIFY(!tagging.cover.IsEmpty());
         }
         const QString output = work.filePath(QStringLiteral("chapters%1.").arg(folders) + chosen.extension);
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(GetEncoderProgram(),
-                     EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output, {}, &tagging));
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+        const testsupport::ToolRun made = testsupport::RunTool(
+            GetEncoderProgram(),
+            EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, output, {}, &tagging));
+        QVERIFY2(made.Succeeded(), made.errors.right(1500).constData());
 
         const QStringList written = testsupport::MediaChapters(output);
         if (!kept) {
@@ -430,18 +427,15 @@ private slots:
         testsupport::WriteWholeFile(metadata, ChaptersMetadata(chapters));
         FileTagging tagging{true, SampleTags(), {}, chapters, metadata};
         const QString converted = folder + QStringLiteral("converted.") + chosen.extension;
-        QProcess ffmpeg;
-        ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-        ffmpeg.start(GetEncoderProgram(),
-                     EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, converted, {}, &tagging));
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+        const testsupport::ToolRun made = testsupport::RunTool(
+            GetEncoderProgram(),
+            EncoderArgumentsFor(chosen, 0, QList<EncoderInput>{{clip, false, {}}}, converted, {}, &tagging));
+        QVERIFY2(made.Succeeded(), made.errors.right(1500).constData());
 
         if (codec.isEmpty()) {
             const QString beside = SubRipPathBeside(converted, QStringLiteral("de"));
             QCOMPARE(beside, folder + QStringLiteral("converted.de.srt"));
-            ffmpeg.start(GetEncoderProgram(), SubRipArguments(subtitles[0].path, beside));
-            QVERIFY(ffmpeg.waitForFinished(60000));
+            QVERIFY(testsupport::RunTool(GetEncoderProgram(), SubRipArguments(subtitles[0].path, beside)).Succeeded());
             QCOMPARE(testsupport::ReadWholeFile(beside),
                      QByteArray("1\n00:00:00,000 --> 00:00:01,000\nHallo\n\n"
                                 "2\n00:00:01,000 --> 00:00:02,500\nWelt\n\n"));
@@ -449,17 +443,16 @@ private slots:
             const QString cut = folder + QStringLiteral("subtitles-0.part.vtt");
             testsupport::WriteWholeFile(cut,
                                         SubtitlesOfPart(testsupport::ReadWholeFile(subtitles[0].path), true, {0.5, 2}));
-            ffmpeg.start(GetEncoderProgram(), SubRipArguments(cut, beside));
-            QVERIFY(ffmpeg.waitForFinished(60000));
+            QVERIFY(testsupport::RunTool(GetEncoderProgram(), SubRipArguments(cut, beside)).Succeeded());
             QCOMPARE(testsupport::ReadWholeFile(beside),
                      QByteArray("1\n00:00:00,000 --> 00:00:00,500\nHallo\n\n"
                                 "2\n00:00:00,500 --> 00:00:01,500\nWelt\n\n"));
             return;
         }
         const QString output = folder + QStringLiteral("subtitled.") + chosen.extension;
-        ffmpeg.start(GetEncoderProgram(), SubtitleEmbeddingArguments(chosen, converted, subtitles, output));
-        QVERIFY(ffmpeg.waitForFinished(120000));
-        QVERIFY2(ffmpeg.exitCode() == 0, ffmpeg.readAll().right(1500).constData());
+        const testsupport::ToolRun embedded =
+            testsupport::RunTool(GetEncoderProgram(), SubtitleEmbeddingArguments(chosen, converted, subtitles, output));
+        QVERIFY2(embedded.Succeeded(), embedded.errors.right(1500).constData());
         QCOMPARE(testsupport::SubtitleStreams(output),
                  (QStringList{codec + u',' + languages[0], codec + u',' + languages[1]}));
         QCOMPARE(testsupport::SubtitleTitles(output), titles);

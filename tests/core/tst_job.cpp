@@ -25,6 +25,7 @@
 #include "platform/YoutubeDlLaunch.h"
 #include "ProcessList.h"
 #include "RecordingView.h"
+#include "SlowStream.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 
@@ -871,13 +872,8 @@ private slots:
             page.pauseBetweenPiecesMs = 60000;
         }
         server->Route(QStringLiteral("/watch?v=clip01"), page);
-        TestHttpServer::Response media;
-        media.body = clip;
-        if (step == QLatin1String("transfer")) {
-            media.pieces.assign(clip.size() / 2048 + 1, 2048);
-            media.pauseBetweenPiecesMs = 100;
-        }
-        server->Route(QStringLiteral("/clip.mp4"), media);
+        server->Route(QStringLiteral("/clip.mp4"),
+                      testsupport::SlowStream(clip, 2048, step == QLatin1String("transfer") ? 100 : 0));
         // A thumbnail whose server says nothing for a minute.
         TestHttpServer::Response thumbnail;
         thumbnail.stallBeforeHeadersMs = 60000;
@@ -1792,11 +1788,10 @@ private slots:
         QVERIFY(testsupport::MakeClip(longClip, 60, QStringLiteral("640x360")));
         const QByteArray body = testsupport::ReadWholeFile(longClip);
         ServePageAndClip();
-        TestHttpServer::Response stream{.body = body, .ranges = true};
         // Sent no faster than a reader takes it, so that what a reader never
         // asked for stays unsent.
-        stream.pieces.assign(body.size() / 16384 + 1, 16384);
-        stream.pauseBetweenPiecesMs = 5;
+        TestHttpServer::Response stream = testsupport::SlowStream(body, 16384, 5);
+        stream.ranges = true;
         server->Route(QStringLiteral("/long.mp4"), stream);
         InstallYoutubeDl(
             testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\", \"title\": \"Long\", \"duration\": 60}\n")
@@ -2301,11 +2296,7 @@ private slots:
         const bool wholeQueue = how == QLatin1String("whole");
         ServePageAndClip();
         InstallYoutubeDlRefusing(QStringLiteral("none"));
-        TestHttpServer::Response slow;
-        slow.body = clip;
-        slow.pieces.assign(clip.size() / 2048 + 1, 2048);
-        slow.pauseBetweenPiecesMs = 100;
-        server->Route(QStringLiteral("/clip.mp4"), slow);
+        server->Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, 2048, 100));
         const QString file = work.filePath(QStringLiteral("queue-stop-%1/queue.json").arg(how));
         DownloadQueue queue(view, view, translator, file);
         QSignalSpy finished(&queue, &DownloadQueue::Finished);
@@ -2549,11 +2540,7 @@ private slots:
     {
         QFETCH(QString, change);
         ServePageAndClip();
-        TestHttpServer::Response slow;
-        slow.body = clip;
-        slow.pieces.assign(clip.size() / 4096 + 1, 4096);
-        slow.pauseBetweenPiecesMs = 40;
-        server->Route(QStringLiteral("/clip.mp4"), slow);
+        server->Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, 4096, 40));
         InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
         const QString outputFolder = view.folder;
         const QString relative = QStringLiteral("relative-out");

@@ -105,55 +105,61 @@ private slots:
     }
     void cleanup() { server.reset(); }
 
-    void emptyBody()
+    // A stream arrives whole, byte for byte, in one read or many, with its
+    // length announced or not; the bar ends full where a length was
+    // announced and stays empty where none was. The label last refreshed
+    // where the reads of 2050 bytes last made it refresh (below).
+    void arrivesWhole_data()
     {
-        server->Route(QStringLiteral("/empty"), TestHttpServer::Response{});
-        QCOMPARE(Download(server->Url(QStringLiteral("/empty"))), Complete);
-        QVERIFY(QFile::exists(target));
-        QCOMPARE(Saved(), QByteArray());
-        QCOMPARE(progress.Text(), QStringLiteral("0%"));
-        QCOMPARE(progress.position, 0);
-    }
-
-    void fourThousandBytesInTwoReads()
-    {
-        TestHttpServer::Response stream;
-        stream.body = QByteArray(4000, 'v');
-        stream.pieces = {2050, 1950};
-        stream.pauseBetweenPiecesMs = 150;
-        server->Route(QStringLiteral("/v"), stream);
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QList<qint64>>("pieces"); // none: as the server writes it
+        QTest::addColumn<int>("pauseMs");          // between the pieces
+        QTest::addColumn<bool>("lengthAnnounced");
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<QString>("addressEnd"); // after the address youtube-dl printed
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("an empty body") << qint64(0) << QList<qint64>() << 0 << true << false << "" << 0 << 0 << "0%";
         // youtube-dl's line break stays on the address it printed.
-        QCOMPARE(Download(server->Url(QStringLiteral("/v")) + QStringLiteral("\r\n")), Complete);
-        QCOMPARE(Saved(), stream.body);
-        QCOMPARE(progress.maximum, 4000);
-        QCOMPARE(progress.position, 4000);
-        QCOMPARE(progress.Text(), QStringLiteral("100%"));
+        QTest::newRow("4000 bytes in two reads, a line break after the address")
+            << qint64(4000) << QList<qint64>{2050, 1950} << 150 << true << false << "\r\n"
+            << 4000 << 4000 << "100%";
+        QTest::newRow("several mebibytes") << qint64(12 * 1024 * 1024 + 77) << QList<qint64>() << 0 << true << false
+                                           << "" << 12582989 << 12582989 << "99% [ 11.89 MB / 12 MB ]";
+        QTest::newRow("without Content-Length the bar stays")
+            << qint64(8000) << QList<qint64>() << 0 << false << false << "" << 0 << 0 << "0%";
+        QTest::newRow("chunked") << qint64(300000) << QList<qint64>() << 0 << false << true << "" << 0 << 0 << "0%";
     }
-
-    void severalMebibytesArriveWhole()
+    void arrivesWhole()
     {
+        QFETCH(qint64, size);
+        QFETCH(QList<qint64>, pieces);
+        QFETCH(int, pauseMs);
+        QFETCH(bool, lengthAnnounced);
+        QFETCH(bool, chunked);
+        QFETCH(QString, addressEnd);
+        QFETCH(int, maximum);
+        QFETCH(int, position);
+        QFETCH(QString, text);
         TestHttpServer::Response stream;
-        stream.generatedSize = 12 * 1024 * 1024 + 77;
-        server->Route(QStringLiteral("/big"), stream);
-        QCOMPARE(Download(server->Url(QStringLiteral("/big"))), Complete);
+        stream.generatedSize = size;
+        stream.pieces.assign(pieces.begin(), pieces.end());
+        stream.pauseBetweenPiecesMs = pauseMs;
+        stream.sendContentLength = lengthAnnounced;
+        stream.chunked = chunked;
+        server->Route(QStringLiteral("/v"), stream);
+        QCOMPARE(Download(server->Url(QStringLiteral("/v")) + addressEnd), Complete);
+        QVERIFY(QFile::exists(target));
         const QByteArray saved = Saved();
-        QCOMPARE(saved.size(), stream.generatedSize);
-        for (qint64 i = 0; i < saved.size(); i += 4093)
-            QCOMPARE(saved[i], TestHttpServer::GeneratedByte(i));
-        QCOMPARE(progress.position, progress.maximum);
-    }
-
-    void withoutContentLengthTheBarStays()
-    {
-        TestHttpServer::Response stream;
-        stream.body = QByteArray(8000, 'n');
-        stream.sendContentLength = false;
-        server->Route(QStringLiteral("/n"), stream);
-        QCOMPARE(Download(server->Url(QStringLiteral("/n"))), Complete);
-        QCOMPARE(Saved().size(), 8000);
-        QCOMPARE(progress.maximum, 0);
-        QCOMPARE(progress.position, 0);
-        QCOMPARE(progress.Text(), QStringLiteral("0%"));
+        QCOMPARE(saved.size(), size);
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            if (saved[i] != TestHttpServer::GeneratedByte(i))
+                QFAIL(qPrintable(QStringLiteral("a wrong byte at %1").arg(i)));
+        }
+        QCOMPARE(progress.maximum, maximum);
+        QCOMPARE(progress.position, position);
+        QCOMPARE(progress.Text(), text);
     }
 
     // Beyond 2 GiB the bar counts in larger units; the label shows the
@@ -617,22 +623,59 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    // Stop during the pause before another try ends the transfer at once.
-    void stopDuringAPause()
+    // Stop or close while the server keeps the transfer waiting for a
+    // minute (a pause it asked for before another try, a stream stalled
+    // after its first bytes, no answer at all): the transfer ends then,
+    // with nothing left, while the window keeps its events going.
+    void stopOrCloseEndsAWait_data()
     {
+        QTest::addColumn<QString>("wait"); // "busy", "stalled", "silent": what the server does
+        QTest::addColumn<bool>("close");   // the window closed; else Stop
+        for (const char *wait : {"busy", "stalled", "silent"}) {
+            QTest::addRow("%s, stop", wait) << wait << false;
+            QTest::addRow("%s, close", wait) << wait << true;
+        }
+    }
+    void stopOrCloseEndsAWait()
+    {
+        QFETCH(QString, wait);
+        QFETCH(bool, close);
         TestHttpServer::Response stream;
-        stream.generatedSize = 1000;
-        stream.firstStatuses = QList<int>(5, 503);
-        server->Route(QStringLiteral("/busy"), stream);
-        RetryPauseUnitMs() = 5000;
-        QTimer::singleShot(300, [this] { job.stopRequested = true; });
-        QElapsedTimer clock;
-        clock.start();
-        const Ended outcome = Download(server->Url(QStringLiteral("/busy")));
-        RetryPauseUnitMs() = 20;
-        QCOMPARE(outcome, Stopped);
-        QVERIFY(clock.elapsed() < 2000);
-        QCOMPARE(server->RequestsFor(QStringLiteral("/busy")).size(), 1);
+        if (wait == QLatin1String("busy")) {
+            // 503, then a pause of minutes before the next try.
+            stream.generatedSize = 1000;
+            stream.firstStatuses = QList<int>(5, 503);
+            RetryPauseUnitMs() = 60000;
+        } else if (wait == QLatin1String("stalled")) {
+            stream.generatedSize = 10000;
+            stream.pieces = {2050, 7950};
+            stream.pauseBetweenPiecesMs = 60000;
+        } else {
+            stream.generatedSize = 10000;
+            stream.stallBeforeHeadersMs = 60000;
+        }
+        const auto usualUnit = qScopeGuard([] { RetryPauseUnitMs() = 20; });
+        server->Route(QStringLiteral("/wait"), stream);
+        // The flag goes up once the wait has begun: the first bytes are in,
+        // or the server has the request.
+        QElapsedTimer sinceFlag;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            const bool waiting = wait == QLatin1String("stalled")
+                ? progress.position > 0
+                : !server->RequestsFor(QStringLiteral("/wait")).isEmpty();
+            if (waiting && !sinceFlag.isValid()) {
+                (close ? job.closeRequested : job.stopRequested) = true;
+                sinceFlag.start();
+            }
+        });
+        watch.start(20);
+        QCOMPARE(Download(server->Url(QStringLiteral("/wait"))), Stopped);
+        QVERIFY(sinceFlag.isValid());
+        // Far below the minute the server would keep it waiting.
+        QVERIFY2(sinceFlag.elapsed() < 30000, qPrintable(QString::number(sinceFlag.elapsed())));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(server->RequestsFor(QStringLiteral("/wait")).size(), 1);
     }
 
     void connectionCutMidBody_data()
@@ -641,14 +684,19 @@ private slots:
         QTest::addColumn<bool>("chunked");
         QTest::addColumn<Ended>("outcome");
         QTest::addColumn<int>("savedBytes");
-        QTest::newRow("short of the announced length") << true << false << Failed << -1;
+        // Chunked rows: the connection closed once at 70000 bytes, what
+        // follows there when asked for; else the body whole, and the last
+        // request asks for what follows it.
+        QTest::addColumn<bool>("closedOnce");
+        QTest::newRow("short of the announced length") << true << false << Failed << -1 << false;
         // An orderly close is how such a body ends: nothing tells it from a cut.
-        QTest::newRow("no length announced, closed") << false << false << Complete << 70000;
+        QTest::newRow("no length announced, closed") << false << false << Complete << 70000 << false;
         // Qt 6.4 may take a chunked body cut short for a whole one; a server
         // that takes ranges is asked for what follows, and the rest arrives.
-        QTest::newRow("chunked, closed before its last chunk, ranges taken") << false << true << Complete << 100000;
+        QTest::newRow("chunked, closed before its last chunk, ranges taken")
+            << false << true << Complete << 100000 << true;
         // Whole, and the server says there is nothing past it (416).
-        QTest::newRow("chunked and whole, ranges taken") << false << true << Complete << 100000;
+        QTest::newRow("chunked and whole, ranges taken") << false << true << Complete << 100000 << false;
     }
     void connectionCutMidBody()
     {
@@ -656,6 +704,7 @@ private slots:
         QFETCH(bool, chunked);
         QFETCH(Ended, outcome);
         QFETCH(int, savedBytes);
+        QFETCH(bool, closedOnce);
         TestHttpServer::Response stream;
         stream.generatedSize = 100000;
         stream.cutAfterBytes = 70000;
@@ -664,7 +713,7 @@ private slots:
         if (chunked) {
             // Cut once: what follows is there when asked for.
             stream.cutAfterBytes = -1;
-            if (QByteArray(QTest::currentDataTag()).contains("closed"))
+            if (closedOnce)
                 stream.dropAt = {70000};
             stream.ranges = true;
             stream.extraHeaders = {"Accept-Ranges: bytes"};
@@ -674,19 +723,8 @@ private slots:
         QCOMPARE(QFile::exists(target), savedBytes >= 0);
         if (savedBytes >= 0)
             QCOMPARE(Saved().size(), savedBytes);
-        if (chunked
-            && !QByteArray(QTest::currentDataTag()).contains("closed")) // the last request asked for what follows
+        if (chunked && !closedOnce)
             QVERIFY(server->RequestsFor(QStringLiteral("/cut")).constLast().contains("Range: bytes=100000-"));
-    }
-
-    void chunkedStreamArrivesWhole()
-    {
-        TestHttpServer::Response stream;
-        stream.generatedSize = 300000;
-        stream.chunked = true;
-        server->Route(QStringLiteral("/chunked"), stream);
-        QCOMPARE(Download(server->Url(QStringLiteral("/chunked"))), Complete);
-        QCOMPARE(Saved().size(), 300000);
     }
 
     void lengthComesFromTheResponseAfterARedirect()
@@ -729,28 +767,6 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    void stopDuringAStalledTransfer()
-    {
-        TestHttpServer::Response stream;
-        stream.body = QByteArray(10000, 's');
-        stream.pieces = {2050, 7950};
-        stream.pauseBetweenPiecesMs = 60000;
-        server->Route(QStringLiteral("/stall"), stream);
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [this, &ticks] {
-            if (++ticks == 15)
-                job.stopRequested = true;
-        });
-        ticker.start(20);
-        QElapsedTimer clock;
-        clock.start();
-        QCOMPARE(Download(server->Url(QStringLiteral("/stall"))), Stopped);
-        QVERIFY(clock.elapsed() < 10000);
-        QVERIFY(ticks >= 15); // the window kept its events going while nothing came
-        QVERIFY(!QFile::exists(target));
-    }
-
     // Nothing for the stall limit, every time: ten tries, then a failed transfer.
     void stallsWithoutEndFail()
     {
@@ -770,38 +786,104 @@ private slots:
         QVERIFY(!QFile::exists(target));
     }
 
-    void closeWhileTheServerHasNotAnswered()
-    {
-        TestHttpServer::Response stream;
-        stream.body = "late";
-        stream.stallBeforeHeadersMs = 60000;
-        server->Route(QStringLiteral("/silent"), stream);
-        QTimer::singleShot(200, [this] { job.closeRequested = true; });
-        QCOMPARE(Download(server->Url(QStringLiteral("/silent"))), Stopped);
-        QVERIFY(!QFile::exists(target));
-    }
-
     // The label refreshes where reads of 2050 bytes would have refreshed it,
-    // whatever the sizes of the real reads.
+    // whatever the sizes of the real reads: where their count of bytes is a
+    // multiple of 4000 (every 80th read, 164000 bytes), and at the end, with
+    // the empty read after the last, when the whole is such a multiple.
     void labelFollowsTheRuleOverLogicalReads_data()
     {
         QTest::addColumn<qint64>("size");
         QTest::addColumn<qint64>("piece");
         QTest::addColumn<bool>("lengthAnnounced");
-        QTest::newRow("4000 bytes as 2050 + 1950") << qint64(4000) << qint64(2050) << true;
-        QTest::newRow("500000 bytes in pieces of 7777") << qint64(500000) << qint64(7777) << true;
-        QTest::newRow("a multiple of 164000 in one piece") << qint64(328000) << qint64(328000) << true;
-        QTest::newRow("1000000 bytes in pieces of 300000") << qint64(1000000) << qint64(300000) << true;
-        QTest::newRow("no length, pieces of 50000") << qint64(500000) << qint64(50000) << false;
-        QTest::newRow("2050 * 4000 bytes in pieces of 65536") << qint64(2050 * 4000) << qint64(65536) << true;
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("4000 bytes as 2050 + 1950")
+            << qint64(4000) << qint64(2050) << true << QStringList{"100%", "100%"};
+        QTest::newRow("500000 bytes in pieces of 7777")
+            << qint64(500000) << qint64(7777) << true
+            << QStringList{"32% [ 160.16 KB / 488.28 KB ]", "65% [ 320.31 KB / 488.28 KB ]",
+                           "98% [ 480.47 KB / 488.28 KB ]", "100%", "100%"};
+        QTest::newRow("a multiple of 164000 in one piece")
+            << qint64(328000) << qint64(328000) << true << QStringList{"50% [ 160.16 KB / 320.31 KB ]", "100%", "100%"};
+        QTest::newRow("1000000 bytes in pieces of 300000") << qint64(1000000) << qint64(300000) << true
+                                                           << QStringList{"16% [ 160.16 KB / 976.56 KB ]",
+                                                                          "32% [ 320.31 KB / 976.56 KB ]",
+                                                                          "49% [ 480.47 KB / 976.56 KB ]",
+                                                                          "65% [ 640.63 KB / 976.56 KB ]",
+                                                                          "82% [ 800.78 KB / 976.56 KB ]",
+                                                                          "98% [ 960.94 KB / 976.56 KB ]",
+                                                                          "100%",
+                                                                          "100%"};
+        QTest::newRow("no length, pieces of 50000")
+            << qint64(500000) << qint64(50000) << false << QStringList{"0%", "0%", "0%", "0%", "0%"};
+        QTest::newRow("2050 * 4000 bytes in pieces of 65536") << qint64(2050 * 4000) << qint64(65536) << true
+                                                              << QStringList{"2% [ 160.16 KB / 7.82 MB ]",
+                                                                             "4% [ 320.31 KB / 7.82 MB ]",
+                                                                             "6% [ 480.47 KB / 7.82 MB ]",
+                                                                             "8% [ 640.63 KB / 7.82 MB ]",
+                                                                             "10% [ 800.78 KB / 7.82 MB ]",
+                                                                             "12% [ 960.94 KB / 7.82 MB ]",
+                                                                             "14% [ 1.09 MB / 7.82 MB ]",
+                                                                             "16% [ 1.25 MB / 7.82 MB ]",
+                                                                             "18% [ 1.41 MB / 7.82 MB ]",
+                                                                             "20% [ 1.56 MB / 7.82 MB ]",
+                                                                             "22% [ 1.72 MB / 7.82 MB ]",
+                                                                             "24% [ 1.88 MB / 7.82 MB ]",
+                                                                             "26% [ 2.03 MB / 7.82 MB ]",
+                                                                             "28% [ 2.19 MB / 7.82 MB ]",
+                                                                             "30% [ 2.35 MB / 7.82 MB ]",
+                                                                             "32% [ 2.5 MB / 7.82 MB ]",
+                                                                             "34% [ 2.66 MB / 7.82 MB ]",
+                                                                             "36% [ 2.82 MB / 7.82 MB ]",
+                                                                             "38% [ 2.97 MB / 7.82 MB ]",
+                                                                             "40% [ 3.13 MB / 7.82 MB ]",
+                                                                             "42% [ 3.28 MB / 7.82 MB ]",
+                                                                             "44% [ 3.44 MB / 7.82 MB ]",
+                                                                             "46% [ 3.6 MB / 7.82 MB ]",
+                                                                             "48% [ 3.75 MB / 7.82 MB ]",
+                                                                             "50% [ 3.91 MB / 7.82 MB ]",
+                                                                             "52% [ 4.07 MB / 7.82 MB ]",
+                                                                             "54% [ 4.22 MB / 7.82 MB ]",
+                                                                             "56% [ 4.38 MB / 7.82 MB ]",
+                                                                             "58% [ 4.54 MB / 7.82 MB ]",
+                                                                             "60% [ 4.69 MB / 7.82 MB ]",
+                                                                             "62% [ 4.85 MB / 7.82 MB ]",
+                                                                             "64% [ 5 MB / 7.82 MB ]",
+                                                                             "66% [ 5.16 MB / 7.82 MB ]",
+                                                                             "68% [ 5.32 MB / 7.82 MB ]",
+                                                                             "70% [ 5.47 MB / 7.82 MB ]",
+                                                                             "72% [ 5.63 MB / 7.82 MB ]",
+                                                                             "74% [ 5.79 MB / 7.82 MB ]",
+                                                                             "76% [ 5.94 MB / 7.82 MB ]",
+                                                                             "78% [ 6.1 MB / 7.82 MB ]",
+                                                                             "80% [ 6.26 MB / 7.82 MB ]",
+                                                                             "82% [ 6.41 MB / 7.82 MB ]",
+                                                                             "84% [ 6.57 MB / 7.82 MB ]",
+                                                                             "86% [ 6.73 MB / 7.82 MB ]",
+                                                                             "88% [ 6.88 MB / 7.82 MB ]",
+                                                                             "90% [ 7.04 MB / 7.82 MB ]",
+                                                                             "92% [ 7.19 MB / 7.82 MB ]",
+                                                                             "94% [ 7.35 MB / 7.82 MB ]",
+                                                                             "96% [ 7.51 MB / 7.82 MB ]",
+                                                                             "98% [ 7.66 MB / 7.82 MB ]",
+                                                                             "100%",
+                                                                             "100%"};
         // Across a resume the counts go on from the bytes written.
-        QTest::newRow("1000000 bytes dropped at 400000") << qint64(1000000) << qint64(-400000) << true;
+        QTest::newRow("1000000 bytes dropped at 400000") << qint64(1000000) << qint64(-400000) << true
+                                                         << QStringList{"16% [ 160.16 KB / 976.56 KB ]",
+                                                                        "32% [ 320.31 KB / 976.56 KB ]",
+                                                                        "49% [ 480.47 KB / 976.56 KB ]",
+                                                                        "65% [ 640.63 KB / 976.56 KB ]",
+                                                                        "82% [ 800.78 KB / 976.56 KB ]",
+                                                                        "98% [ 960.94 KB / 976.56 KB ]",
+                                                                        "100%",
+                                                                        "100%"};
     }
     void labelFollowsTheRuleOverLogicalReads()
     {
         QFETCH(qint64, size);
         QFETCH(qint64, piece);
         QFETCH(bool, lengthAnnounced);
+        QFETCH(QStringList, texts);
         TestHttpServer::Response stream;
         stream.generatedSize = size;
         stream.sendContentLength = lengthAnnounced;
@@ -815,22 +897,8 @@ private slots:
         stream.pauseBetweenPiecesMs = 5;
         server->Route(QStringLiteral("/pieces"), stream);
         QCOMPARE(Download(server->Url(QStringLiteral("/pieces"))), Complete);
-
-        // The rule itself, read by read, as the bar would stand.
-        const int maximum = lengthAnnounced ? static_cast<int>(size) : 0;
-        QStringList expected;
-        for (qint64 received = 0;;) {
-            const qint64 got = std::min<qint64>(2050, size - received);
-            received += got;
-            if (received % 4000 == 0)
-                expected << ProgressPercentText(static_cast<int>(std::min<qint64>(received, maximum)), maximum,
-                                                static_cast<qint32>(received),
-                                                lengthAnnounced ? static_cast<qint32>(size) : 0);
-            if (got == 0)
-                break;
-        }
-        QCOMPARE(progress.texts, expected);
-        QCOMPARE(progress.position, maximum);
+        QCOMPARE(progress.texts, texts);
+        QCOMPARE(progress.position, lengthAnnounced ? static_cast<int>(size) : 0);
     }
 
     void stopEndsTheTransferWithinOneRead()

@@ -39,6 +39,141 @@ QJsonObject Format(const QString &id, int height, bool video, bool audio, double
     return format;
 }
 
+// The picture height that FFmpeg's arguments give (-s, -target, scale=); 0:
+// the source's.
+int HeightTheArgumentsGive(const QString &arguments)
+{
+    static const QRegularExpression size(QStringLiteral("-s (\\d+)x(\\d+)"));
+    static const QRegularExpression named(QStringLiteral("-s hd(\\d+)"));
+    static const QRegularExpression scale(QStringLiteral("scale=(\\d+):(\\d+)"));
+    static const QRegularExpression target(QStringLiteral("-target (ntsc|pal)-(dvd|svcd|vcd)"));
+    const QHash<QString, int> targetHeights{{"ntsc-dvd", 480}, {"pal-dvd", 576},  {"ntsc-svcd", 480},
+                                            {"pal-svcd", 576}, {"ntsc-vcd", 240}, {"pal-vcd", 288}};
+    if (const auto match = size.match(arguments); match.hasMatch())
+        return match.captured(2).toInt();
+    if (const auto match = named.match(arguments); match.hasMatch())
+        return match.captured(1).toInt();
+    if (const auto match = scale.match(arguments); match.hasMatch())
+        return match.captured(2).toInt();
+    if (const auto match = target.match(arguments); match.hasMatch())
+        return targetHeights.value(match.captured(1) + u'-' + match.captured(2));
+    return 0;
+}
+
+// Each profile's tallest picture, what youtube-dl is asked for (the
+// selector; the order with the codecs the profile can copy, and with every
+// stream encoded), and the picture and sound Debian's yt-dlp then takes from
+// the formats youtubeDlPicksForEveryProfile describes, in both orders.
+struct ProfileFormats {
+    const char16_t *label;
+    int height;
+    const char *selector;
+    const char *sort;
+    const char *sortEncodingAll;
+    const char *picked;
+    const char *pickedEncodingAll;
+};
+constexpr ProfileFormats EveryProfile[] = {
+    {u"Advanced Audio Coding (AAC)", 0, "bestaudio/best", "acodec:aac", "", "140", "251"},
+    {u"Android (MP4) (240x320)", 320, "bestvideo*[height<=320]+bestaudio/best[height<=320]/best",
+     "res:320,proto,vcodec:h264,acodec:aac", "res:320,proto", "133 140", "133 251"},
+    {u"Android (MP4) (320x480)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best",
+     "res:480,proto,vcodec:h264,acodec:aac", "res:480,proto", "135 140", "135 251"},
+    {u"Android (MP4) (480x800)", 800, "bestvideo*[height<=800]+bestaudio/best[height<=800]/best",
+     "res:800,proto,vcodec:h264,acodec:aac", "res:800,proto", "136 140", "247 251"},
+    {u"Android (MP4) (540x960)", 960, "bestvideo*[height<=960]+bestaudio/best[height<=960]/best",
+     "res:960,proto,vcodec:h264,acodec:aac", "res:960,proto", "136 140", "247 251"},
+    {u"Android (MP4) (600\u00D71024)", 1024, "bestvideo*[height<=1024]+bestaudio/best[height<=1024]/best",
+     "res:1024,proto,vcodec:h264,acodec:aac", "res:1024,proto", "136 140", "247 251"},
+    {u"Android (MP4) (720x1280)", 1280, "bestvideo*[height<=1280]+bestaudio/best[height<=1280]/best",
+     "res:1280,proto,vcodec:h264,acodec:aac", "res:1280,proto", "137 140", "137 251"},
+    {u"Android (MP4) (800\u00D71280)", 1280, "bestvideo*[height<=1280]+bestaudio/best[height<=1280]/best",
+     "res:1280,proto,vcodec:h264,acodec:aac", "res:1280,proto", "137 140", "137 251"},
+    {u"Android (MP4) (960x540)", 540, "bestvideo*[height<=540]+bestaudio/best[height<=540]/best",
+     "res:540,proto,vcodec:h264,acodec:aac", "res:540,proto", "135 140", "135 251"},
+    {u"Android (MP4) (1080x1920)", 1920, "bestvideo*[height<=1920]+bestaudio/best[height<=1920]/best",
+     "res:1920,proto,vcodec:h264,acodec:aac", "res:1920,proto", "137 140", "137 251"},
+    {u"Android (MP4) (1280x800)", 800, "bestvideo*[height<=800]+bestaudio/best[height<=800]/best",
+     "res:800,proto,vcodec:h264,acodec:aac", "res:800,proto", "136 140", "247 251"},
+    {u"Android (MP4) (1920x1080)", 1080, "bestvideo*[height<=1080]+bestaudio/best[height<=1080]/best",
+     "res:1080,proto,vcodec:h264,acodec:aac", "res:1080,proto", "137 140", "137 251"},
+    {u"Apple iPhone 5 (MPEG4 H.264)", 1080, "bestvideo*[height<=1080]+bestaudio/best[height<=1080]/best",
+     "res:1080,proto,vcodec:h264,acodec:aac", "res:1080,proto", "137 140", "137 251"},
+    {u"Apple iPhone 4+ (MPEG4 H.264)", 640, "bestvideo*[height<=640]+bestaudio/best[height<=640]/best",
+     "res:640,proto,vcodec:h264,acodec:aac", "res:640,proto", "135 140", "135 251"},
+    {u"Apple iPhone (MPEG4 H.264)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best",
+     "res:480,proto,vcodec:h264,acodec:aac", "res:480,proto", "135 140", "135 251"},
+    {u"Apple iPod Touch 4+ (MPEG4 H.264)", 640, "bestvideo*[height<=640]+bestaudio/best[height<=640]/best",
+     "res:640,proto,vcodec:h264,acodec:aac", "res:640,proto", "135 140", "135 251"},
+    {u"Apple iPod Touch (MPEG4 H.264)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best",
+     "res:480,proto,vcodec:h264,acodec:aac", "res:480,proto", "135 140", "135 251"},
+    {u"Apple iPod Classic (MPEG4 H.264)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best",
+     "res:480,proto,vcodec:h264,acodec:aac", "res:480,proto", "135 140", "135 251"},
+    {u"Apple iPad 3 (MPEG4 H.264)", 1080, "bestvideo*[height<=1080]+bestaudio/best[height<=1080]/best",
+     "res:1080,proto,vcodec:h264,acodec:aac", "res:1080,proto", "137 140", "137 251"},
+    {u"Apple iPad (MPEG4 H.264)", 768, "bestvideo*[height<=768]+bestaudio/best[height<=768]/best",
+     "res:768,proto,vcodec:h264,acodec:aac", "res:768,proto", "136 140", "247 251"},
+    {u"Apple Universal (MPEG4 H.264)", 720, "bestvideo*[height<=720]+bestaudio/best[height<=720]/best",
+     "res:720,proto,vcodec:h264,acodec:aac", "res:720,proto", "136 140", "247 251"},
+    {u"Apple TV (MPEG4 H.264)", 720, "bestvideo*[height<=720]+bestaudio/best[height<=720]/best",
+     "res:720,proto,vcodec:h264,acodec:aac", "res:720,proto", "136 140", "247 251"},
+    {u"Cell Phone (H.264 3GP)", 288, "bestvideo*[height<=288]+bestaudio/best[height<=288]/best", "res:288,proto",
+     "res:288,proto", "133 251", "133 251"},
+    {u"Divx Video (AVI)", 0, "bestvideo*+bestaudio/best", "res,proto", "res,proto", "137 251", "137 251"},
+    {u"DVD Video MPEG (NTSC)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best", "res:480,proto",
+     "res:480,proto", "135 251", "135 251"},
+    {u"DVD Video MPEG (NTSC) (16:9)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best", "res:480,proto",
+     "res:480,proto", "135 251", "135 251"},
+    {u"DVD Video MPEG (PAL)", 576, "bestvideo*[height<=576]+bestaudio/best[height<=576]/best", "res:576,proto",
+     "res:576,proto", "135 251", "135 251"},
+    {u"DVD Video MPEG (PAL) (16:9)", 576, "bestvideo*[height<=576]+bestaudio/best[height<=576]/best", "res:576,proto",
+     "res:576,proto", "135 251", "135 251"},
+    {u"Flash Video (FLV)", 0, "bestvideo*+bestaudio/best", "res,proto", "res,proto", "137 251", "137 251"},
+    {u"H.264 Web HD Video (MP4)", 720, "bestvideo*[height<=720]+bestaudio/best[height<=720]/best",
+     "res:720,proto,vcodec:h264,acodec:aac", "res:720,proto", "136 140", "247 251"},
+    {u"H.264 Web SD Video (MP4)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best",
+     "res:480,proto,vcodec:h264,acodec:aac", "res:480,proto", "135 140", "135 251"},
+    {u"Kindle Fire (MP4)", 600, "bestvideo*[height<=600]+bestaudio/best[height<=600]/best",
+     "res:600,proto,vcodec:h264,acodec:aac", "res:600,proto", "135 140", "135 251"},
+    {u"Matroska Video (MKV)", 0, "bestvideo*+bestaudio/best", "res,proto", "res,proto", "137 251", "137 251"},
+    {u"MP3 Audio Extreme Quality (320 Kbit/s, 48 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio High Quality (256 Kbit/s, 48 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio Medium Quality (192 Kbit/s, 48 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio Medium Quality (160 Kbit/s, 48 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio Standard Quality (128 Kbit/s, 48 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio Low Quality (96 Kbit/s, 44.1 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MP3 Audio Low Quality (64 Kbit/s, 44.1 kHz)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"MPEG-4 Video (MP4)", 0, "bestvideo*+bestaudio/best", "res,proto,vcodec:h264,acodec:aac", "res,proto", "137 140",
+     "137 251"},
+    {u"Nintendo Wii (MJPEG)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best", "res:480,proto",
+     "res:480,proto", "135 251", "135 251"},
+    {u"Sony PS3 (MPEG4 H.264)", 1080, "bestvideo*[height<=1080]+bestaudio/best[height<=1080]/best",
+     "res:1080,proto,vcodec:h264,acodec:aac", "res:1080,proto", "137 140", "137 251"},
+    {u"Sony PSP (MPEG4 H.264)", 240, "bestvideo*[height<=240]+bestaudio/best[height<=240]/best", "res:240,proto",
+     "res:240,proto", "133 251", "133 251"},
+    {u"Sony PS Vita (MPEG4 H.264)", 544, "bestvideo*[height<=544]+bestaudio/best[height<=544]/best",
+     "res:544,proto,vcodec:h264,acodec:aac", "res:544,proto", "135 140", "135 251"},
+    {u"SVCD (MPEG2) (NTSC)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best", "res:480,proto",
+     "res:480,proto", "135 251", "135 251"},
+    {u"SVCD (MPEG2) (PAL)", 576, "bestvideo*[height<=576]+bestaudio/best[height<=576]/best", "res:576,proto",
+     "res:576,proto", "135 251", "135 251"},
+    {u"VCD (MPEG) (NTSC)", 240, "bestvideo*[height<=240]+bestaudio/best[height<=240]/best", "res:240,proto",
+     "res:240,proto", "133 251", "133 251"},
+    {u"VCD (MPEG) (PAL)", 288, "bestvideo*[height<=288]+bestaudio/best[height<=288]/best", "res:288,proto",
+     "res:288,proto", "133 251", "133 251"},
+    {u"WebM HD Video (WEBM)", 720, "bestvideo*[height<=720]+bestaudio/best[height<=720]/best", "res:720,proto",
+     "res:720,proto", "247 251", "247 251"},
+    {u"WebM SD Video (WEBM)", 480, "bestvideo*[height<=480]+bestaudio/best[height<=480]/best", "res:480,proto",
+     "res:480,proto", "135 251", "135 251"},
+    {u"Windows Media Audio (WMA)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"Windows Media Video (WMV)", 0, "bestvideo*+bestaudio/best", "res,proto", "res,proto", "137 251", "137 251"},
+    {u"Vorbis Audio (OGG)", 0, "bestaudio/best", "", "", "251", "251"},
+    {u"Xbox (MPEG4 H.264)", 0, "bestvideo*+bestaudio/best", "res,proto,vcodec:h264,acodec:aac", "res,proto", "137 140",
+     "137 251"},
+    {u"Xvid Video (AVI)", 0, "bestvideo*+bestaudio/best", "res,proto", "res,proto", "137 251", "137 251"},
+    {u"Wave Audio (WAV)", 0, "bestaudio/best", "", "", "251", "251"},
+};
+
 } // namespace
 
 class VideoDescriptionTest : public QObject {
@@ -434,56 +569,48 @@ private slots:
     }
 
     // The picture height of each profile is the one its arguments give, and
-    // youtube-dl is asked for no taller picture than that.
+    // youtube-dl is asked for no taller picture than that; the codecs a
+    // profile can copy come after the height and protocol, unless every
+    // stream is to be encoded.
+    void selectorOfEveryProfile_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("selector");
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("sortEncodingAll");
+        for (const ProfileFormats &expected : EveryProfile) {
+            const QString label = QString::fromUtf16(expected.label);
+            QTest::addRow("%s", qPrintable(label)) << label << expected.height << QString(expected.selector)
+                                                   << QString(expected.sort) << QString(expected.sortEncodingAll);
+        }
+    }
     void selectorOfEveryProfile()
     {
-        static const QRegularExpression size(QStringLiteral("-s (\\d+)x(\\d+)"));
-        static const QRegularExpression named(QStringLiteral("-s hd(\\d+)"));
-        static const QRegularExpression scale(QStringLiteral("scale=(\\d+):(\\d+)"));
-        static const QRegularExpression target(QStringLiteral("-target (ntsc|pal)-(dvd|svcd|vcd)"));
-        const QHash<QString, int> targetHeights{{"ntsc-dvd", 480}, {"pal-dvd", 576},  {"ntsc-svcd", 480},
-                                                {"pal-svcd", 576}, {"ntsc-vcd", 240}, {"pal-vcd", 288}};
-        for (const OutputProfile &profile : OutputProfiles()) {
-            const QString selector = FormatSelectorFor(profile);
-            const bool audio = QStringList{"aac", "mp3", "ogg", "wav", "wma"}.contains(profile.extension);
-            QCOMPARE(profile.IsAudio(), audio);
-            // The codecs it can copy come after the height and protocol,
-            // unless every stream is to be encoded.
-            QString codecs;
-            if (!audio && profile.copy.pictureCodec == QLatin1String("h264"))
-                codecs += QStringLiteral(",vcodec:h264");
-            if (profile.copy.soundCodec == QLatin1String("aac"))
-                codecs += QStringLiteral(",acodec:aac");
-            if (audio) {
-                QCOMPARE(selector, QStringLiteral("bestaudio/best"));
-                QCOMPARE(FormatSortFor(profile), codecs.mid(1));
-                QCOMPARE(FormatSortFor(profile, true), QString());
-                QCOMPARE(profile.pictureHeight, 0);
-                continue;
-            }
-            int height = 0;
-            if (const auto match = size.match(profile.arguments); match.hasMatch())
-                height = match.captured(2).toInt();
-            else if (const auto match = named.match(profile.arguments); match.hasMatch())
-                height = match.captured(1).toInt();
-            else if (const auto match = scale.match(profile.arguments); match.hasMatch())
-                height = match.captured(2).toInt();
-            else if (const auto match = target.match(profile.arguments); match.hasMatch())
-                height = targetHeights.value(match.captured(1) + u'-' + match.captured(2));
-            QVERIFY2(profile.pictureHeight == height, qPrintable(profile.label));
-            const QString sort = height > 0 ? QStringLiteral("res:%1,proto").arg(height) : QStringLiteral("res,proto");
-            QCOMPARE(FormatSortFor(profile), sort + codecs);
-            QCOMPARE(FormatSortFor(profile, true), sort);
-            QCOMPARE(selector,
-                     height > 0 ? QStringLiteral("bestvideo*[height<=%1]+bestaudio/best[height<=%1]/best").arg(height)
-                                : QStringLiteral("bestvideo*+bestaudio/best"));
-        }
-        QCOMPARE(NamedProfile(u"Android (MP4) (1920x1080)").pictureHeight, 1080);
-        QCOMPARE(NamedProfile(u"H.264 Web HD Video (MP4)").pictureHeight, 720);
-        QCOMPARE(NamedProfile(u"DVD Video MPEG (PAL)").pictureHeight, 576);
-        QCOMPARE(NamedProfile(u"VCD (MPEG) (NTSC)").pictureHeight, 240);
-        QCOMPARE(NamedProfile(u"Nintendo Wii (MJPEG)").pictureHeight, 480);
-        QCOMPARE(NamedProfile(u"Matroska Video (MKV)").pictureHeight, 0);
+        QFETCH(QString, label);
+        QFETCH(int, height);
+        QFETCH(QString, selector);
+        QFETCH(QString, sort);
+        QFETCH(QString, sortEncodingAll);
+        const OutputProfile &profile = NamedProfile(label);
+        QCOMPARE(profile.IsAudio(), QStringList({"aac", "mp3", "ogg", "wav", "wma"}).contains(profile.extension));
+        QCOMPARE(profile.pictureHeight, height);
+        QCOMPARE(HeightTheArgumentsGive(profile.arguments), height);
+        QCOMPARE(FormatSelectorFor(profile), selector);
+        QCOMPARE(FormatSortFor(profile), sort);
+        QCOMPARE(FormatSortFor(profile, true), sortEncodingAll);
+    }
+
+    // The table above names every profile, each once.
+    void everyProfileHasItsFormats()
+    {
+        QStringList labels;
+        for (const ProfileFormats &expected : EveryProfile)
+            labels << QString::fromUtf16(expected.label);
+        labels.sort();
+        QStringList profiles = ProfileLabels();
+        profiles.sort();
+        QCOMPARE(labels, profiles);
     }
 
     // Debian's yt-dlp applies each profile's selector and order to a
@@ -542,24 +669,22 @@ private slots:
         // Without the order, the playlist would be picked.
         QCOMPARE(picked(FormatSelectorFor(NamedProfile(u"Android (MP4) (1920x1080)")), {}),
                  (QStringList{"616", "251"}));
-        QSet<QPair<QString, QString>> choices;
-        for (const OutputProfile &profile : OutputProfiles()) {
-            choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile));
-            choices << qMakePair(FormatSelectorFor(profile), FormatSortFor(profile, true));
-        }
-        for (const auto &[selector, sort] : choices) {
-            const QStringList ids = picked(selector, sort);
-            const QString sound = sort.contains(QLatin1String("acodec:aac")) ? "140" : "251";
-            if (selector == QLatin1String("bestaudio/best")) {
-                QCOMPARE(ids, QStringList{sound});
-                continue;
-            }
-            const QRegularExpressionMatch limit = QRegularExpression(QStringLiteral("height<=(\\d+)")).match(selector);
-            const int height = limit.hasMatch() ? limit.captured(1).toInt() : 100000;
-            // The tallest picture within the limit, with the best sound.
-            const QString at720 = sort.contains(QLatin1String("vcodec:h264")) ? "136" : "247";
-            const QString expected = height >= 1080 ? "137" : height >= 720 ? at720 : height >= 480 ? "135" : "133";
-            QVERIFY2(ids == (QStringList{expected, sound}), qPrintable(sort + ": " + ids.join(' ')));
+        // One run for each distinct question.
+        QHash<QPair<QString, QString>, QString> answers;
+        const auto answer = [&](const QString &selector, const QString &sort) {
+            const QPair<QString, QString> question{selector, sort};
+            if (!answers.contains(question))
+                answers.insert(question, picked(selector, sort).join(u' '));
+            return answers.value(question);
+        };
+        for (const ProfileFormats &expected : EveryProfile) {
+            const OutputProfile &profile = NamedProfile(QString::fromUtf16(expected.label));
+            const QString selector = FormatSelectorFor(profile);
+            QVERIFY2(answer(selector, FormatSortFor(profile)) == QLatin1String(expected.picked),
+                     qPrintable(profile.label + ": " + answer(selector, FormatSortFor(profile))));
+            QVERIFY2(answer(selector, FormatSortFor(profile, true)) == QLatin1String(expected.pickedEncodingAll),
+                     qPrintable(profile.label
+                                + ", every stream encoded: " + answer(selector, FormatSortFor(profile, true))));
         }
     }
 

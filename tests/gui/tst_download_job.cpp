@@ -1,6 +1,7 @@
 #include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "ProcessList.h"
+#include "SlowStream.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 #ifndef Q_OS_WIN
@@ -137,13 +138,8 @@ class DownloadJobTest : public QObject {
 
     void ServeStream(int pauseBetweenPiecesMs = 0, const QByteArray &body = {})
     {
-        TestHttpServer::Response stream;
-        stream.body = body.isEmpty() ? clip : body;
-        if (pauseBetweenPiecesMs > 0) {
-            stream.pieces.assign(stream.body.size() / 4096 + 1, 4096);
-            stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
-        }
-        server->Route(QStringLiteral("/clip.mp4"), stream);
+        server->Route(QStringLiteral("/clip.mp4"),
+                      testsupport::SlowStream(body.isEmpty() ? clip : body, 4096, pauseBetweenPiecesMs));
     }
 
     void ServeWatchPage(const QByteArray &page, int stallMs = 0)

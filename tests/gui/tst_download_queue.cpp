@@ -1,6 +1,7 @@
 #include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "ProcessList.h"
+#include "SlowStream.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 #ifndef Q_OS_WIN
@@ -142,13 +143,7 @@ class DownloadQueueTest : public QObject {
     // The clip, slowly enough for a Stop or a kill to land in its transfer.
     void ServeClip(int pauseBetweenPiecesMs)
     {
-        TestHttpServer::Response stream;
-        stream.body = clip;
-        if (pauseBetweenPiecesMs > 0) {
-            stream.pieces.assign(clip.size() / 4096 + 1, 4096);
-            stream.pauseBetweenPiecesMs = pauseBetweenPiecesMs;
-        }
-        server->Route(QStringLiteral("/clip.mp4"), stream);
+        server->Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, 4096, pauseBetweenPiecesMs));
     }
 
     // youtube-dl: the playlist for --flat-playlist, a refusal for the video

@@ -5,6 +5,7 @@
 #include "FakeProgram.h"
 #include "MediaSupport.h"
 #include "ProcessList.h"
+#include "SlowStream.h"
 #include "TestHttpServer.h"
 #include "TestProfiles.h"
 #include "TestSupport.h"
@@ -107,13 +108,8 @@ private slots:
             page.pauseBetweenPiecesMs = 60000;
         }
         server.Route(QStringLiteral("/watch?v=clip01"), page);
-        TestHttpServer::Response stream;
-        stream.body = clip;
-        if (phase == QLatin1String("transfer")) {
-            stream.pieces.assign(clip.size() / 4096 + 1, 4096);
-            stream.pauseBetweenPiecesMs = 100;
-        }
-        server.Route(QStringLiteral("/clip.mp4"), stream);
+        server.Route(QStringLiteral("/clip.mp4"),
+                     testsupport::SlowStream(clip, 4096, phase == QLatin1String("transfer") ? 100 : 0));
         testsupport::FakeProgram youtubeDl;
         if (phase == QLatin1String("youtube-dl"))
             youtubeDl.Sleep(30);
@@ -261,12 +257,8 @@ private slots:
         server.Route(QStringLiteral("/watch?v=clip02"), page);
         page.body = "<html><head><title>Other Clip - YouTube</title></head></html>";
         server.Route(QStringLiteral("/watch?v=clip03"), page);
-        TestHttpServer::Response stream;
-        stream.body = clip;
         // Each transfer takes about three seconds, so that the two overlap.
-        stream.pieces.assign(31, clip.size() / 30 + 1);
-        stream.pauseBetweenPiecesMs = 100;
-        server.Route(QStringLiteral("/clip.mp4"), stream);
+        server.Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, clip.size() / 30 + 1, 100));
         DescribeTheClipAndRouteThrough(server);
         const auto streamRequests = [&server] {
             const QList<QByteArray> requests = server.Requests();

@@ -22,77 +22,79 @@ QString Tool(const char *name)
     return folder.isEmpty() ? QString::fromLatin1(name) : folder + QLatin1Char('/') + QLatin1String(name);
 }
 
-namespace {
-
-// A run that did not end well is told on the test's log and tried once
-// more: under Wine a tool now and then ends without output for no reason of
-// the file's.
-QString Run(const QString &program, const QStringList &arguments)
+ToolRun RunTool(const QString &program, const QStringList &arguments, ToolAwaited awaited)
 {
     for (int attempt = 1;; ++attempt) {
         QProcess process;
         process.start(program, arguments);
-        process.waitForFinished(120000);
-        const QString output = QString::fromUtf8(process.readAllStandardOutput());
-        if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && !output.isEmpty())
-            return output;
-        qWarning("%s ended with %d (%s), %s; standard error: %s", qPrintable(program), process.exitCode(),
-                 process.exitStatus() == QProcess::NormalExit ? "normal exit" : "crashed",
-                 qPrintable(process.errorString()), process.readAllStandardError().right(500).constData());
+        ToolRun run;
+        run.ended = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit;
+        run.exitCode = process.exitCode();
+        run.output = process.readAllStandardOutput();
+        run.errors = process.readAllStandardError();
+        if (run.Succeeded() && (awaited == ToolAwaited::ExitCode || !run.output.isEmpty()))
+            return run;
+        qWarning("%s ended with %d (%s), %s; standard error: %s", qPrintable(program), run.exitCode,
+                 run.ended ? "normal exit" : "crashed or still running", qPrintable(process.errorString()),
+                 run.errors.right(500).constData());
         if (attempt == 2)
-            return output;
+            return run;
     }
 }
+
+namespace {
+
+// A probe's standard output.
+QString Run(const QString &program, const QStringList &arguments)
+{
+    return QString::fromUtf8(RunTool(program, arguments, ToolAwaited::Output).output);
+}
+
 } // namespace
 
 bool MakeClip(const QString &path, int seconds, const QString &size)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(Tool("ffmpeg"),
-                 {"-v",
-                  "error",
-                  "-y",
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
-                  "-f",
-                  "lavfi",
-                  "-i",
-                  QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
-                  "-c:v",
-                  "libx264",
-                  "-preset",
-                  "ultrafast",
-                  "-pix_fmt",
-                  "yuv420p",
-                  "-c:a",
-                  "aac",
-                  "-shortest",
-                  "-f",
-                  "mp4",
-                  path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    return RunTool(Tool("ffmpeg"),
+                   {"-v",
+                    "error",
+                    "-y",
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    QStringLiteral("testsrc=size=%1:rate=25:duration=%2").arg(size).arg(seconds),
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                    "-c:v",
+                    "libx264",
+                    "-preset",
+                    "ultrafast",
+                    "-pix_fmt",
+                    "yuv420p",
+                    "-c:a",
+                    "aac",
+                    "-shortest",
+                    "-f",
+                    "mp4",
+                    path})
+        .Succeeded();
 }
 
 bool MakeToneClip(const QString &path, int seconds, double decibels)
 {
-    QProcess ffmpeg;
-    ffmpeg.start(Tool("ffmpeg"),
-                 {"-v", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a",
-                  "aac", "-b:a", "128k", "-f", "mp4", path});
-    return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    return RunTool(Tool("ffmpeg"),
+                   {"-v", "error", "-y", "-f", "lavfi", "-i",
+                    QStringLiteral("sine=frequency=440:duration=%1,volume=%2dB").arg(seconds).arg(decibels), "-c:a",
+                    "aac", "-b:a", "128k", "-f", "mp4", path})
+        .Succeeded();
 }
 
 double IntegratedLoudness(const QString &path)
 {
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
-    ffmpeg.start(Tool("ffmpeg"), {"-nostats", "-i", path, "-vn", "-af", "ebur128", "-f", "null", "-"});
-    ffmpeg.waitForFinished(120000);
-    // The summary at the end: "I:         -16.0 LUFS".
-    const QString log = QString::fromUtf8(ffmpeg.readAll());
+    // The summary at the end of the log: "I:         -16.0 LUFS".
+    const QString log = QString::fromUtf8(
+        RunTool(Tool("ffmpeg"), {"-nostats", "-i", path, "-vn", "-af", "ebur128", "-f", "null", "-"}).errors);
     const qsizetype summary = log.lastIndexOf(QLatin1String("Integrated loudness:"));
     const QRegularExpression integrated(QStringLiteral("I:\\s+(-?[0-9.]+) LUFS"));
     const QRegularExpressionMatch match = integrated.match(log, std::max<qsizetype>(summary, 0));
@@ -177,10 +179,11 @@ QMap<QString, QString> MediaTags(const QString &path)
 
 QByteArray MakePicture(const QString &path, const QString &size)
 {
-    const int code = QProcess::execute(Tool("ffmpeg"),
-                                       {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size, "-frames:v",
-                                        "1", "-f", "image2", "-update", "1", path});
-    return code == 0 ? ReadWholeFile(path) : QByteArray();
+    const bool made = RunTool(Tool("ffmpeg"),
+                              {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=" + size, "-frames:v", "1", "-f",
+                               "image2", "-update", "1", path})
+                          .Succeeded();
+    return made ? ReadWholeFile(path) : QByteArray();
 }
 
 QString CoverSize(const QString &path)
@@ -262,12 +265,12 @@ bool ProcessInFileAlive(const QString &pidFile)
 
 QStringList MediaChapters(const QString &path)
 {
-    QProcess probe;
-    probe.start(Tool("ffprobe"), {"-v", "error", "-show_chapters", "-of", "json", path});
-    probe.waitForFinished(60000);
     QStringList titles;
     const QJsonArray chapters =
-        QJsonDocument::fromJson(probe.readAllStandardOutput()).object().value(QLatin1String("chapters")).toArray();
+        QJsonDocument::fromJson(Run(Tool("ffprobe"), {"-v", "error", "-show_chapters", "-of", "json", path}).toUtf8())
+            .object()
+            .value(QLatin1String("chapters"))
+            .toArray();
     for (const QJsonValue &value : chapters) {
         const QJsonObject chapter = value.toObject();
         titles << QString::number(qRound64(chapter.value(QLatin1String("start_time")).toString().toDouble() * 1000))

@@ -11,6 +11,25 @@ namespace testsupport {
 // media: the system's, or those in QUARRIVALE_MEDIA_TOOLS (the Windows
 // build's, under Wine).
 QString Tool(const char *name);
+
+// How a run of one of FFmpeg's programs ended.
+struct ToolRun {
+    bool ended = false; // it ran to its end by itself: no crash, no time-out
+    int exitCode = -1;
+    QByteArray output; // standard output
+    QByteArray errors; // standard error: FFmpeg's log
+    bool Succeeded() const { return ended && exitCode == 0; }
+};
+// What makes a run of a tool one that ended well.
+enum class ToolAwaited {
+    ExitCode, // a zero exit code: a maker that writes a file
+    Output,   // that, and something on standard output: a probe
+};
+// Runs FFmpeg or its probe (the system's or the program's own). A run that
+// did not end well is told on the test's log and made once more: under Wine
+// a tool now and then ends without output for no reason of the file's. The
+// second run's outcome stands.
+ToolRun RunTool(const QString &program, const QStringList &arguments, ToolAwaited awaited = ToolAwaited::ExitCode);
 // A media file's subtitle streams as ffprobe reads them, each "<codec>,<language>".
 QStringList SubtitleStreams(const QString &path);
 // The titles of a media file's subtitle streams, as players show them: the
