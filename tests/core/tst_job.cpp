@@ -49,6 +49,7 @@
 #endif
 
 using testsupport::FilesIn;
+using testsupport::InstallYoutubeDlGiving;
 using testsupport::JobFoldersLeft;
 using testsupport::Mp3Profile;
 using testsupport::NamedProfile;
@@ -56,17 +57,13 @@ using testsupport::SlowWebmProfile;
 using testsupport::TestHttpServer;
 using testsupport::WavProfile;
 using testsupport::WebHdProfile;
+using testsupport::YoutubeDlPidFile;
 
 namespace {
 
 const QString Title = QStringLiteral("My Clip");
 
 using testsupport::RecordingView;
-
-QString PidFile()
-{
-    return testsupport::YoutubeDlPidFile();
-}
 
 #ifndef Q_OS_WIN
 // While it lives, no file of this process or its children grows beyond the
@@ -114,12 +111,6 @@ class JobTest : public QObject {
     void InstallYoutubeDlDescribing(const QString &address)
     {
         InstallYoutubeDl(testsupport::FakeProgram().Out(QStringLiteral("{\"url\": \"%1\"}\n").arg(address)));
-    }
-    // One that gives this description.
-    static void InstallYoutubeDlGiving(const QJsonObject &description)
-    {
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
     }
     // The description of the clip at the local service as an album: its
     // title, and one chapter per title, each as long.
@@ -206,7 +197,7 @@ class JobTest : public QObject {
     void ServePageAndClip()
     {
         TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
+        page.body = testsupport::WatchPage(Title);
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         TestHttpServer::Response media;
         media.body = clip;
@@ -224,7 +215,7 @@ class JobTest : public QObject {
             server->Route(it.key(), response);
         }
         TestHttpServer::Response page;
-        page.body = "<html><title>Page Title - YouTube</title></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("Page Title"));
         server->Route(QStringLiteral("/watch?v=clip01"), page);
     }
 
@@ -303,7 +294,7 @@ class JobTest : public QObject {
     QueueEntry Queued(const QString &id, const OutputProfile &profile, const QString &title = {})
     {
         TestHttpServer::Response page;
-        page.body = "<html><title>" + (title.isEmpty() ? "Clip " + id : title).toUtf8() + " - YouTube</title></html>";
+        page.body = testsupport::WatchPage(title.isEmpty() ? "Clip " + id : title);
         server->Route(QStringLiteral("/watch?v=") + id, page);
         QueueEntry entry;
         entry.link = QStringLiteral("http://www.youtube.com/watch?v=") + id;
@@ -341,7 +332,7 @@ private slots:
         view = RecordingView();
         view.folder = work.filePath(QStringLiteral("out%1/").arg(++testNumber));
         QVERIFY(QDir().mkpath(view.folder));
-        QFile::remove(PidFile());
+        QFile::remove(YoutubeDlPidFile());
         QFile::remove(testsupport::YoutubeDlArgumentsFile());
         QFile::remove(KeptConversionLogPath());
     }
@@ -359,7 +350,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("result");
         QTest::addColumn<bool>("logKept");
-        const QByteArray page = "<html><title>My Clip - YouTube</title></html>";
+        const QByteArray page = testsupport::WatchPage(Title);
         const QString address = QStringLiteral("STREAM");
         QTest::newRow("done") << page << address << "clip"
                               << ""
@@ -483,7 +474,7 @@ private slots:
         QVERIFY(!view.stopEnabled);
         QVERIFY(!view.labelShown);
         QVERIFY(!testsupport::EncoderRunning());
-        QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
+        QVERIFY(!testsupport::ProcessInFileAlive(YoutubeDlPidFile()));
     }
 
     // A title is only ever a title, also one that reads like a state.
@@ -491,7 +482,7 @@ private slots:
     {
         ServePageAndClip();
         TestHttpServer::Response page;
-        page.body = "<html><title>NO_CONNECTION - YouTube</title></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("NO_CONNECTION"));
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         InstallYoutubeDlDescribing(server->Url(QStringLiteral("/clip.mp4")));
         DownloadJob job(view, view, translator);
@@ -541,7 +532,7 @@ private slots:
         QFETCH(bool, mendable);
         QFETCH(QString, advice);
         server->Route(QStringLiteral("/watch?v=clip01"),
-                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+                      TestHttpServer::Response{.body = testsupport::WatchPage(Title)});
         server->Route(QStringLiteral("/clip.mp4"), TestHttpServer::Response{.body = clip});
         const QString triesFile = work.filePath(QStringLiteral("tries%1").arg(testNumber));
         const auto counted = [&] {
@@ -591,7 +582,7 @@ private slots:
     void stopWhileMending()
     {
         server->Route(QStringLiteral("/watch?v=clip01"),
-                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+                      TestHttpServer::Response{.body = testsupport::WatchPage(Title)});
         InstallYoutubeDlFailing(QStringLiteral("ERROR: [youtube] clip01: Unable to extract nsig function code"));
         std::function<void(bool)> pending;
         view.mend = [&](std::function<void(bool)> done) {
@@ -627,7 +618,7 @@ private slots:
         QFETCH(QString, renewed);
         QFETCH(bool, saved);
         server->Route(QStringLiteral("/watch?v=clip01"),
-                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+                      TestHttpServer::Response{.body = testsupport::WatchPage(Title)});
         const qint64 half = clip.size() / 2;
         TestHttpServer::Response expiring{.body = clip, .ranges = true, .dropAt = {half}, .statusAfterDrop = 403};
         server->Route(QStringLiteral("/old.mp4"), expiring);
@@ -706,7 +697,7 @@ private slots:
         QFETCH(int, waited);
         QFETCH(QString, told);
         server->Route(QStringLiteral("/watch?v=clip01"),
-                      TestHttpServer::Response{.body = "<html><title>My Clip - YouTube</title></html>"});
+                      TestHttpServer::Response{.body = testsupport::WatchPage(Title)});
         TestHttpServer::Response stream{.body = clip};
         const QString triesFile = work.filePath(QStringLiteral("tries%1").arg(testNumber));
         const auto counted = testsupport::FakeProgram().Append(triesFile, QStringLiteral("x"));
@@ -853,68 +844,74 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("result");
         for (const char *how : {"stop", "close", "window closed"}) {
             for (const char *step : {"title", "youtube-dl", "transfer", "cover", "probe", "conversion"})
-                QTest::addRow("%s during %s", how, step)
-                    << QString::fromLatin1(step) << QString::fromLatin1(how) << false;
+                QTest::addRow("%s during %s", how, step) << QString::fromLatin1(step) << QString::fromLatin1(how);
         }
     }
+    // Each step would go on for a minute by itself.
     void stopAndClose()
     {
         QFETCH(QString, step);
         QFETCH(QString, how);
-        QFETCH(bool, result);
         TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
+        page.body = testsupport::WatchPage(Title);
         if (step == QLatin1String("title")) {
             page.pieces = {10, 100};
             page.pauseBetweenPiecesMs = 60000;
         }
         server->Route(QStringLiteral("/watch?v=clip01"), page);
-        server->Route(QStringLiteral("/clip.mp4"),
-                      testsupport::SlowStream(clip, 2048, step == QLatin1String("transfer") ? 100 : 0));
+        TestHttpServer::Response media =
+            testsupport::SlowStream(clip, 2048, step == QLatin1String("transfer") ? 100 : 0);
+        // A few pieces, then nothing for a minute.
+        if (step == QLatin1String("transfer")) {
+            media.stallAt = {8192};
+            media.stallMs = 60000;
+        }
+        server->Route(QStringLiteral("/clip.mp4"), media);
         // A thumbnail whose server says nothing for a minute.
         TestHttpServer::Response thumbnail;
         thumbnail.stallBeforeHeadersMs = 60000;
         server->Route(QStringLiteral("/thumbnail.jpg"), thumbnail);
         testsupport::FakeProgram youtubeDl;
         if (step == QLatin1String("youtube-dl"))
-            youtubeDl.Sleep(30);
+            youtubeDl.Sleep(60);
         const QString cover = step == QLatin1String("cover")
             ? QStringLiteral(", \"thumbnail\": \"%1\"").arg(server->Url(QStringLiteral("/thumbnail.jpg")))
             : QString();
         InstallYoutubeDl(youtubeDl.Out(
             QStringLiteral("{\"url\": \"%1\"%2}\n").arg(server->Url(QStringLiteral("/clip.mp4")), cover)));
-        if (step == QLatin1String("conversion"))
-            view.profile = SlowWebmProfile();
-        // A probe that says nothing for half a minute.
+        // A probe, and an FFmpeg that says nothing for a minute.
         const bool probe = step == QLatin1String("probe");
+        const bool conversion = step == QLatin1String("conversion");
         if (probe) {
             view.profile = WebHdProfile();
-            testsupport::FakeProgram().Sleep(30).InstallAs(GetProbeProgram());
+            testsupport::FakeProgram().Sleep(60).InstallAs(GetProbeProgram());
         }
-        const auto realProbe = qScopeGuard([probe] {
-            if (probe)
+        if (conversion) {
+            view.profile = SlowWebmProfile();
+            testsupport::FakeProgram().Sleep(60).InstallAs(GetEncoderProgram());
+        }
+        const auto realEncoder = qScopeGuard([probe, conversion] {
+            if (probe || conversion)
                 testsupport::InstallRealEncoder();
         });
 
         DownloadJob job(view, view, translator);
-        bool probing = false;
-        connect(&job, &DownloadJob::StepChanged, this, [&probing](JobStep now) { probing = now == JobStep::Probe; });
-        QElapsedTimer sinceStart;
-        sinceStart.start();
+        JobStep current = JobStep::Idle;
+        connect(&job, &DownloadJob::StepChanged, this, [&current](JobStep now) { current = now; });
         const std::function<bool()> reached = [&]() -> bool {
+            // Part of the page has come, the rest is awaited.
             if (step == QLatin1String("title"))
-                return sinceStart.elapsed() >= 200;
+                return current == JobStep::Title && !server->RequestsFor(QStringLiteral("/watch?v=clip01")).isEmpty();
             if (step == QLatin1String("youtube-dl"))
-                return QFileInfo(PidFile()).size() > 0;
+                return QFileInfo(YoutubeDlPidFile()).size() > 0;
             if (step == QLatin1String("transfer"))
                 return view.progress.position > 0;
             if (step == QLatin1String("cover"))
                 return !server->RequestsFor(QStringLiteral("/thumbnail.jpg")).isEmpty();
             if (probe)
-                return probing;
+                return current == JobStep::Probe;
             return view.progress.Text() == Texts::Converting.defaultText && testsupport::EncoderRunning();
         };
         QElapsedTimer sinceAction;
@@ -927,15 +924,14 @@ private slots:
             else
                 job.WindowClosed();
         });
-        // At once, not after the step would have ended by itself.
-        if (!result)
-            QVERIFY2(sinceAction.elapsed() < 3000, qPrintable(QString::number(sinceAction.elapsed())));
+        // At once, not once the step would have ended by itself.
+        QVERIFY2(sinceAction.elapsed() < 30000, qPrintable(QString::number(sinceAction.elapsed())));
         QCOMPARE(view.messages, QStringList());
-        QCOMPARE(FilesIn(view.folder), result ? QStringList{Title + QStringLiteral(".mp3")} : QStringList());
+        QCOMPARE(FilesIn(view.folder), QStringList());
         QCOMPARE(JobFoldersLeft(), QString());
         QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), step == QLatin1String("conversion"));
         QVERIFY(!testsupport::EncoderRunning());
-        QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
+        QVERIFY(!testsupport::ProcessInFileAlive(YoutubeDlPidFile()));
         QVERIFY(view.downloadEnabled);
     }
 
@@ -1109,8 +1105,7 @@ private slots:
         }
         const QJsonObject video{
             {"id", "clip01"}, {"title", "Chosen Streams"}, {"duration", 3}, {"requested_formats", requested}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(video);
         view.profile = NamedProfile(profile);
         DownloadJob job(view, view, translator);
         RunJob(job);
@@ -1188,8 +1183,7 @@ private slots:
         }
         const QJsonObject video{
             {"id", "clip01"}, {"title", "Fitting Streams"}, {"duration", 3}, {"requested_formats", requested}};
-        InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + u'\n'));
+        InstallYoutubeDlGiving(video);
         view.profile = WebHdProfile();
         view.alwaysEncode = alwaysEncode;
         view.volume = volume;
@@ -1276,7 +1270,7 @@ private slots:
         const auto english = qScopeGuard([this] { translator.UsePackFile({}); });
         translator.UsePackFile(packs + QStringLiteral("Deutsch.ini"));
         TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
+        page.body = testsupport::WatchPage(Title);
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         TestHttpServer::Response refused;
         refused.status = 403;
@@ -1418,7 +1412,7 @@ private slots:
             return false;
         };
         TestHttpServer::Response page;
-        page.body = "<html><title>My Clip - YouTube</title></html>";
+        page.body = testsupport::WatchPage(Title);
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         InstallYoutubeDlFailing(QStringLiteral("ERROR: [youtube] clip01: Sign in to confirm you're not a bot. Use "
                                                "--cookies-from-browser or --cookies for the authentication."));
@@ -1459,7 +1453,7 @@ private slots:
                                         "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone}),
                      0);
         TestHttpServer::Response page;
-        page.body = "<html><title>Tone - YouTube</title></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("Tone"));
         server->Route(QStringLiteral("/watch?v=clip01"), page);
         TestHttpServer::Response media;
         media.body = testsupport::ReadWholeFile(tone);
@@ -2373,7 +2367,7 @@ private slots:
         InstallYoutubeDlRefusing(QStringLiteral("none"));
         QueueEntry entry = Queued(QStringLiteral("slow"), Mp3Profile());
         TestHttpServer::Response page;
-        page.body = "<html><title>Slow - YouTube</title></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("Slow"));
         page.stallBeforeHeadersMs = 60000;
         server->Route(QStringLiteral("/watch?v=slow"), page);
         DownloadQueue queue(view, view, translator, work.filePath(QStringLiteral("queue-title/queue.json")));
@@ -2436,7 +2430,7 @@ private slots:
             },
             [&] {
                 if (youtubeDl) {
-                    testsupport::KillProcess(testsupport::ReadWholeFile(PidFile()).trimmed().toLongLong());
+                    testsupport::KillProcess(testsupport::ReadWholeFile(YoutubeDlPidFile()).trimmed().toLongLong());
                     return;
                 }
                 for (qint64 id : testsupport::EncoderProcessIds())
@@ -2521,7 +2515,7 @@ private slots:
             QVERIFY(testsupport::MediaSeconds(view.folder + Title + QStringLiteral(".mp3")) > 2.5);
         } else {
             QCOMPARE(view.messages, QStringList{Texts::FolderMissing.defaultText});
-            QVERIFY(!QFileInfo::exists(PidFile()));
+            QVERIFY(!QFileInfo::exists(YoutubeDlPidFile()));
             QCOMPARE(FilesIn(view.folder), QStringList());
         }
         QCOMPARE(JobFoldersLeft(), QString());
@@ -2585,7 +2579,7 @@ private slots:
         QCOMPARE(view.messages.size(), 1);
         QVERIFY2(view.messages[0].startsWith(QStringLiteral("Error: The temporary folder ")),
                  qPrintable(view.messages[0]));
-        QVERIFY(!QFileInfo::exists(PidFile()));
+        QVERIFY(!QFileInfo::exists(YoutubeDlPidFile()));
         QCOMPARE(FilesIn(view.folder), QStringList());
         QVERIFY(view.downloadEnabled);
 

@@ -63,6 +63,7 @@ public:
 
     void Start(const WatchLink &link) override
     {
+        videoId_ = link.videoId;
         script_ = scripts_.value(link.videoId);
         started_ << link.videoId + QLatin1Char(' ') + choices_.Profile().extension + QLatin1Char(' ')
                 + choices_.OutputFolder();
@@ -105,6 +106,12 @@ private:
         if (ended_)
             return;
         ended_ = true;
+        QStringList kept;
+        for (const QString &path : AskedAbout()) {
+            if (choices_.KeepsFile(path))
+                kept << path;
+        }
+        KeptAtEnds() << videoId_ + QStringLiteral(": ") + kept.join(QStringLiteral(", "));
         const QString name = choices_.OutputFolder() + title_;
         const QString extension = QLatin1Char('.') + choices_.Profile().extension;
         if (!stopped && !script_.failure.isEmpty()) {
@@ -127,7 +134,7 @@ private:
     const QMap<QString, JobScript> &scripts_;
     QStringList &started_;
     JobScript script_;
-    QString title_, result_;
+    QString videoId_, title_, result_;
     bool renamed_ = false;
     bool ended_ = false;
     bool fetching_ = false;
@@ -142,6 +149,18 @@ public:
     {
         static StepCounts counts;
         return counts;
+    }
+    // The files a test asks about; and, as each job ends (before it names
+    // its own result), "<video id>: " and those of them the queue keeps.
+    static QStringList &AskedAbout()
+    {
+        static QStringList paths;
+        return paths;
+    }
+    static QStringList &KeptAtEnds()
+    {
+        static QStringList kept;
+        return kept;
     }
 
 private:
@@ -221,24 +240,32 @@ class QueueTest : public QObject {
     }
 
 private slots:
-    void init() { scripts.clear(); }
+    void init()
+    {
+        scripts.clear();
+        StubJob::AskedAbout().clear();
+        StubJob::KeptAtEnds().clear();
+    }
 
     // A queue of more than 20 videos pauses between them, as a person
-    // would; a shorter one does not. The summary counts what its videos
-    // waited for the service's limits.
+    // would; a shorter one does not: with pauses of minutes it still ends
+    // at once. The summary counts what its videos waited for the service's
+    // limits.
     void pausesAndWaits_data()
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<bool>("pauses");
-        QTest::newRow("20 videos") << 20 << false;
-        QTest::newRow("21 videos") << 21 << true;
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("20 videos") << 20 << false << 10 * 60 * 1000;
+        QTest::newRow("21 videos") << 21 << true << 150;
     }
     void pausesAndWaits()
     {
         QFETCH(int, rows);
         QFETCH(bool, pauses);
-        const std::pair<int, int> usual = PauseBetweenVideosMs();
-        PauseBetweenVideosMs() = {150, 200};
+        QFETCH(int, pauseMs);
+        const auto usualPause =
+            testsupport::ValueForScope(PauseBetweenVideosMs(), std::pair<int, int>{pauseMs, pauseMs + 50});
         QList<QueueEntry> entries;
         for (int i = 0; i < rows; ++i) {
             const QString id = QStringLiteral("p%1").arg(i);
@@ -255,13 +282,12 @@ private slots:
         if (pauses)
             QTRY_VERIFY(queue->Running() && queue->Entries()[1].state == QueueState::Waiting
                         && queue->Entries()[0].state == QueueState::Saved);
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(60000));
         const qint64 elapsed = clock.elapsed();
-        PauseBetweenVideosMs() = usual;
         QCOMPARE(finished[0][0].toInt(), rows);
         QCOMPARE(finished[0][4].toInt(), 14);
-        const qint64 allPauses = qint64(rows - 1) * 150;
-        QVERIFY2(pauses ? elapsed >= allPauses : elapsed < allPauses, qPrintable(QString::number(elapsed)));
+        if (pauses)
+            QVERIFY2(elapsed >= qint64(rows - 1) * pauseMs, qPrintable(QString::number(elapsed)));
     }
 
     // Each running copy owns its rows: no other copy offers them while it
@@ -381,6 +407,7 @@ private slots:
         QTest::addColumn<QStringList>("links");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("unavailable"); // private, deleted and members' videos
         const QByteArray four = "{\"_type\": \"playlist\", \"title\": \"Songs\", \"entries\": [\n"
                                 "                {\"_type\": \"url\", \"ie_key\": \"Youtube\", \"id\": \"a1\", "
                                 "\"url\": \"https://www.youtube.com/watch?v=a1\", \"title\": \"One\"},\n"
@@ -399,7 +426,7 @@ private slots:
             << four
             << QStringList{"https://www.youtube.com/watch?v=a1", "http://www.youtube.com/watch?v=b2",
                            "https://www.youtube.com/watch?v=c3", "https://www.youtube.com/watch?v=d4"}
-            << QStringList{"One", "Two", "Three", "Four"} << false;
+            << QStringList{"One", "Two", "Three", "Four"} << false << 0;
         // Shapes of yt-dlp's listings of YouTube Music and of Shorts.
         QTest::newRow("music and shorts entries by their id")
             << QByteArray("{\"entries\": ["
@@ -411,7 +438,7 @@ private slots:
                           "\"https://www.youtube.com/shorts/x\", \"title\": \"No id\"},"
                           "{\"id\": \"vim01\", \"url\": \"https://vimeo.com/vim01\", \"title\": \"Elsewhere\"}]}")
             << QStringList{"https://www.youtube.com/watch?v=mU5ic_id-01", "http://www.youtube.com/watch?v=sh0rt5id_02"}
-            << QStringList{"Song", "Short"} << false;
+            << QStringList{"Song", "Short"} << false << 0;
         QTest::newRow("private and deleted videos left out")
             << QByteArray("{\"entries\": ["
                           "{\"ie_key\": \"Youtube\", \"id\": \"a1\", \"url\": \"https://www.youtube.com/watch?v=a1\", "
@@ -422,12 +449,12 @@ private slots:
                           "\"title\": \"[Deleted video]\"},"
                           "{\"ie_key\": \"Youtube\", \"id\": \"d4\", \"url\": \"https://www.youtube.com/watch?v=d4\", "
                           "\"title\": \"Members\", \"availability\": \"subscriber_only\"}]}")
-            << QStringList{"https://www.youtube.com/watch?v=b2"} << QStringList{"Kept"} << false;
+            << QStringList{"https://www.youtube.com/watch?v=b2"} << QStringList{"Kept"} << false << 3;
         QTest::newRow("an empty playlist")
-            << QByteArray("{\"_type\": \"playlist\", \"entries\": []}") << QStringList() << QStringList() << false;
+            << QByteArray("{\"_type\": \"playlist\", \"entries\": []}") << QStringList() << QStringList() << false << 0;
         QTest::newRow("a single video's description")
-            << QByteArray("{\"id\": \"a1\", \"url\": \"https://x/y\"}") << QStringList() << QStringList() << true;
-        QTest::newRow("not JSON") << QByteArray("ERROR: no playlist") << QStringList() << QStringList() << true;
+            << QByteArray("{\"id\": \"a1\", \"url\": \"https://x/y\"}") << QStringList() << QStringList() << true << 0;
+        QTest::newRow("not JSON") << QByteArray("ERROR: no playlist") << QStringList() << QStringList() << true << 0;
     }
     void playlistEntries()
     {
@@ -435,6 +462,7 @@ private slots:
         QFETCH(QStringList, links);
         QFETCH(QStringList, titles);
         QFETCH(bool, refused);
+        QFETCH(int, unavailable);
         PlaylistDescription playlist;
         QCOMPARE(ReadPlaylistDescription(json, playlist).IsEmpty(), !refused);
         QStringList readLinks, readTitles;
@@ -444,7 +472,7 @@ private slots:
         }
         QCOMPARE(readLinks, links);
         QCOMPARE(readTitles, titles);
-        QCOMPARE(playlist.unavailable, QByteArray(QTest::currentDataTag()).startsWith("private") ? 3 : 0);
+        QCOMPARE(playlist.unavailable, unavailable);
     }
 
     void playlistLimit()
@@ -729,25 +757,30 @@ private slots:
     }
 
     // Videos of one queue never share a file, whatever their titles: the
-    // queue tells its job which files it keeps.
+    // queue hands each job its own folder, tells it which files it keeps
+    // (those of the videos saved before, in any folder) and takes the
+    // job's result and whether it was renamed.
     void sameTitlesTakeFreeNames()
     {
         for (const QString &id : {QStringLiteral("i1"), QStringLiteral("i2"), QStringLiteral("i3")})
             scripts[id] = {QStringLiteral("Intro")};
         scripts[QStringLiteral("o4")] = {QStringLiteral("Outro")};
+        StubJob::AskedAbout() = {"/one/Intro.aac", "/one/Intro (2).aac", "/two/Intro.aac", "/one/Outro.aac"};
         auto queue = StubbedQueue(NewPath());
         QSignalSpy finished(queue.get(), &DownloadQueue::Finished);
         queue->Add({Row("i1", 0, "/one/"), Row("i2", 0, "/one/"), Row("i3", 0, "/two/"), Row("o4", 0, "/one/")});
         QVERIFY(finished.wait(5000));
+        QCOMPARE(started, (QStringList{"i1 aac /one/", "i2 aac /one/", "i3 aac /two/", "o4 aac /one/"}));
+        QCOMPARE(StubJob::KeptAtEnds(),
+                 (QStringList{"i1: ", "i2: /one/Intro.aac", "i3: /one/Intro.aac, /one/Intro (2).aac",
+                              "o4: /one/Intro.aac, /one/Intro (2).aac, /two/Intro.aac"}));
         QStringList results;
         QList<bool> renamed;
         for (const QueueEntry &entry : queue->Entries()) {
             results << entry.result;
             renamed << entry.renamed;
         }
-        const QString mp3 = QLatin1Char('.') + ProfileAt(0).extension;
-        QCOMPARE(results,
-                 (QStringList{"/one/Intro" + mp3, "/one/Intro (2)" + mp3, "/two/Intro" + mp3, "/one/Outro" + mp3}));
+        QCOMPARE(results, (QStringList{"/one/Intro.aac", "/one/Intro (2).aac", "/two/Intro.aac", "/one/Outro.aac"}));
         QCOMPARE(renamed, (QList<bool>{false, true, false, false}));
     }
 

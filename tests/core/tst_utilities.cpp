@@ -17,14 +17,7 @@
 #include <limits>
 #include <unistd.h>
 
-namespace {
-void WriteFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-} // namespace
+using testsupport::WriteWholeFile;
 
 class UtilitiesTest : public QObject {
     Q_OBJECT
@@ -194,9 +187,9 @@ private slots:
     {
         QTemporaryDir dir;
         QCOMPARE(GetFileSize64(dir.filePath("missing")), qint64(-1));
-        WriteFile(dir.filePath("empty"), {});
+        WriteWholeFile(dir.filePath("empty"), {});
         QCOMPARE(GetFileSize64(dir.filePath("empty")), qint64(0));
-        WriteFile(dir.filePath("some"), QByteArray(5001, 'x'));
+        WriteWholeFile(dir.filePath("some"), QByteArray(5001, 'x'));
         QCOMPARE(GetFileSize64(dir.filePath("some")), qint64(5001));
     }
 
@@ -204,7 +197,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString readOnly = dir.filePath("read-only file");
-        WriteFile(readOnly, "data");
+        WriteWholeFile(readOnly, "data");
         QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
         QVERIFY(ForceDeleteFile(readOnly));
         QVERIFY(!QFile::exists(readOnly));
@@ -216,7 +209,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("locked"));
         const QString file = dir.filePath("locked/file");
-        WriteFile(file, "data");
+        WriteWholeFile(file, "data");
 #ifdef Q_OS_WIN
         // Windows keeps a file that another program holds open without
         // letting it be deleted.
@@ -241,7 +234,7 @@ private slots:
         QTemporaryDir dir;
         QCOMPARE(LoadFileAsText(dir.filePath("missing")), QByteArray());
         QByteArray bytes("Duration: 00:00:01.00\r\n\0\xff\xfe end", 30);
-        WriteFile(dir.filePath("log"), bytes);
+        WriteWholeFile(dir.filePath("log"), bytes);
         QCOMPARE(LoadFileAsText(dir.filePath("log")), bytes);
     }
 
@@ -261,7 +254,7 @@ private slots:
     void versionOfAFileWithoutOne()
     {
         QTemporaryDir dir;
-        WriteFile(dir.filePath("plain"), QByteArray("QuarrivaleFileVersion=not.a.version\0", 37));
+        WriteWholeFile(dir.filePath("plain"), QByteArray("QuarrivaleFileVersion=not.a.version\0", 37));
         QCOMPARE(GetFileVersionText(dir.filePath("plain")), QStringLiteral(" "));
         QCOMPARE(GetFileVersionText(dir.filePath("missing")), QStringLiteral(" "));
         QCOMPARE(GetFileVersionText(QStringLiteral(QUARRIVALE_FAKE_PROGRAM)), QStringLiteral(" "));

@@ -5,7 +5,8 @@
 // message box's text is printed as "message: <text>". With "freeze", the
 // program stops answering once the phase is reached (for a kill then); the
 // phase "chapters" cuts the video into one file per chapter and is reached
-// once a chapter is being written.
+// once a chapter is being written; the phase "title" once the test has
+// written WatchPageAskedFile(), its watch page being asked for.
 //
 //   quit_during_job_driver <title|youtube-dl|transfer|conversion|chapters|end> <close|exit|none|freeze>
 //   <output folder> <profile> [video id]
@@ -13,14 +14,15 @@
 #include "app/CompositionRoot.h"
 #include "core/base/Paths.h"
 #include "core/text/LanguagePack.h"
+#include "FakeProgram.h"
 #include "gui/MainWindow.h"
 #include "gui/MessageBox.h"
 #include "gui/QuarrivaleApplication.h"
 #include "MediaSupport.h"
+#include "TestSupport.h"
 #include "WindowControls.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <qpa/qwindowsysteminterface.h>
 #include <QTimer>
@@ -57,12 +59,12 @@ int main(int argc, char *argv[])
     ui->cbxOneFilePerChapter->setChecked(phase == QLatin1String("chapters"));
     window.show();
 
-    QElapsedTimer sinceDownload;
+    bool clicked = false;
     const auto reached = [&] {
         if (phase == QLatin1String("title"))
-            return sinceDownload.isValid() && sinceDownload.elapsed() >= 300;
+            return QFileInfo::exists(testsupport::WatchPageAskedFile());
         if (phase == QLatin1String("youtube-dl"))
-            return QFileInfo(GetTempFolder() + QStringLiteral("youtube-dl.pid")).size() > 0;
+            return QFileInfo(testsupport::YoutubeDlPidFile()).size() > 0;
         if (phase == QLatin1String("transfer"))
             return ui->ProgressBar1->value() > 0;
         if (phase == QLatin1String("chapters")) {
@@ -79,7 +81,7 @@ int main(int argc, char *argv[])
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (toTheEnd) {
-            if (sinceDownload.isValid() && !window.Job().running)
+            if (clicked && !window.Job().running)
                 application.quit();
             return;
         }
@@ -98,7 +100,7 @@ int main(int argc, char *argv[])
     });
     watch.start(10);
     QTimer::singleShot(0, [&] {
-        sinceDownload.start();
+        clicked = true;
         ui->btnDownload->click();
     });
     return application.exec();

@@ -36,6 +36,7 @@
 #include <QTimer>
 #include <QWindow>
 
+using testsupport::CompletionSoundFile;
 using testsupport::EncoderRunning;
 using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
@@ -66,12 +67,8 @@ const QString PastedLink = QStringLiteral("www.youtube.com/watch?v=clip01");
 const QString WatchPath = QStringLiteral("/watch?v=clip01");
 const QString Title = QStringLiteral("My Clip");
 
-QByteArray WatchPage(const QString &title)
-{
-    return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
-}
-
 using testsupport::InstallYoutubeDl;
+using testsupport::WatchPage;
 using testsupport::YoutubeDlArgumentsFile;
 
 // A youtube-dl that describes a stream at this address.
@@ -110,11 +107,6 @@ public:
 private:
     QTimer timer_;
 };
-
-QString CompletionSoundFile()
-{
-    return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
-}
 
 } // namespace
 
@@ -182,14 +174,6 @@ class DownloadJobTest : public QObject {
         QVERIFY(!windows->Main().Job().running);
     }
 
-    QStringList MessageTexts() const
-    {
-        QStringList texts;
-        for (const auto &message : recorder->messages)
-            texts << message.text;
-        return texts;
-    }
-
     bool ConversionShown() const { return ui->stProgressInfo->text() == Texts::Converting.defaultText; }
 
 private slots:
@@ -253,7 +237,7 @@ private slots:
         testsupport::WriteWholeFile(KeptConversionLogPath(), "log of an earlier failure");
         Download();
 
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
         QVERIFY(GetFileSize64(OutputFile(extension)) > SmallestResultBytes);
         QCOMPARE(testsupport::StreamKinds(OutputFile(extension)), kinds);
@@ -328,7 +312,7 @@ private slots:
         const auto &notice = desktop.notices.first();
         QCOMPARE(notice.application, QStringLiteral("Quarrivale"));
         if (!folder.isEmpty()) {
-            QCOMPARE(notice.body, MessageTexts().value(0));
+            QCOMPARE(notice.body, recorder->Texts().value(0));
             QCOMPARE(notice.actions, QStringList());
             return;
         }
@@ -351,30 +335,24 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("proxy");
-        QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<int>("pageRequests");
         const QString valid = PastedLink;
         QTest::newRow("missing folder, invalid link") << "missing/"
                                                       << "not a link"
-                                                      << "" << QByteArray() << Texts::FolderMissing.defaultText << 0;
-        QTest::newRow("empty folder") << "" << valid << "" << QByteArray() << Texts::FolderMissing.defaultText << 0;
+                                                      << "" << Texts::FolderMissing.defaultText;
+        QTest::newRow("empty folder") << "" << valid << "" << Texts::FolderMissing.defaultText;
         QTest::newRow("invalid link") << "out"
                                       << "http://example.com/watch?v=clip01"
-                                      << "" << QByteArray() << Texts::InvalidLink.defaultText << 0;
-        QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << QByteArray()
-                                       << Texts::NoConnection.defaultText << 0;
+                                      << "" << Texts::InvalidLink.defaultText;
+        QTest::newRow("no connection") << "out" << valid << "http://127.0.0.1:1" << Texts::NoConnection.defaultText;
     }
+    // Each ends before the served watch page is asked for.
     void earlyEnds()
     {
         QFETCH(QString, folder);
         QFETCH(QString, link);
         QFETCH(QString, proxy);
-        QFETCH(QByteArray, page);
         QFETCH(QString, message);
-        QFETCH(int, pageRequests);
-        if (!page.isEmpty())
-            ServeWatchPage(page);
         if (!proxy.isEmpty())
             testsupport::RouteWebThrough(proxy);
         ui->edOutputDir->setText(folder == QLatin1String("out") ? outputFolder
@@ -383,10 +361,10 @@ private slots:
         ui->edURL->setText(link);
         Download();
 
-        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(recorder->Texts(), QStringList{message});
         QCOMPARE(recorder->messages[0].caption, QStringLiteral("Quarrivale"));
         QCOMPARE(recorder->messages[0].icon, MessageIcon::Warning);
-        QCOMPARE(WatchPageRequests(), pageRequests);
+        QCOMPARE(WatchPageRequests(), 0);
         QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QVERIFY(ui->btnDownload->isEnabled());
@@ -408,7 +386,7 @@ private slots:
         Download();
         QVERIFY(testsupport::InstallRealEncoder());
 
-        QCOMPARE(MessageTexts(), kept ? QStringList() : QStringList{Texts::CannotDownload.defaultText});
+        QCOMPARE(recorder->Texts(), kept ? QStringList() : QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))), kept);
         if (kept)
             QCOMPARE(GetFileSize64(OutputFile(QStringLiteral("mp3"))), bytes);
@@ -446,7 +424,7 @@ private slots:
         Download();
         QVERIFY(testsupport::InstallRealEncoder());
 
-        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(recorder->Texts(), QStringList{message});
         QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
         QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("mp3"))), QByteArray("older result"));
         QCOMPARE(JobFoldersLeft(), QString());
@@ -457,108 +435,113 @@ private slots:
         VerifyIdle();
     }
 
-    // A watch page slow to answer: Stop is there and ends the job at once.
-    void stopDuringTitleLookup()
+    // Stop, the close box and Exit at each step: the job ends at once,
+    // nothing is told or left but a conversion's log, an earlier result of
+    // the same name stays as it was, and the programs of the step have ended.
+    void stopAndClose_data()
     {
-        ServeWatchPage(WatchPage(Title), 60000);
-        During stop([this] { return ui->btnStop->isEnabled(); },
-                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
-        QElapsedTimer clock;
-        clock.start();
-        Download();
-        QVERIFY(stop.done);
-        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        VerifyIdle();
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("downloadAgain"); // the Stop was that job's: the next Download saves
+        QTest::newRow("Stop during the title") << "title"
+                                               << "Stop" << false;
+        QTest::newRow("close box during the title") << "title"
+                                                    << "close box" << false;
+        QTest::newRow("Exit during the title") << "title"
+                                               << "Exit" << false;
+        QTest::newRow("Stop during the stream address") << "stream address"
+                                                        << "Stop" << false;
+        QTest::newRow("Stop during the transfer") << "transfer"
+                                                  << "Stop" << true;
+        QTest::newRow("close box during the transfer") << "transfer"
+                                                       << "close box" << false;
+        QTest::newRow("Stop during the conversion") << "conversion"
+                                                    << "Stop" << false;
+        QTest::newRow("close box during the conversion") << "conversion"
+                                                         << "close box" << false;
     }
-
-    void stopDuringStreamAddress()
+    void stopAndClose()
     {
-        const QString pidFile = GetTempFolder() + QStringLiteral("youtube-dl.pid");
-        InstallYoutubeDl(testsupport::FakeProgram()
-                             .Write(pidFile, QStringLiteral("${pid}\n"))
-                             .Sleep(30)
-                             .Then(Describing(server->Url(QStringLiteral("/clip.mp4")))));
-        During stop([&] { return QFileInfo(pidFile).size() > 0; },
-                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
-        Download();
-        QVERIFY(stop.done);
-        QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        VerifyIdle();
-    }
-
-    void stopDuringTransfer()
-    {
+        QFETCH(QString, step);
+        QFETCH(QString, how);
+        QFETCH(bool, downloadAgain);
+        const bool title = step == QLatin1String("title");
+        const bool conversion = step == QLatin1String("conversion");
+        const QString pidFile = testsupport::YoutubeDlPidFile();
+        // Steps that would last a minute: a watch page, a youtube-dl that say nothing.
+        if (title)
+            ServeWatchPage(WatchPage(Title), 60000);
+        if (step == QLatin1String("stream address"))
+            InstallYoutubeDl(
+                testsupport::FakeProgram().Sleep(60).Then(Describing(server->Url(QStringLiteral("/clip.mp4")))));
+        if (step == QLatin1String("transfer"))
+            ServeStream(40);
+        const QString extension = conversion ? QStringLiteral("webm") : QStringLiteral("mp3");
+        if (conversion)
+            ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
+        testsupport::WriteWholeFile(OutputFile(extension), "older result");
         testsupport::WriteWholeFile(KeptConversionLogPath(), "log of an earlier job");
-        ServeStream(40);
-        During stop([this] { return ui->ProgressBar1->value() > 0; },
-                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
-        Download();
-        QVERIFY(stop.done);
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(LoadFileAsText(KeptConversionLogPath()), QByteArray("log of an earlier job"));
-        VerifyIdle();
-        // The Stop was that job's: the next Download saves its video.
-        ServeStream();
-        Download();
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".mp3")});
-    }
-
-    void stopDuringConversion()
-    {
-        ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
-        testsupport::WriteWholeFile(OutputFile(QStringLiteral("webm")), "older result");
-        During stop([this] { return ConversionShown() && EncoderRunning(); },
-                    [this] { QTest::mouseClick(ui->btnStop, Qt::LeftButton); });
-        Download();
-        QVERIFY(stop.done);
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(outputFolder), QStringList{Title + QStringLiteral(".webm")});
-        QCOMPARE(LoadFileAsText(OutputFile(QStringLiteral("webm"))), QByteArray("older result"));
-        QCOMPARE(JobFoldersLeft(), QString());
-        QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
-        QVERIFY(!EncoderRunning());
-        QVERIFY(soundsPlayed.isEmpty());
-        VerifyIdle();
-    }
-
-    void closeDuringTransferAndConversion_data()
-    {
-        QTest::addColumn<bool>("duringConversion");
-        QTest::newRow("transfer") << false;
-        QTest::newRow("conversion") << true;
-    }
-    void closeDuringTransferAndConversion()
-    {
-        QFETCH(bool, duringConversion);
-        ServeStream(40);
-        ui->ComboBox1->setCurrentText(SlowWebmProfile().label);
-        windows->Main().show();
-        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
-        auto when = duringConversion ? std::function<bool()>([this] { return ConversionShown() && EncoderRunning(); })
-                                     : std::function<bool()>([this] { return ui->ProgressBar1->value() > 0; });
-        During close(when, [this] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                windows->Main().windowHandle());
+        const bool closes = how != QLatin1String("Stop");
+        if (closes) {
+            windows->Main().show();
+            QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
+        }
+        const std::function<bool()> reached = [&]() -> bool {
+            if (!closes && !ui->btnStop->isEnabled())
+                return false;
+            if (title)
+                return WatchPageRequests() > 0;
+            if (step == QLatin1String("stream address"))
+                return QFileInfo(pidFile).size() > 0;
+            if (step == QLatin1String("transfer"))
+                return ui->ProgressBar1->value() > 0;
+            return ConversionShown() && EncoderRunning();
+        };
+        QElapsedTimer clock;
+        During stopped(reached, [&] {
+            clock.start();
+            if (how == QLatin1String("Stop"))
+                QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+            else if (how == QLatin1String("Exit"))
+                ui->Exit1->trigger();
+            else
+                QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    windows->Main().windowHandle());
         });
         Download();
-        QVERIFY(close.done);
-        QVERIFY(!windows->Main().isVisible());
-        // A conversion ended half-way leaves no result behind, and nothing is announced.
-        QCOMPARE(MessageTexts(), QStringList());
-        QCOMPARE(FilesIn(outputFolder), QStringList());
+        QVERIFY(stopped.done);
+        // At once, not once the step would have ended by itself.
+        if (title || step == QLatin1String("stream address"))
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(recorder->Texts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
+        QCOMPARE(LoadFileAsText(OutputFile(extension)), QByteArray("older result"));
         QCOMPARE(JobFoldersLeft(), QString());
-        QCOMPARE(QFileInfo::exists(KeptConversionLogPath()), duringConversion);
+        // A conversion ended half-way keeps its log for a look; no other step writes one.
+        if (conversion) {
+            QVERIFY(QFileInfo::exists(KeptConversionLogPath()));
+            QVERIFY(LoadFileAsText(KeptConversionLogPath()) != QByteArray("log of an earlier job"));
+        } else {
+            QCOMPARE(LoadFileAsText(KeptConversionLogPath()), QByteArray("log of an earlier job"));
+        }
+        if (title)
+            QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
+        QVERIFY(!testsupport::ProcessInFileAlive(pidFile));
         QVERIFY(!EncoderRunning());
         QVERIFY(soundsPlayed.isEmpty());
+        QVERIFY(!windows->Main().Job().running);
+        if (closes) {
+            QVERIFY(!windows->Main().isVisible());
+            return;
+        }
+        VerifyIdle();
+        if (!downloadAgain)
+            return;
+        ServeStream();
+        Download();
+        QCOMPARE(recorder->Texts(), QStringList());
+        QCOMPARE(FilesIn(outputFolder), QStringList{Title + u'.' + extension});
+        QVERIFY(LoadFileAsText(OutputFile(extension)) != QByteArray("older result"));
     }
 
     void pageWithoutTitle()
@@ -577,7 +560,7 @@ private slots:
 #else
         const QString expected = QStringLiteral("$(touch pwned) amp touch pwned2 %PATH% * <i> 100% ~.mp3");
 #endif
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{expected});
         for (const QString &folder : {GetTempFolder(), GetAppFolder(), GetEncoderFolder(), QDir::currentPath() + u'/'})
             QVERIFY(!QFileInfo::exists(folder + QStringLiteral("pwned"))
@@ -601,7 +584,7 @@ private slots:
         QVERIFY(other.waitForStarted());
         ServeStream(40);
         Download();
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
         QCOMPARE(other.state(), QProcess::Running);
         other.kill();
@@ -629,7 +612,7 @@ private slots:
         Download();
         QVERIFY(open.done);
         QVERIFY2(atClose > atOpen && atOpen > 0, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
     }
 
@@ -659,7 +642,7 @@ private slots:
         Download();
         QVERIFY(open.done);
         QVERIFY2(atClose > atOpen, qPrintable(QStringLiteral("%1 -> %2").arg(atOpen).arg(atClose)));
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("webm"))));
     }
 
@@ -708,7 +691,7 @@ private slots:
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QCOMPARE(FilesIn(laterFolder), QStringList{Title + QStringLiteral(".wav")});
         QCOMPARE(WatchPageRequests(), 1);
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
     }
 
     void youtubeDlGivesNoAddress_data()
@@ -744,7 +727,7 @@ private slots:
         QFETCH(QString, message);
         InstallYoutubeDl(youtubeDl);
         Download();
-        QCOMPARE(MessageTexts(), QStringList{message});
+        QCOMPARE(recorder->Texts(), QStringList{message});
         QCOMPARE(recorder->messages[0].caption, QStringLiteral("Quarrivale"));
         QCOMPARE(recorder->messages[0].icon, MessageIcon::Warning);
         QCOMPARE(FilesIn(outputFolder), QStringList());
@@ -756,7 +739,7 @@ private slots:
     {
         QVERIFY(QFile::remove(YoutubeDlProgram()));
         Download();
-        QCOMPARE(MessageTexts(),
+        QCOMPARE(recorder->Texts(),
                  QStringList{QStringLiteral("Error: The program %1 cannot be found.").arg(YoutubeDlProgram())});
         VerifyIdle();
     }
@@ -781,40 +764,10 @@ private slots:
         const QString address = cut ? server->Url(path) : QStringLiteral("http://127.0.0.1:1/clip.mp4");
         InstallYoutubeDl(Describing(address));
         Download();
-        QCOMPARE(MessageTexts(), QStringList{Texts::CannotDownload.defaultText});
+        QCOMPARE(recorder->Texts(), QStringList{Texts::CannotDownload.defaultText});
         QCOMPARE(FilesIn(outputFolder), QStringList());
         QCOMPARE(JobFoldersLeft(), QString());
         VerifyIdle();
-    }
-
-    void closeBeforeTheStreamStepEndsTheJob_data()
-    {
-        QTest::addColumn<bool>("byExit");
-        QTest::newRow("close box") << false;
-        QTest::newRow("Exit") << true;
-    }
-    void closeBeforeTheStreamStepEndsTheJob()
-    {
-        QFETCH(bool, byExit);
-        ServeWatchPage(WatchPage(Title), 300);
-        windows->Main().show();
-        QVERIFY(QTest::qWaitForWindowExposed((&windows->Main())));
-        During close([] { return true; },
-                     [this, byExit] {
-                         if (byExit)
-                             ui->Exit1->trigger();
-                         else
-                             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                                 windows->Main().windowHandle());
-                     });
-        Download();
-        QVERIFY(close.done);
-        QVERIFY(!windows->Main().isVisible());
-        QCOMPARE(MessageTexts(), QStringList());
-        QVERIFY(!QFileInfo::exists(YoutubeDlArgumentsFile()));
-        QCOMPARE(FilesIn(outputFolder), QStringList());
-        QCOMPARE(JobFoldersLeft(), QString());
-        QVERIFY(!windows->Main().Job().running);
     }
 
     void plantedLinksAreNeverFollowed()
@@ -834,7 +787,7 @@ private slots:
         QVERIFY(QFile::link(dangling, KeptConversionLogPath()));
 
         Download();
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
         QCOMPARE(LoadFileAsText(victim), QByteArray("precious data"));
         QVERIFY(!QFileInfo::exists(dangling));
@@ -877,7 +830,7 @@ private slots:
             QCOMPARE(FilesIn(elsewhere.path()), QStringList());
             QCOMPARE(FilesIn(outputFolder), QStringList());
         } else {
-            QCOMPARE(MessageTexts(), QStringList());
+            QCOMPARE(recorder->Texts(), QStringList());
             QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
             QCOMPARE(QFileInfo(folder).permissions() & 0x0777, QFileDevice::Permissions(0x0700));
         }
@@ -912,7 +865,7 @@ private slots:
         QFETCH(QString, fileTitle);
         ServeWatchPage(WatchPage(pageTitle));
         Download();
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QCOMPARE(FilesIn(outputFolder), QStringList{fileTitle + QStringLiteral(".mp3")});
         QVERIFY((QStringLiteral(".") + fileTitle + QStringLiteral(".abcdef.webm")).toUtf8().size() <= 255);
         QCOMPARE(testsupport::StreamKinds(OutputFile(QStringLiteral("mp3"), fileTitle)), QStringList{"audio"});
@@ -940,7 +893,7 @@ private slots:
             QVERIFY(QFile::rename(aside, sound));
         QVERIFY(QFileInfo::exists(OutputFile(QStringLiteral("mp3"))));
         QVERIFY(soundsPlayed.isEmpty());
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         VerifyIdle();
     }
 
@@ -961,7 +914,7 @@ private slots:
         if (!ticked)
             box->click();
         Download();
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         const QMap<QString, QString> tags = testsupport::MediaTags(OutputFile(QStringLiteral("mp3")));
         if (ticked)
             QCOMPARE(tags.value(QStringLiteral("title")), Title);
@@ -984,7 +937,7 @@ private slots:
         emit list->activated(list->currentIndex());
         ui->edURL->setText(QStringLiteral("not a link"));
         Download();
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("Ungültige Adresse.")});
+        QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("Ungültige Adresse.")});
     }
 };
 

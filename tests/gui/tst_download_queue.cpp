@@ -36,6 +36,7 @@
 
 #include <optional>
 
+using testsupport::CompletionSoundFile;
 using testsupport::FilesIn;
 using testsupport::JobFoldersLeft;
 using testsupport::Mp3Profile;
@@ -101,11 +102,6 @@ QStringList Sorted(QStringList texts)
     return texts;
 }
 
-QString CompletionSoundFile()
-{
-    return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
-}
-
 QString DriverProgram()
 {
     return testsupport::FakeProgram::ProgramPath(GetAppFolder() + QStringLiteral("queue_driver"));
@@ -134,8 +130,7 @@ class DownloadQueueTest : public QObject {
     {
         for (const QString &id : ids + QStringList{QStringLiteral("p2&list=PL1")}) {
             TestHttpServer::Response page;
-            page.body =
-                "<html><head><title>Clip " + id.section(u'&', 0, 0).toUtf8() + " - YouTube</title></head></html>";
+            page.body = testsupport::WatchPage(QStringLiteral("Clip ") + id.section(u'&', 0, 0));
             server->Route(QStringLiteral("/watch?v=") + id, page);
         }
     }
@@ -146,13 +141,16 @@ class DownloadQueueTest : public QObject {
         server->Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, 4096, pauseBetweenPiecesMs));
     }
 
-    // youtube-dl: the playlist for --flat-playlist, a refusal for the video
-    // "bad", the clip for any other.
-    void InstallYoutubeDl(int playlistSize = 4)
+    // youtube-dl: the playlist for --flat-playlist (noting each listing in
+    // the file when one is named), a refusal for the video "bad", the clip
+    // for any other.
+    void InstallYoutubeDl(int playlistSize = 4, const QString &notedIn = {})
     {
         testsupport::FakeProgram steps;
-        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"))
-            .Out(PlaylistAnswer(playlistSize))
+        steps.WhenAnyArgument(QStringLiteral("--flat-playlist"));
+        if (!notedIn.isEmpty())
+            steps.Append(notedIn, QStringLiteral("listed\n"));
+        steps.Out(PlaylistAnswer(playlistSize))
             .Exit(0)
             .End()
             .WhenLastArgumentEndsWith(QStringLiteral("v=bad"))
@@ -232,14 +230,6 @@ class DownloadQueueTest : public QObject {
         return texts;
     }
 
-    QStringList MessageTexts() const
-    {
-        QStringList texts;
-        for (const auto &message : recorder->messages)
-            texts << message.text;
-        return texts;
-    }
-
     // Waits for the queue's summary, once the window has no video in hand.
     bool WaitForSummary(int count = 1)
     {
@@ -313,7 +303,7 @@ private slots:
         QVERIFY(ui->btnDownload->isEnabled());
 
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(),
+        QCOMPARE(recorder->Texts(),
                  QStringList{QStringLiteral("2 of 3 videos saved.\n\nClip bad: Error: [youtube] bad: Private video")});
         QCOMPARE(recorder->messages.first().icon, MessageIcon::Warning);
         QCOMPARE(soundsPlayed, QStringList{CompletionSoundFile()});
@@ -352,7 +342,7 @@ private slots:
         QCOMPARE(opened.urls.size(), 1);
         QCOMPARE(QDir(opened.urls.first().toLocalFile()), QDir(outputFolder));
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("3 of 3 videos saved.")});
+        QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("3 of 3 videos saved.")});
         QCOMPARE(recorder->messages.first().icon, MessageIcon::Information);
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3", "Clip c3.mp4"}));
         QCOMPARE(testsupport::StreamKinds(outputFolder + QStringLiteral("Clip c3.mp4")),
@@ -387,12 +377,12 @@ private slots:
             QVERIFY(!list->item(0)->font().bold());
             QVERIFY(!ui->btnStop->isEnabled());
             QVERIFY(ui->btnDownload->isEnabled());
-            QCOMPARE(MessageTexts(), QStringList());
+            QCOMPARE(recorder->Texts(), QStringList());
             // Download with nothing new goes on with the rest.
             Download(QString());
         }
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("1 of 2 videos saved.")});
+        QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("1 of 2 videos saved.")});
         QCOMPARE(FilesIn(outputFolder), QStringList{"Clip b2.mp3"});
         QCOMPARE(JobFoldersLeft(), QString());
     }
@@ -411,7 +401,7 @@ private slots:
         QCOMPARE(list->count(), 2);
         QCOMPARE(RowTexts().last(), QStringLiteral("http://www.youtube.com/watch?v=b2 \u2014 waiting"));
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
+        QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3"}));
     }
 
@@ -420,12 +410,12 @@ private slots:
     void playlistPageAmongLinks()
     {
         Download(Link("a1") + QStringLiteral(" www.youtube.com/playlist?list=PL9x ") + Link("b2"));
-        QCOMPARE(MessageTexts(),
+        QCOMPARE(recorder->Texts(),
                  QStringList{QStringLiteral(
                      "1 playlist pages were left out: paste a playlist's page alone to save its videos.")});
         QCOMPARE(list->count(), 2);
         QVERIFY(WaitForSummary(2));
-        QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
+        QCOMPARE(recorder->Texts().last(), QStringLiteral("2 of 2 videos saved."));
     }
 
     // A link into a playlist asks what to take; a playlist's own page takes
@@ -472,10 +462,10 @@ private slots:
             QStringList told{QStringLiteral("4 of 4 videos saved.")};
             if (pageTells)
                 told.prepend(QStringLiteral("1 private or deleted videos of it are left out."));
-            QCOMPARE(MessageTexts(), told);
+            QCOMPARE(recorder->Texts(), told);
         } else {
             // The one video as today: no queue, no summary.
-            QCOMPARE(MessageTexts(), QStringList());
+            QCOMPARE(recorder->Texts(), QStringList());
             QCOMPARE(soundsPlayed.size(), files.size());
             QVERIFY(list->isHidden());
         }
@@ -573,7 +563,7 @@ private slots:
         for (const QueueEntry &entry : windows->Main().Queue().Entries())
             QCOMPARE(entry.partFrom + u'-' + entry.partTo, QStringLiteral("0:01-2"));
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts().last(), QStringLiteral("2 of 2 videos saved."));
+        QCOMPARE(recorder->Texts().last(), QStringLiteral("2 of 2 videos saved."));
         QVERIFY(std::abs(testsupport::MediaSeconds(outputFolder + QStringLiteral("Clip a1.mp3")) - 1.0) <= 0.05);
         // A part is not the video: a playlist holding it does not count it as saved.
         QCOMPARE(SavedVideos().In(outputFolder, QStringLiteral("mp3")), QSet<QString>());
@@ -615,14 +605,22 @@ private slots:
         ui->ComboBox1->setCurrentText(Mp4Profile().label);
         QVERIFY(WaitForSummary());
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p2.mp3", "Clip p5.mp3"}));
-        QCOMPARE(MessageTexts().last(),
+        QCOMPARE(recorder->Texts().last(),
                  QStringLiteral("1 of 1 videos saved.\nNew videos of followed playlists: Songs"));
         QCOMPARE(FollowedPlaylists().List()[0].known, (QStringList{"p1", "p2", "p3", "p4", "p5"}));
-        // The daily check finds nothing more.
+        // The daily check finds nothing more. It has ended once the next
+        // may begin (a second listing); nothing was queued by then.
+        const QString listings = work.filePath(QStringLiteral("listings-%1").arg(testNumber));
+        InstallYoutubeDl(5, listings);
         windows->Main().CheckFollowedPlaylists();
-        QTest::qWait(500);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                windows->Main().CheckFollowedPlaylists();
+                return testsupport::ReadWholeFile(listings).count("listed") >= 2;
+            },
+            30000));
         QVERIFY(!windows->Main().Busy());
-        QCOMPARE(MessageTexts().size(), 1);
+        QCOMPARE(recorder->Texts().size(), 1);
 
         windows->Settings().show();
         QVERIFY(QTest::qWaitForWindowExposed(&windows->Settings()));
@@ -653,14 +651,15 @@ private slots:
         StartWindows();
         QVERIFY(WaitForSummary());
         const QString failed = QStringLiteral("\n\nClip bad: Error: [youtube] bad: Private video");
-        QCOMPARE(MessageTexts(), QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs" + failed});
+        QCOMPARE(recorder->Texts(),
+                 QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs" + failed});
         QCOMPARE(FollowedPlaylists().List().value(0).known, VideoIds("p", 1, 5));
         QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>{{QStringLiteral("bad"), 1}}));
         for (const QString &named :
              {QString(), QStringLiteral("\nFailed at 3 checks and not queued again: Clip bad")}) {
             Restart();
             QVERIFY(WaitForSummary());
-            QCOMPARE(MessageTexts(),
+            QCOMPARE(recorder->Texts(),
                      QStringList{"0 of 1 videos saved.\nNew videos of followed playlists: Songs" + named + failed});
         }
         QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>{{QStringLiteral("bad"), 3}}));
@@ -668,7 +667,7 @@ private slots:
         InstallListing(VideoIds("p", 1, 6) << QStringLiteral("bad"));
         Restart();
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(recorder->Texts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p5.mp3", "Clip p6.mp3"}));
     }
 
@@ -718,7 +717,7 @@ private slots:
         QTest::mouseClick(ui->btnStop, Qt::LeftButton);
         QCOMPARE(recorder->questions, QStringList{QStringLiteral("Stop the whole queue?")});
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(recorder->Texts(), QStringList{"1 of 2 videos saved.\nNew videos of followed playlists: Songs"});
         QCOMPARE(FilesIn(outputFolder), QStringList{"Clip p6.mp3"});
         QCOMPARE(Sorted(FollowedPlaylists().List().value(0).known), VideoIds("p", 1, 7));
         QCOMPARE(FollowedPlaylists().List().value(0).failures, (QMap<QString, int>()));
@@ -762,7 +761,7 @@ private slots:
         ServePages({"p5", "q2"});
         StartWindows();
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Others"});
+        QCOMPARE(recorder->Texts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Others"});
         QCOMPARE(FilesIn(outputFolder), QStringList{"Clip q2.mp3"});
         FollowedPlaylist seen = others;
         seen.known << QStringLiteral("q2");
@@ -789,7 +788,7 @@ private slots:
         QVERIFY(WaitForSummary());
         InstallListing(VideoIds("p", 1, 6), listed);
         QVERIFY(WaitForSummary(2));
-        QCOMPARE(MessageTexts(), QStringList(2, "1 of 1 videos saved.\nNew videos of followed playlists: Songs"));
+        QCOMPARE(recorder->Texts(), QStringList(2, "1 of 1 videos saved.\nNew videos of followed playlists: Songs"));
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip p5.mp3", "Clip p6.mp3"}));
     }
 
@@ -825,7 +824,7 @@ private slots:
         QVERIFY(windows->Main().Job().running);
         QVERIFY(WaitForSummary());
         QCOMPARE(atItsEnd, before);
-        QCOMPARE(MessageTexts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
+        QCOMPARE(recorder->Texts(), QStringList{"1 of 1 videos saved.\nNew videos of followed playlists: Songs"});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip p5.mp3"}));
     }
 
@@ -862,7 +861,7 @@ private slots:
         windows->Main().CheckFollowedPlaylists();
         const QString native = QDir::toNativeSeparators(path);
         if (unreadable) {
-            QCOMPARE(MessageTexts(),
+            QCOMPARE(recorder->Texts(),
                      QStringList{"The file " + native
                                  + " cannot be opened: Permission denied. Quarrivale leaves it as it "
                                    "is and uses it again once it can be opened."});
@@ -874,7 +873,7 @@ private slots:
             QDir(QFileInfo(path).absolutePath()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
         QCOMPARE(aside.size(), 1);
         const QString asidePath = QFileInfo(path).absolutePath() + u'/' + aside.first();
-        QCOMPARE(MessageTexts(),
+        QCOMPARE(recorder->Texts(),
                  QStringList{"The file " + native + " could not be read. It was set aside as "
                              + QDir::toNativeSeparators(asidePath) + ", and a new one begun."});
         QCOMPARE(testsupport::ReadWholeFile(asidePath), content);
@@ -902,7 +901,7 @@ private slots:
         QVERIFY(!ui->btnStop->isEnabled());
         QVERIFY(ui->stProgressInfo->isHidden());
         QTest::qWait(200);
-        QCOMPARE(MessageTexts(), QStringList());
+        QCOMPARE(recorder->Texts(), QStringList());
         QCOMPARE(recorder->questions, QStringList());
         QVERIFY(list->isHidden());
     }
@@ -939,7 +938,7 @@ private slots:
         QTRY_COMPARE(recorder->questions,
                      QStringList{QStringLiteral("2 videos were left in the queue. Continue them?")});
         QVERIFY(WaitForSummary());
-        QCOMPARE(MessageTexts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
+        QCOMPARE(recorder->Texts(), QStringList{QStringLiteral("2 of 2 videos saved.")});
         QCOMPARE(FilesIn(outputFolder), (QStringList{"Clip a1.mp3", "Clip b2.mp3", "Clip c3.mp3"}));
     }
 
@@ -973,7 +972,9 @@ private slots:
         testsupport::WriteWholeFile(QueueFilePath(), file);
         recorder->answer = answer;
         StartWindows();
-        QTest::qWait(300);
+        // Offered from the event loop once the window is up: a question, or word of the damage.
+        QVERIFY(
+            QTest::qWaitFor([this] { return !recorder->questions.isEmpty() || !recorder->messages.isEmpty(); }, 30000));
         QCOMPARE(recorder->questions, question.isEmpty() ? QStringList() : QStringList{question});
         QVERIFY(!windows->Main().Busy());
         QVERIFY(list->isHidden());
@@ -981,7 +982,7 @@ private slots:
         QVERIFY(!QFileInfo::exists(QueueFilePath()));
         QCOMPARE(LoadQueue(windows->Main().QueueFile()).entries, QList<QueueEntry>());
         if (message.isEmpty()) {
-            QCOMPARE(MessageTexts(), QStringList());
+            QCOMPARE(recorder->Texts(), QStringList());
             return;
         }
         const QStringList aside =
@@ -989,7 +990,7 @@ private slots:
                 .entryList({QFileInfo(QueueFilePath()).fileName() + QStringLiteral(".damaged-*")});
         QCOMPARE(aside.size(), 1);
         const QString asidePath = QFileInfo(QueueFilePath()).absolutePath() + u'/' + aside.first();
-        QCOMPARE(MessageTexts(), QStringList{message.arg(QDir::toNativeSeparators(asidePath))});
+        QCOMPARE(recorder->Texts(), QStringList{message.arg(QDir::toNativeSeparators(asidePath))});
         QCOMPARE(testsupport::ReadWholeFile(asidePath), file);
         QFile::remove(asidePath);
     }

@@ -14,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
@@ -23,6 +22,7 @@
 using testsupport::Mp3Profile;
 using testsupport::SlowWebmProfile;
 using testsupport::TestHttpServer;
+using testsupport::YoutubeDlPidFile;
 
 namespace {
 
@@ -30,11 +30,6 @@ namespace {
 // ends as it should never comes near this.
 const qint64 MemoryBoundKiB = 400 * 1024;
 const int ExitLimitMs = 15000;
-
-QString PidFile()
-{
-    return testsupport::YoutubeDlPidFile();
-}
 
 QString DriverProgram()
 {
@@ -94,14 +89,15 @@ private slots:
     {
         QFETCH(QString, phase);
         QFETCH(QString, method);
-        QFile::remove(PidFile());
+        QFile::remove(YoutubeDlPidFile());
+        QFile::remove(testsupport::WatchPageAskedFile());
         QDir(GetJobTempFolder()).removeRecursively();
         const QString outputFolder = work.filePath(QStringLiteral("out-%1-%2/").arg(phase, method));
         QVERIFY(QDir().mkpath(outputFolder));
 
         TestHttpServer server;
         TestHttpServer::Response page;
-        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("My Clip"));
         if (phase == QLatin1String("title")) {
             // Part of the page, then nothing: the close must not wait for it.
             page.pieces = {20, 1000};
@@ -130,6 +126,10 @@ private slots:
         clock.start();
         while (program.state() != QProcess::NotRunning && clock.elapsed() < ExitLimitMs && peakKiB < MemoryBoundKiB) {
             peakKiB = std::max(peakKiB, testsupport::ResidentKiB(program.processId()));
+            // The program closes in the title step once it has asked for the page.
+            if (phase == QLatin1String("title") && !QFileInfo::exists(testsupport::WatchPageAskedFile())
+                && !server.RequestsFor(QStringLiteral("/watch?v=clip01")).isEmpty())
+                testsupport::WriteWholeFile(testsupport::WatchPageAskedFile(), {});
             program.waitForFinished(20);
         }
         const bool ended = program.state() == QProcess::NotRunning;
@@ -144,10 +144,10 @@ private slots:
         QVERIFY(program.readAllStandardOutput().contains("closing"));
         QVERIFY2(peakKiB < MemoryBoundKiB, qPrintable(QString::number(peakKiB)));
 
-        QVERIFY(!testsupport::ProcessInFileAlive(PidFile()));
+        QVERIFY(!testsupport::ProcessInFileAlive(YoutubeDlPidFile()));
         QVERIFY(!testsupport::EncoderRunning());
         if (phase == QLatin1String("title"))
-            QVERIFY(!QFileInfo::exists(PidFile()));
+            QVERIFY(!QFileInfo::exists(YoutubeDlPidFile()));
         QCOMPARE(QDir(outputFolder).entryList(QDir::Files | QDir::Hidden), QStringList());
         // Only the conversion log of a conversion may stay, for a look at what FFmpeg said.
         QStringList left =
@@ -164,7 +164,7 @@ private slots:
         QVERIFY(QDir().mkpath(outputFolder));
         TestHttpServer server;
         TestHttpServer::Response page;
-        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("My Clip"));
         server.Route(QStringLiteral("/watch?v=clip01"), page);
         // Long enough that its conversion outlives the check by far.
         const QString longClip = work.filePath(QStringLiteral("long.mp4"));
@@ -199,17 +199,15 @@ private slots:
         QVERIFY(QDir().mkpath(outputFolder));
         TestHttpServer server;
         TestHttpServer::Response page;
-        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("My Clip"));
         server.Route(QStringLiteral("/watch?v=clip01"), page);
         server.Route(QStringLiteral("/clip.mp4"), TestHttpServer::Response{.body = clip});
         QJsonArray chapters;
         for (int i = 0; i < 4; ++i)
             chapters << QJsonObject{
                 {"start_time", i * 0.5}, {"end_time", (i + 1) * 0.5}, {"title", QString::number(i)}};
-        const QJsonObject album{
-            {"url", server.Url(QStringLiteral("/clip.mp4"))}, {"title", "Album"}, {"chapters", chapters}};
-        testsupport::InstallYoutubeDl(testsupport::FakeProgram().Out(
-            QString::fromUtf8(QJsonDocument(album).toJson(QJsonDocument::Compact)) + u'\n'));
+        testsupport::InstallYoutubeDlGiving(
+            {{"url", server.Url(QStringLiteral("/clip.mp4"))}, {"title", "Album"}, {"chapters", chapters}});
         testsupport::RouteWebThrough(server.ProxyAddress());
         qunsetenv("no_proxy");
 
@@ -252,13 +250,19 @@ private slots:
         QFETCH(QString, secondStartsDuring);
         TestHttpServer server;
         TestHttpServer::Response page;
-        page.body = "<html><head><title>My Clip - YouTube</title></head></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("My Clip"));
         server.Route(QStringLiteral("/watch?v=clip01"), page);
         server.Route(QStringLiteral("/watch?v=clip02"), page);
-        page.body = "<html><head><title>Other Clip - YouTube</title></head></html>";
+        page.body = testsupport::WatchPage(QStringLiteral("Other Clip"));
         server.Route(QStringLiteral("/watch?v=clip03"), page);
         // Each transfer takes about three seconds, so that the two overlap.
-        server.Route(QStringLiteral("/clip.mp4"), testsupport::SlowStream(clip, clip.size() / 30 + 1, 100));
+        TestHttpServer::Response stream = testsupport::SlowStream(clip, clip.size() / 30 + 1, 100);
+        // Halfway the first waits for the second's request: the first ends its
+        // transfer while the second is in the middle of its own, however long
+        // the second takes to start.
+        if (secondStartsDuring == QLatin1String("transfer"))
+            stream.holdAt = {clip.size() / 2};
+        server.Route(QStringLiteral("/clip.mp4"), stream);
         DescribeTheClipAndRouteThrough(server);
         const auto streamRequests = [&server] {
             const QList<QByteArray> requests = server.Requests();
@@ -275,8 +279,6 @@ private slots:
                 // The first copy's start may take long on a busy machine (under Wine most).
                 if (secondStartsDuring == QLatin1String("transfer")) {
                     QTRY_VERIFY_WITH_TIMEOUT(streamRequests() == 1, 60000);
-                    // Halfway: the first ends its transfer while the second is in the middle of its own.
-                    QTest::qWait(1500);
                 } else {
                     QTRY_VERIFY_WITH_TIMEOUT(testsupport::EncoderRunning(), 60000);
                 }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QScopeGuard>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // A row whose work is FFmpeg's alone (one more profile's encoder, one more
 // format's cover): it runs natively and under Wine, but not under the
@@ -62,6 +65,16 @@ private:
 // ("http://127.0.0.1:<port>"), loopback addresses excepted: http_proxy, or
 // on Windows the user's Internet settings that WinHTTP reads.
 void RouteWebThrough(const QString &proxy);
+
+// Gives a value of the whole program (a pause, a time limit) another value
+// until the end of the scope, however the test ends there: a failed check
+// never leaves it to the tests after it.
+template <typename T>
+[[nodiscard]] auto ValueForScope(T &variable, std::type_identity_t<T> value)
+{
+    T usual = std::exchange(variable, std::move(value));
+    return qScopeGuard([&variable, usual = std::move(usual)]() mutable { variable = std::move(usual); });
+}
 
 // The program's stored settings (and its kept queue) gone; or replaced by values given in the
 // text form of the settings file ("<name>=<type>:<data>" lines).

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QStringEncoder>
 
 #include <stdexcept>
@@ -111,6 +112,17 @@ QString InstallYoutubeDl(const FakeProgram &steps)
         .Write(YoutubeDlArgumentsFile(), QStringLiteral("${args}"))
         .Then(steps)
         .InstallAs(GetAppFolder() + QStringLiteral("ytdl/youtube-dl"));
+}
+
+QString InstallYoutubeDlGiving(const QJsonObject &description)
+{
+    return InstallYoutubeDl(
+        FakeProgram().Out(QString::fromUtf8(QJsonDocument(description).toJson(QJsonDocument::Compact)) + u'\n'));
+}
+
+QByteArray WatchPage(const QString &title)
+{
+    return "<html><head><title>" + title.toUtf8() + " - YouTube</title></head><body>video</body></html>";
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -70,5 +72,11 @@ private:
 QString InstallYoutubeDl(const FakeProgram &steps);
 QString YoutubeDlPidFile();
 QString YoutubeDlArgumentsFile();
+// One that prints this description of a video, as youtube-dl's JSON.
+QString InstallYoutubeDlGiving(const QJsonObject &description);
+
+// The video service's watch page of a video with this title, as the job
+// reads the title from it.
+QByteArray WatchPage(const QString &title);
 
 } // namespace testsupport

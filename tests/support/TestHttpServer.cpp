@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace testsupport {
 
@@ -183,12 +184,14 @@ void TestHttpServer::Serve(SocketId client)
     Response response;
     bool found = false;
     int firstStatus = 0;
-    QList<qint64> drops, stalls;
+    QList<qint64> drops, stalls, holds;
     qint64 wrongStart = 0;
+    qsizetype requestNumber = 0;
     {
         std::lock_guard lock(mutex_);
         requests_ << head;
         const QString path = QString::fromUtf8(target);
+        requestNumber = ++requestCounts_[path];
         found = routes_.contains(path);
         if (found) {
             Response &stored = routes_[path];
@@ -198,6 +201,8 @@ void TestHttpServer::Serve(SocketId client)
                 firstStatus = stored.firstStatuses.takeFirst();
             drops = stored.dropAt;
             stalls = stored.stallAt;
+            // A hold is the next request's alone, that one waits for another.
+            holds = std::exchange(stored.holdAt, {});
             wrongStart = stored.wrongRangeStartBy;
         }
     }
@@ -213,6 +218,7 @@ void TestHttpServer::Serve(SocketId client)
         response.ranges = false;
         drops.clear();
         stalls.clear();
+        holds.clear();
     }
 
     Pause(response.stallBeforeHeadersMs, stopping_);
@@ -259,7 +265,7 @@ void TestHttpServer::Serve(SocketId client)
     if (reply.startsWith("HTTP/1.1 206"))
         response.chunked = false;
     // A drop or stall within this span happens here, once.
-    qint64 dropHere = -1, stallHere = -1;
+    qint64 dropHere = -1, stallHere = -1, holdHere = -1;
     for (qint64 at : drops) {
         if (at > offset && at < end) {
             dropHere = at;
@@ -269,6 +275,12 @@ void TestHttpServer::Serve(SocketId client)
     for (qint64 at : stalls) {
         if (at > offset && at < end) {
             stallHere = at;
+            break;
+        }
+    }
+    for (qint64 at : holds) {
+        if (at > offset && at < end) {
+            holdHere = at;
             break;
         }
     }
@@ -295,6 +307,8 @@ void TestHttpServer::Serve(SocketId client)
             stepEnd = std::min(stepEnd, response.cutAfterBytes);
         if (stallHere > offset)
             stepEnd = std::min(stepEnd, stallHere);
+        if (holdHere > offset)
+            stepEnd = std::min(stepEnd, holdHere);
         while (open && offset < stepEnd && !stopping_) {
             const qint64 step = std::min<qint64>(64 * 1024, stepEnd - offset);
             if (response.chunked) {
@@ -328,6 +342,17 @@ void TestHttpServer::Serve(SocketId client)
             useUp(&Response::stallAt, stallHere);
             Pause(response.stallMs, stopping_);
             stallHere = -1;
+            continue;
+        }
+        if (open && offset == holdHere) {
+            const QString path = QString::fromUtf8(target);
+            const auto nextCame = [&] {
+                std::lock_guard lock(mutex_);
+                return requestCounts_.value(path) > requestNumber;
+            };
+            while (!stopping_ && !nextCame())
+                Pause(5, stopping_);
+            holdHere = -1;
             continue;
         }
         if (offset < end && piece < pieces.size() && offset == pieceEnd + pieces[piece])

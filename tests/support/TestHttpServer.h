@@ -43,6 +43,10 @@ public:
         // Stream offsets where nothing more is sent for stallMs, each once.
         QList<qint64> stallAt;
         int stallMs = 0;
+        // Stream offsets where the path's next request stops until another
+        // request for the path has come in: the other client is then surely
+        // under way while this one still has the rest to receive.
+        QList<qint64> holdAt;
         // Answers given before the stream, one per request (429, 503 ...),
         // with firstHeaders and firstBody.
         QList<int> firstStatuses;
@@ -83,6 +87,7 @@ private:
     QMap<QString, Response> routes_;
     QList<QByteArray> requests_;
     QMap<QString, qint64> bodyBytes_;
+    QMap<QString, qsizetype> requestCounts_;
 };
 
 } // namespace testsupport

@@ -25,6 +25,16 @@ OpenedUrls::~OpenedUrls()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
 }
 
+QString CompletionSoundFile()
+{
+    return QDir::toNativeSeparators(GetAppFolder() + QStringLiteral("sound/success.wav"));
+}
+
+QString WatchPageAskedFile()
+{
+    return GetTempFolder() + QStringLiteral("watch-page-asked");
+}
+
 QString PrepareForWholeJobs()
 {
     const QString sound = GetAppFolder() + QStringLiteral("sound/success.wav");
@@ -53,6 +63,14 @@ MessageRecorder::MessageRecorder()
         checkBoxes << checkBox;
         return tick;
     });
+}
+
+QStringList MessageRecorder::Texts() const
+{
+    QStringList texts;
+    for (const Message &message : messages)
+        texts << message.text;
+    return texts;
 }
 
 MessageRecorder::~MessageRecorder()

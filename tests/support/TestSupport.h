@@ -30,6 +30,11 @@ public slots:
 // not be copied), quick pauses (FFmpeg's log read every 100 ms, a retry's
 // second lasting 20 ms) and no daily update check meanwhile.
 QString PrepareForWholeJobs();
+// The completion sound's path as a job plays it.
+QString CompletionSoundFile();
+// A program of the tests in a process of its own learns through this file
+// that its watch page was asked for: the test serving the page writes it.
+QString WatchPageAskedFile();
 
 // Records every message box instead of showing it.
 class MessageRecorder {
@@ -42,6 +47,8 @@ public:
     MessageRecorder();
     ~MessageRecorder();
     QList<Message> messages;
+    // The messages' texts, in order.
+    QStringList Texts() const;
     // The questions asked; each is answered with the answer of this text,
     // else the last (the one that Escape gives).
     QStringList questions;
