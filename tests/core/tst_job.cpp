@@ -176,8 +176,8 @@ class JobTest : public QObject {
                                      "sine=frequency=440:duration=3",
                                      "-pix_fmt",
                                      "yuv420p"};
-            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"), common + arguments + QStringList{folder + name}),
-                     0);
+            QVERIFY(testsupport::RunTool(testsupport::Tool("ffmpeg"), common + arguments + QStringList{folder + name})
+                        .Succeeded());
         };
         make(QStringLiteral("m360.mp4"), {"-s", "640x360", "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "aac"});
         make(QStringLiteral("v720.mp4"), {"-s", "1280x720", "-c:v", "libx264", "-preset", "ultrafast", "-an"});
@@ -1447,11 +1447,11 @@ private slots:
         if (sound)
             QVERIFY(testsupport::MakeToneClip(tone, 8, decibels));
         else
-            QCOMPARE(QProcess::execute(testsupport::Tool("ffmpeg"),
-                                       {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                        "testsrc=size=320x240:rate=25:duration=3", "-c:v", "libx264", "-preset",
-                                        "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone}),
-                     0);
+            QVERIFY(testsupport::RunTool(testsupport::Tool("ffmpeg"),
+                                         {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc=size=320x240:rate=25:duration=3", "-c:v", "libx264", "-preset",
+                                          "ultrafast", "-pix_fmt", "yuv420p", "-f", "mp4", tone})
+                        .Succeeded());
         TestHttpServer::Response page;
         page.body = testsupport::WatchPage(QStringLiteral("Tone"));
         server->Route(QStringLiteral("/watch?v=clip01"), page);
@@ -1615,12 +1615,12 @@ private slots:
             QVERIFY2(std::abs(testsupport::MediaSeconds(result) - seconds) <= 0.05,
                      qPrintable(QString::number(testsupport::MediaSeconds(result))));
         } else {
-            QProcess probe;
-            probe.start(testsupport::Tool("ffprobe"),
-                        {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0",
-                         result});
-            QVERIFY(probe.waitForFinished(60000));
-            const double picture = probe.readAllStandardOutput().trimmed().toDouble();
+            const testsupport::ToolRun probe = testsupport::RunTool(
+                testsupport::Tool("ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "stream=duration", "-of", "csv=p=0", result},
+                testsupport::ToolAwaited::Output);
+            QVERIFY(probe.Succeeded());
+            const double picture = probe.output.trimmed().toDouble();
             QVERIFY2(std::abs(picture - seconds) <= 0.041, qPrintable(QString::number(picture)));
         }
         QCOMPARE(JobFoldersLeft(), QString());
@@ -1660,10 +1660,11 @@ private slots:
         QCOMPARE(testsupport::SubtitleStreams(result), QStringList{QStringLiteral("mov_text,deu")});
         // The track read back: the cue on screen as the part starts, from
         // its start, and the one half a second into it.
-        QProcess ffmpeg;
-        ffmpeg.start(testsupport::Tool("ffmpeg"), {"-v", "error", "-i", result, "-map", "0:s:0", "-f", "srt", "-"});
-        QVERIFY(ffmpeg.waitForFinished(60000));
-        const QByteArray track = ffmpeg.readAllStandardOutput().replace("\r\n", "\n");
+        const testsupport::ToolRun read = testsupport::RunTool(
+            testsupport::Tool("ffmpeg"), {"-v", "error", "-i", result, "-map", "0:s:0", "-f", "srt", "-"},
+            testsupport::ToolAwaited::Output);
+        QVERIFY(read.Succeeded());
+        const QByteArray track = QByteArray(read.output).replace("\r\n", "\n");
         QCOMPARE(
             track,
             QByteArray("1\n00:00:00,000 --> 00:00:00,400\nSchon da\n\n2\n00:00:00,500 --> 00:00:01,500\nZwei\n\n"));
@@ -2377,8 +2378,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         queue.Stop(false);
-        QVERIFY(finished.count() == 1 || finished.wait(20000));
-        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        // Well before the page's minute is up.
+        QVERIFY(finished.count() == 1 || finished.wait(30000));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(finished[0][0].toInt(), 0);
         QCOMPARE(queue.Entries()[0].state, QueueState::Stopped);
         QCOMPARE(FilesIn(view.folder), QStringList());

@@ -15,12 +15,6 @@
 
 namespace {
 
-QByteArray SettingsFileContent()
-{
-    QFile file(testsupport::SettingsFilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Runs the call and returns the message of the error it raised, or nothing.
 template <typename Call>
 QString ErrorOf(Call call)
@@ -105,7 +99,7 @@ private slots:
         QCOMPARE(SettingsStore().ReadString(QStringLiteral("#tag")), QStringLiteral("kept"));
         QCOMPARE(SettingsStore().ReadInteger(QStringLiteral("# spaced")), 3);
         // The file's own comment line is still a comment.
-        QVERIFY(SettingsFileContent().startsWith("# Quarrivale settings"));
+        QVERIFY(testsupport::ReadWholeFile(testsupport::SettingsFilePath()).startsWith("# Quarrivale settings"));
     }
 
     void writeReplacesAValueOfAnotherType()
@@ -201,14 +195,14 @@ private slots:
     {
         testsupport::WriteSettingsFile("Extra=binary:0102\nComboBox1=dword:3\n");
         SettingsStore().WriteInteger("ComboBox2", 4);
-        QVERIFY(SettingsFileContent().contains("Extra=binary:0102\n"));
+        QVERIFY(testsupport::ReadWholeFile(testsupport::SettingsFilePath()).contains("Extra=binary:0102\n"));
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 3);
     }
 
     void failedWriteIsToldAndKeepsTheOldFile()
     {
         SettingsStore().WriteInteger("ComboBox1", 12);
-        const QByteArray before = SettingsFileContent();
+        const QByteArray before = testsupport::ReadWholeFile(testsupport::SettingsFilePath());
         // A folder where the new file has to be written makes the write fail.
         const QString blocker = testsupport::SettingsFilePath() + QStringLiteral(".new-") + QString::number(::getpid());
         QVERIFY(QDir().mkpath(blocker));
@@ -217,7 +211,7 @@ private slots:
         QDir(blocker).removeRecursively();
         QVERIFY2(store.Problem().InEnglish().contains(QStringLiteral("cannot be written")),
                  qPrintable(store.Problem().InEnglish()));
-        QCOMPARE(SettingsFileContent(), before);
+        QCOMPARE(testsupport::ReadWholeFile(testsupport::SettingsFilePath()), before);
         QCOMPARE(SettingsStore().ReadInteger("ComboBox1"), 12);
     }
 
@@ -252,7 +246,7 @@ private slots:
         const QString folder = QFileInfo(file).absolutePath();
         SettingsStore().WriteInteger("ComboBox1", 12);
         SettingsStore().WriteString("edOutputDir", "/kept/");
-        const QByteArray before = SettingsFileContent();
+        const QByteArray before = testsupport::ReadWholeFile(testsupport::SettingsFilePath());
         if (blocked == "file") {
             QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions()));
         } else if (blocked == "folder as file") {
@@ -284,7 +278,7 @@ private slots:
 
         if (blocked == "file") {
             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            QCOMPARE(SettingsFileContent(), before);
+            QCOMPARE(testsupport::ReadWholeFile(testsupport::SettingsFilePath()), before);
         } else if (blocked == "folder as file") {
             QVERIFY(QDir(file).removeRecursively());
         } else {

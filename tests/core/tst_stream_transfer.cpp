@@ -79,11 +79,7 @@ class StreamTransferTest : public QObject {
         return {};
     }
 
-    QByteArray Saved() const
-    {
-        QFile file(target);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray Saved() const { return testsupport::ReadWholeFile(target); }
 
 private slots:
     void initTestCase()
