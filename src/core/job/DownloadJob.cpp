@@ -76,7 +76,7 @@ DownloadJob::~DownloadJob()
         return;
     // The program is ending: its programs go with the objects that run them,
     // the files it made with them; a conversion's log stays for a look.
-    const bool converting = steps_->encoder != nullptr;
+    const bool converting = chainConverted_ && !steps_->chain.empty();
     steps_.reset();
     if (!video_.partial.isEmpty())
         ForceDeleteFile(video_.partial);
@@ -180,15 +180,13 @@ void DownloadJob::EndCurrentStep()
     case JobStep::PlaylistHosts:
     case JobStep::Cover:
     case JobStep::Subtitles:
+    case JobStep::Conversion:
     case JobStep::Chapters:
         steps_->chain[steps_->chainAt]->Stop();
         break;
     case JobStep::Probe:
         for (const auto &[index, probe] : steps_->probes)
             probe->Stop();
-        break;
-    case JobStep::Conversion:
-        steps_->encoder->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -582,85 +580,10 @@ void DownloadJob::StreamsProbed()
     StartConversionRuns();
 }
 
+// The conversion and the steps that finish its file.
 void DownloadJob::StartConversionRuns()
 {
-    SetStep(JobStep::Conversion);
-    if (video_.volume != NormaliseLoudnessIndex) {
-        StartEncoding({});
-        return;
-    }
-    // Loudness: a first pass measures the sound, in the bar's first half.
-    steps_->firstPass = std::make_unique<ProgressHalf>(view_.Progress(), false);
-    StartEncoderRun(*steps_->firstPass, LoudnessMeasureArguments(video_.inputs), &DownloadJob::LoudnessMeasured);
-}
-
-void DownloadJob::StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
-                                  void (DownloadJob::*ended)(const StepOutcome &))
-{
-    steps_->encoder = std::make_unique<EncoderRun>(progress);
-    steps_->encoder->UseLengthWhenUnknown(static_cast<int>(video_.description.durationSeconds));
-    if (!video_.part.Whole())
-        steps_->encoder->UseLength(static_cast<int>(std::ceil(video_.part.Length(video_.description.durationSeconds))));
-    connect(steps_->encoder.get(), &EncoderRun::Finished, this, ended);
-    steps_->encoder->Start(GetEncoderProgram(), arguments, folder_->LogPath());
-}
-
-bool DownloadJob::EncoderRunFailed(const StepOutcome &outcome)
-{
-    // Closing the window ends the conversion half-way as Stop does; its
-    // result is no finished file.
-    if (state_.StopOrCloseRequested()) {
-        ConversionCleanUp(StepOutcome::Stop());
-        return true;
-    }
-    if (!outcome.Succeeded()) {
-        ConversionCleanUp(outcome);
-        return true;
-    }
-    return false;
-}
-
-void DownloadJob::LoudnessMeasured(const StepOutcome &outcome)
-{
-    // A video without sound has nothing to measure: converted as it is.
-    const QString log = QString::fromUtf8(LoadFileAsText(folder_->LogPath()));
-    const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !state_.StopOrCloseRequested();
-    if (!nothingToMeasure && EncoderRunFailed(outcome))
-        return;
-    // Silence has no loudness to bring to the target: it is left as it is.
-    const std::optional<LoudnessMeasurement> measured = ReadLoudnessMeasurement(log);
-    steps_->encoder.release()->deleteLater();
-    StartEncoding(measured ? LoudnessFilter(*measured) : QString());
-}
-
-void DownloadJob::StartEncoding(const QString &loudnessFilter)
-{
-    ProgressSink *progress = &view_.Progress();
-    if (video_.volume == NormaliseLoudnessIndex) {
-        // The second pass, in the bar's second half.
-        steps_->secondPass = std::make_unique<ProgressHalf>(view_.Progress(), true);
-        steps_->secondPass->SetMaximum(steps_->firstPass ? steps_->firstPass->Maximum() : 0);
-        progress = steps_->secondPass.get();
-    }
-    StartEncoderRun(*progress,
-                    EncoderArgumentsFor(video_.profile, video_.volume, video_.inputs, video_.partial, loudnessFilter,
-                                        &video_.tagging, video_.copies),
-                    &DownloadJob::ConversionEnded);
-}
-
-void DownloadJob::ConversionEnded(const StepOutcome &outcome)
-{
-    if (EncoderRunFailed(outcome))
-        return;
-    if (GetFileSize64(video_.partial) <= SmallestResultBytes) {
-        ConversionCleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
-        return;
-    }
-    if (!QFileInfo::exists(video_.partial)) {
-        CleanUp(StepOutcome::Sentence({Texts::CannotDownload}));
-        return;
-    }
-    StartChain(FinishingChain(view_.Progress()), &DownloadJob::SucceedAndFinish, true);
+    StartChain(ConversionChain(view_.Progress()), &DownloadJob::SucceedAndFinish, true);
 }
 
 // The steps of the chain one after the other; each that has nothing to do

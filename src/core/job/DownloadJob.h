@@ -116,13 +116,6 @@ private:
     bool FetchedPicture() const;
     // Whether fetched streams that fit the profile are copied as they are.
     bool MayCopyStreams(const OutputProfile &profile) const;
-    void StartEncoderRun(ProgressSink &progress, const QStringList &arguments,
-                         void (DownloadJob::*ended)(const StepOutcome &));
-    // Stop, close or FFmpeg's failure ended the run: the job is cleaned up.
-    bool EncoderRunFailed(const StepOutcome &outcome);
-    void LoudnessMeasured(const StepOutcome &outcome);
-    void StartEncoding(const QString &loudnessFilter);
-    void ConversionEnded(const StepOutcome &outcome);
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.

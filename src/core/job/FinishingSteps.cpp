@@ -3,6 +3,7 @@
 #include "core/base/Paths.h"
 #include "core/encoder/SubtitleArguments.h"
 #include "core/job/ChapterSplit.h"
+#include "core/job/ConversionStep.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
@@ -171,9 +172,10 @@ private:
 
 } // namespace
 
-StepChain FinishingChain(ProgressSink &progress)
+StepChain ConversionChain(ProgressSink &progress)
 {
     StepChain chain;
+    chain.push_back(MakeConversionStep(progress));
     chain.push_back(std::make_unique<SubtitleWriting>());
     chain.push_back(std::make_unique<ChapterSplitting>(progress));
     chain.push_back(std::make_unique<ResultPlacing>());

@@ -2,7 +2,6 @@
 
 #include "core/base/ConsoleRun.h"
 #include "core/base/ProgressSink.h"
-#include "core/encoder/EncoderRun.h"
 #include "core/encoder/MediaProbe.h"
 #include "core/job/VideoStep.h"
 #include "core/net/PageFetch.h"

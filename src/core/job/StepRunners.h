@@ -7,7 +7,6 @@
 #include <vector>
 
 class ConsoleRun;
-class EncoderRun;
 class VideoStep;
 class MediaProbe;
 class PageFetch;
@@ -23,17 +22,13 @@ public:
     StepRunners();
     ~StepRunners() override;
 
-    // The bar's halves (for the two passes of loudness normalisation, and
-    // for two streams of unknown size, one each): declared first, so that
-    // they outlive what shows on them.
-    std::unique_ptr<ProgressSink> firstPass;
-    std::unique_ptr<ProgressSink> secondPass;
+    // The bar's halves for two streams of unknown size, one each: declared
+    // first, so that they outlive the transfers that show on them.
     std::unique_ptr<ProgressSink> streamHalves[2];
 
-    // Destroyed from the last up: the conversion and the steps around it go last.
-    std::vector<std::unique_ptr<VideoStep>> chain; // the steps before or after it
-    std::size_t chainAt = 0;                       // the one under way
-    std::unique_ptr<EncoderRun> encoder;
+    // Destroyed from the last up: the steps before and after the transfers go last.
+    std::vector<std::unique_ptr<VideoStep>> chain;           // the steps before or after it
+    std::size_t chainAt = 0;                                 // the one under way
     std::map<qsizetype, std::unique_ptr<MediaProbe>> probes; // each fetched file's, by input
     std::unique_ptr<StreamTransfer> transfer;
     std::unique_ptr<ConsoleRun> youtubeDl;

@@ -44,6 +44,7 @@ using StepChain = std::vector<std::unique_ptr<VideoStep>>;
 // cover, the subtitles.
 StepChain PreparationChain(const Translator &translator);
 
-// What finishes the converted file, in its order: the subtitles written into
-// it or beside it, the cut at its chapters, the file put in place.
-StepChain FinishingChain(ProgressSink &progress);
+// The conversion and what finishes its file, in their order: the subtitles
+// written into it or beside it, the cut at its chapters, the file put in
+// place.
+StepChain ConversionChain(ProgressSink &progress);
