@@ -10,6 +10,7 @@
 #include "core/job/SavedVideos.h"
 #include "core/job/VideoJob.h"
 #include "core/net/StreamTransfer.h"
+#include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
 #include "CoreTestSupport.h"
 #include "FakeProgram.h"
@@ -114,8 +115,10 @@ private:
         KeptAtEnds() << videoId_ + QStringLiteral(": ") + kept.join(QStringLiteral(", "));
         const QString name = choices_.OutputFolder() + title_;
         const QString extension = QLatin1Char('.') + choices_.Profile().extension;
+        StepOutcome outcome = stopped ? StepOutcome::Stop() : StepOutcome::Success();
         if (!stopped && !script_.failure.isEmpty()) {
             view_.ShowMessage(script_.failure, script_.kind);
+            outcome = StepOutcome::Failure(OutsideMessage(script_.failure), script_.kind);
         } else if (!stopped) {
             result_ = name + extension;
             for (int number = 2; choices_.KeepsFile(result_); ++number)
@@ -126,7 +129,7 @@ private:
         Leave(fetching_, Counts().fetching);
         Leave(converting_, Counts().converting);
         emit StepChanged(JobStep::Idle);
-        emit Finished();
+        emit Finished(outcome);
     }
 
     JobView &view_;

@@ -757,7 +757,7 @@ void DownloadJob::Tell(const StepOutcome &outcome)
         view_.ShowMessage(message, outcome.kind);
     else if (outcome.Succeeded() && !outcome.reason.IsEmpty())
         view_.ShowMessage(translator_.Text(outcome.reason), JobMessageKind::Warning);
-    emit Finished();
+    emit Finished(outcome);
 }
 
 // The service refuses more requests for a while: the job waits, the

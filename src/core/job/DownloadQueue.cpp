@@ -32,9 +32,8 @@ public:
     qsizetype row;
     std::unique_ptr<VideoJob> job;
     int percent = 0;
-    bool stopping = false;       // told to stop: nothing starts beside it
-    bool backToWaiting = false;  // stopped with the whole queue before its turn
-    bool sessionLimited = false; // the service limits the session for up to an hour
+    bool stopping = false;      // told to stop: nothing starts beside it
+    bool backToWaiting = false; // stopped with the whole queue before its turn
 
     bool Shown() const { return !queue_.inHand_.empty() && queue_.inHand_.front().get() == this; }
 
@@ -79,7 +78,6 @@ public:
     void ShowMessage(const QString &text, JobMessageKind kind) override
     {
         queue_.entries_[row].reason = text;
-        sessionLimited = kind == JobMessageKind::SessionLimited;
         // After an update of this run, the summary offers no other.
         if ((kind == JobMessageKind::OutdatedYoutubeDl || kind == JobMessageKind::MissingJsRuntime)
             && !queue_.runMended_)
@@ -325,7 +323,8 @@ void DownloadQueue::StartRow(qsizetype next)
     SetState(next, QueueState::Downloading);
     video.job = makeJob_(video, video, translator_);
     connect(video.job.get(), &VideoJob::StepChanged, this, [this, &video](JobStep step) { StepEntered(video, step); });
-    connect(video.job.get(), &VideoJob::Finished, this, [this, &video] { JobFinished(video); });
+    connect(video.job.get(), &VideoJob::Finished, this,
+            [this, &video](const StepOutcome &outcome) { JobFinished(video, outcome); });
     video.job->Start(ClassifyLink(entries_[next].link));
 }
 
@@ -339,7 +338,7 @@ void DownloadQueue::StepEntered(Video &video, JobStep step)
     QTimer::singleShot(0, this, &DownloadQueue::StartNext);
 }
 
-void DownloadQueue::JobFinished(Video &video)
+void DownloadQueue::JobFinished(Video &video, const StepOutcome &outcome)
 {
     NoteTitle(video);
     QueueEntry &entry = entries_[video.row];
@@ -356,14 +355,15 @@ void DownloadQueue::JobFinished(Video &video)
         entry.reason.clear();
         SetState(video.row, QueueState::Waiting);
         counted = closing_;
-    } else if (video.sessionLimited && !sessionPaused_.contains(entry.link)) {
+    } else if (outcome.Failed() && outcome.kind == JobMessageKind::SessionLimited
+               && !sessionPaused_.contains(entry.link)) {
         // Once per video: it waits out the limit with the rest, then comes first.
         sessionPaused_.insert(entry.link);
         entry.reason.clear();
         SetState(video.row, QueueState::Waiting);
         counted = false;
         PauseForSession();
-    } else if (!entry.reason.isEmpty()) {
+    } else if (outcome.Failed()) {
         SetState(video.row, QueueState::Failed);
         runFailures_ << (entry.title.isEmpty() ? entry.link : entry.title) + QStringLiteral(": ") + entry.reason;
     } else {

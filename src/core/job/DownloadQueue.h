@@ -97,7 +97,7 @@ private:
     void StartNext();
     void StartRow(qsizetype row);
     void StepEntered(Video &video, JobStep step);
-    void JobFinished(Video &video);
+    void JobFinished(Video &video, const StepOutcome &outcome);
     void Promote();
     void Keep();
     void SetState(qsizetype row, QueueState state);

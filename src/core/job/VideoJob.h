@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/job/VideoLink.h"
+#include "core/text/StepOutcome.h"
 
 #include <QObject>
 #include <QString>
@@ -63,7 +64,9 @@ public:
 
 signals:
     void StepChanged(JobStep step);
-    void Finished();
+    // Its end as it was told: saved (with a note, perhaps), stopped, or
+    // failed, with the kind of failure.
+    void Finished(const StepOutcome &outcome);
 };
 
 // Makes the job for one video of a queue.
