@@ -10,6 +10,7 @@
 #include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
 #include "core/job/CoverFetch.h"
+#include "core/job/DescriptionStep.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/JobView.h"
@@ -161,9 +162,6 @@ void DownloadJob::EndCurrentStep()
     case JobStep::Title:
         steps_->page->Cancel();
         break;
-    case JobStep::StreamAddress:
-        steps_->youtubeDl->Stop();
-        break;
     case JobStep::Transfer:
         steps_->transfer->Stop();
         break;
@@ -177,6 +175,7 @@ void DownloadJob::EndCurrentStep()
             },
             Qt::QueuedConnection);
         break;
+    case JobStep::StreamAddress:
     case JobStep::PlaylistHosts:
     case JobStep::Cover:
     case JobStep::Subtitles:
@@ -221,77 +220,13 @@ void DownloadJob::TitleFetched(const StepOutcome &outcome, const QString &page)
 // youtube-dl is asked for the streams of the profile chosen now.
 void DownloadJob::AskForStreams()
 {
-    SetStep(JobStep::StreamAddress);
-    if (steps_->youtubeDl)
-        steps_->youtubeDl.release()->deleteLater();
-    steps_->youtubeDl = std::make_unique<ConsoleRun>();
-    steps_->youtubeDl->SeparateErrors();
-    connect(steps_->youtubeDl.get(), &ConsoleRun::Finished, this, &DownloadJob::DescriptionGiven);
-    const Message missing = YoutubeDlToRunMissing();
-    if (!missing.IsEmpty()) {
-        // Told from the event loop, as every answer of youtube-dl.
-        QMetaObject::invokeMethod(
-            this, [this, missing] { YoutubeDlCannotRun(missing); }, Qt::QueuedConnection);
-        return;
-    }
-    // youtube-dl's version (read once per run) tells whether it takes the
-    // JavaScript runtime.
-    ReadYoutubeDlVersion(YoutubeDlToRun(), this, [this](const QString &version) {
-        FindJsRuntime(choices_.JsRuntimeChoice(), this, [this, version](const JsRuntime &runtime) {
-            if (step_ != JobStep::StreamAddress)
-                return;
-            if (state_.StopOrCloseRequested()) {
-                CleanUp();
-                return;
-            }
-            video_.runtime = runtime;
-            video_.youtubeDlArguments = JsRuntimeArguments(version, runtime)
-                + DescriptionArguments(video_.link.address, FormatSelectorFor(choices_.Profile()),
-                                       choices_.CookiesBrowser(),
-                                       FormatSortFor(choices_.Profile(), choices_.AlwaysEncode()));
-            steps_->youtubeDl->Start(YoutubeDlToRun(), video_.youtubeDlArguments, YoutubeDlFolder());
-        });
-    });
+    StepChain asking;
+    asking.push_back(MakeDescriptionStep(choices_));
+    StartChain(std::move(asking), &DownloadJob::StreamsDescribed, false);
 }
 
-void DownloadJob::YoutubeDlCannotRun(const Message &why)
+void DownloadJob::StreamsDescribed()
 {
-    if (step_ != JobStep::StreamAddress)
-        return;
-    CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : StepOutcome::Failure(why));
-}
-
-void DownloadJob::DescriptionGiven(const QString &output)
-{
-    if (step_ != JobStep::StreamAddress)
-        return;
-    if (state_.StopOrCloseRequested()) {
-        CleanUp();
-        return;
-    }
-    const Message unreadable = ReadVideoDescription(output.toUtf8(), video_.description);
-    if (!unreadable.IsEmpty()) {
-        CleanUp(DescriptionRefusal(steps_->youtubeDl->ExitCode(), steps_->youtubeDl->Errors() + output,
-                                   output.trimmed().isEmpty(), unreadable, !video_.runtime.IsEmpty()));
-        return;
-    }
-    if (const StepOutcome refusal = CheckVideoPart(video_.part, video_.description.durationSeconds); refusal.Failed()) {
-        CleanUp(refusal);
-        return;
-    }
-    const double duration = video_.description.durationSeconds;
-    // FFmpeg follows redirects with the cookies it was given, to any host
-    // whose name ends in theirs: a signed-in stream is fetched by our own
-    // transfer, which keeps them to their host.
-    const bool signedIn = std::any_of(video_.description.streams.cbegin(), video_.description.streams.cend(),
-                                      [](const StreamFormat &stream) { return stream.SignedIn(); });
-    video_.readsPart =
-        !video_.part.Whole() && duration > 0 && video_.part.Length(duration) < duration * ShortPartShare && !signedIn;
-    // youtube-dl's title names the files; the watch page's stays the fallback.
-    const QString described = CleanTitle(video_.description.title);
-    if (!described.trimmed().isEmpty())
-        video_.title =
-            TitleThatFits(TitleForFileName(described, video_.link.address), MaxFileNameBytes(GetTempFolder()));
     view_.ShowProgressLabel();
     // Streams served only after the service's advert would be refused now.
     if (const int unserved =
@@ -591,6 +526,11 @@ void DownloadJob::StartConversionRuns()
 // failure ends the job, keeping FFmpeg's log once the conversion has run.
 void DownloadJob::StartChain(StepChain chain, void (DownloadJob::*then)(), bool converted)
 {
+    // The chain before may be the one whose signal brought us here.
+    for (auto &earlier : steps_->chain) {
+        earlier->disconnect(this);
+        earlier.release()->deleteLater();
+    }
     steps_->chain = std::move(chain);
     afterChain_ = then;
     chainConverted_ = converted;

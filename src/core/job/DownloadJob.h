@@ -3,6 +3,7 @@
 #include "core/encoder/OutputProfiles.h"
 #include "core/encoder/StreamCopy.h"
 #include "core/encoder/SubtitleArguments.h"
+#include "core/job/DescriptionStep.h"
 #include "core/job/JobChoices.h"
 #include "core/job/JobControl.h"
 #include "core/job/JobView.h"
@@ -39,10 +40,6 @@ class PageFetch;
 class SmallFetch;
 class PlaylistHostCheck;
 class Translator;
-
-// A part shorter than this share of the video is read by FFmpeg from the
-// service itself, instead of fetching the whole stream.
-inline constexpr double ShortPartShare = 0.25;
 
 // The sound played when a job or a queue has ended well.
 QString CompletionSoundPath();
@@ -94,8 +91,7 @@ private:
 
     void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
-    void YoutubeDlCannotRun(const Message &why);
-    void DescriptionGiven(const QString &output);
+    void StreamsDescribed();
     void StartNextTransfer();
     void TransferEnded(const StepOutcome &outcome);
     void RenewStreamAddress();
