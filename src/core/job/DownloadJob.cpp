@@ -41,13 +41,6 @@
 
 namespace {
 
-// The tags of the saved file: youtube-dl's title, else the page's.
-FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
-{
-    return {description.title.isEmpty() ? pageTitle : description.title, description.artist, description.date,
-            description.webAddress};
-}
-
 // Whether streams that fit the profile are copied, so that the fetched
 // files are worth probing.
 bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
@@ -396,63 +389,7 @@ void DownloadJob::StartConversion()
         return;
     }
     view_.Progress().ShowText(translator_.Text(Texts::Converting));
-    const QString chosenFolder = choices_.OutputFolder();
-    if (!UsableOutputFolder(chosenFolder)) {
-        CleanUp(StepOutcome::Sentence({Texts::FolderMissing}));
-        return;
-    }
-    const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
-    const QString extension = video_.profile.extension;
-    // An album needs at least two chapters; one would be the whole file again.
-    const QList<VideoChapter> chapters = ChaptersOfPart(video_.description.chapters, video_.part);
-    video_.splitInto = choices_.OneFilePerChapter() && video_.profile.IsAudio() && chapters.size() >= 2
-        ? chapters
-        : QList<VideoChapter>();
-    const auto taken = [this, split = !video_.splitInto.isEmpty()](const QString &path) {
-        return choices_.KeepsFile(path) || (split && choices_.KeepsFile(path.left(path.lastIndexOf(u'.'))));
-    };
-    const QString outputTitle = FreeResultName(folder, video_.title, extension, MaxFileNameBytes(folder), taken);
-    video_.renamed = outputTitle != TitleThatFits(video_.title, MaxFileNameBytes(folder));
-    video_.output = folder + outputTitle + QLatin1Char('.') + extension;
-    video_.albumFolder = video_.splitInto.isEmpty() ? QString() : folder + outputTitle;
-    video_.partial = PartialOutputPath(folder, outputTitle, extension);
-    if (const QString reason = CreateEmptyFile(video_.partial); !reason.isEmpty()) {
-        const Message refusal{Texts::CannotWriteIntoFolder,
-                              {QDir::toNativeSeparators(QFileInfo(video_.partial).absolutePath()), reason}};
-        video_.partial.clear();
-        CleanUp(StepOutcome::Failure(refusal));
-        return;
-    }
-    folder_->RecordPartial(video_.partial);
-    video_.inputs.clear();
-    for (qsizetype i = 0; i < video_.description.streams.size(); ++i) {
-        const StreamFormat &stream = video_.description.streams[i];
-        video_.inputs << (stream.IsPlaylist()    ? EncoderInput{stream.url, true, stream.headers}
-                              : video_.readsPart ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
-                                                 : EncoderInput{video_.downloads[i], false, {}});
-        std::tie(video_.inputs.last().from, video_.inputs.last().to) = video_.part.Bounds();
-    }
-    PrepareTagging();
-    StartChain(PreparationChain(translator_), &DownloadJob::ProbeStreams, false);
-}
-
-// What the file says of the video; its chapters, for the formats that take
-// them, go to FFmpeg as a metadata file.
-void DownloadJob::PrepareTagging()
-{
-    video_.tagging = FileTagging{choices_.WriteTags(), TagsOf(video_.description, video_.title), {}, {}};
-    const QList<VideoChapter> chapters = ChaptersOfPart(video_.description.chapters, video_.part);
-    if (video_.tagging.write && TakesChapters(video_.profile) && !chapters.isEmpty()) {
-        // Without its chapters the file is still whole: no word when they cannot be written.
-        const QString path = folder_->Path() + QStringLiteral("chapters.ffmetadata");
-        QFile file(path);
-        const QByteArray text = ChaptersMetadata(chapters);
-        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-            video_.tagging.chaptersPath = path;
-        video_.tagging.chapters = chapters;
-    }
-    video_.subtitlesToFetch =
-        ChooseSubtitles(video_.description.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
+    StartChain(PreparationChain(choices_, translator_), &DownloadJob::ProbeStreams, false);
 }
 
 // A fetched file is probed as soon as it is there, beside the next transfer,

@@ -98,7 +98,6 @@ private:
     void StreamAddressRenewed(const QString &output);
     void AwaitConversionTurn();
     void StartConversion();
-    void PrepareTagging();
     void StartChain(StepChain chain, void (DownloadJob::*then)(), bool converted);
     void StartChainStep(std::size_t from);
     void ChainStepEnded(const VideoStep *step, const StepOutcome &outcome);

@@ -1,4 +1,8 @@
+#include "core/base/Files.h"
+#include "core/base/Paths.h"
 #include "core/job/CoverFetch.h"
+#include "core/job/JobChoices.h"
+#include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
 #include "core/job/SubtitleTracks.h"
 #include "core/job/VideoRecord.h"
@@ -6,10 +10,112 @@
 #include "core/net/HttpRequest.h"
 #include "core/net/PlaylistHostCheck.h"
 #include "core/net/SmallFetch.h"
+#include "core/text/LanguagePack.h"
+#include "core/youtubedl/SubtitleChoice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace {
+
+// The tags of the saved file: youtube-dl's title, else the page's.
+FileTags TagsOf(const VideoDescription &description, const QString &pageTitle)
+{
+    return {description.title.isEmpty() ? pageTitle : description.title, description.artist, description.date,
+            description.webAddress};
+}
+
+// The names of what the conversion makes, in the folder chosen now: the
+// result (a free name beside files that must stay), the album folder of a
+// split, and the partial file, made at once so that a folder that cannot be
+// written to is told before anything runs; FFmpeg's inputs; the tags and
+// the chapters the file will say, the subtitles to fetch.
+class OutputNaming : public VideoStep {
+public:
+    explicit OutputNaming(const JobChoices &choices) : choices_(choices) {}
+
+    // Within the conversion's turn, done at once.
+    JobStep Step() const override { return JobStep::ConversionTurn; }
+    bool Applies(const VideoRecord &) const override { return true; }
+
+    void Start(VideoRecord &video, JobFolder &jobFolder) override
+    {
+        started_ = true;
+        const QString chosenFolder = choices_.OutputFolder();
+        if (!UsableOutputFolder(chosenFolder)) {
+            emit Finished(StepOutcome::Sentence({Texts::FolderMissing}));
+            return;
+        }
+        const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
+        const QString extension = video.profile.extension;
+        // An album needs at least two chapters; one would be the whole file again.
+        const QList<VideoChapter> chapters = ChaptersOfPart(video.description.chapters, video.part);
+        video.splitInto = choices_.OneFilePerChapter() && video.profile.IsAudio() && chapters.size() >= 2
+            ? chapters
+            : QList<VideoChapter>();
+        const auto taken = [this, split = !video.splitInto.isEmpty()](const QString &path) {
+            return choices_.KeepsFile(path) || (split && choices_.KeepsFile(path.left(path.lastIndexOf(u'.'))));
+        };
+        const QString outputTitle = FreeResultName(folder, video.title, extension, MaxFileNameBytes(folder), taken);
+        video.renamed = outputTitle != TitleThatFits(video.title, MaxFileNameBytes(folder));
+        video.output = folder + outputTitle + QLatin1Char('.') + extension;
+        video.albumFolder = video.splitInto.isEmpty() ? QString() : folder + outputTitle;
+        video.partial = PartialOutputPath(folder, outputTitle, extension);
+        if (const QString reason = CreateEmptyFile(video.partial); !reason.isEmpty()) {
+            const Message refusal{Texts::CannotWriteIntoFolder,
+                                  {QDir::toNativeSeparators(QFileInfo(video.partial).absolutePath()), reason}};
+            video.partial.clear();
+            emit Finished(StepOutcome::Failure(refusal));
+            return;
+        }
+        jobFolder.RecordPartial(video.partial);
+        video.inputs.clear();
+        for (qsizetype i = 0; i < video.description.streams.size(); ++i) {
+            const StreamFormat &stream = video.description.streams[i];
+            video.inputs << (stream.IsPlaylist()   ? EncoderInput{stream.url, true, stream.headers}
+                                 : video.readsPart ? EncoderInput{stream.url, false, stream.headers, -1, -1, true}
+                                                   : EncoderInput{video.downloads[i], false, {}});
+            std::tie(video.inputs.last().from, video.inputs.last().to) = video.part.Bounds();
+        }
+        PrepareTagging(video, jobFolder);
+        emit Finished(StepOutcome::Success());
+    }
+
+    // Done within Start: a Stop after it changes nothing.
+    void Stop() override
+    {
+        if (!std::exchange(started_, true))
+            emit Finished(StepOutcome::Stop());
+    }
+
+private:
+    // What the file says of the video; its chapters, for the formats that
+    // take them, go to FFmpeg as a metadata file.
+    void PrepareTagging(VideoRecord &video, JobFolder &jobFolder) const
+    {
+        video.tagging = FileTagging{choices_.WriteTags(), TagsOf(video.description, video.title), {}, {}};
+        const QList<VideoChapter> chapters = ChaptersOfPart(video.description.chapters, video.part);
+        if (video.tagging.write && TakesChapters(video.profile) && !chapters.isEmpty()) {
+            // Without its chapters the file is still whole: no word when they cannot be written.
+            const QString path = jobFolder.Path() + QStringLiteral("chapters.ffmetadata");
+            QFile file(path);
+            const QByteArray text = ChaptersMetadata(chapters);
+            if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+                video.tagging.chaptersPath = path;
+            video.tagging.chapters = chapters;
+        }
+        video.subtitlesToFetch =
+            ChooseSubtitles(video.description.subtitles, choices_.Subtitles(), choices_.SubtitleLanguages());
+    }
+
+    const JobChoices &choices_;
+    bool started_ = false;
+};
 
 bool CarriesCookies(const EncoderInput &input)
 {
@@ -188,9 +294,10 @@ private:
 
 } // namespace
 
-StepChain PreparationChain(const Translator &translator)
+StepChain PreparationChain(const JobChoices &choices, const Translator &translator)
 {
     StepChain chain;
+    chain.push_back(std::make_unique<OutputNaming>(choices));
     chain.push_back(std::make_unique<PlaylistHostChecking>());
     chain.push_back(std::make_unique<CoverFetching>());
     chain.push_back(std::make_unique<SubtitleFetching>(translator));

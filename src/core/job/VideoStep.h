@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class JobChoices;
 class JobFolder;
 class ProgressSink;
 class Translator;
@@ -39,10 +40,10 @@ signals:
 
 using StepChain = std::vector<std::unique_ptr<VideoStep>>;
 
-// What prepares the conversion, in its order: playlists that would take the
-// sign-in cookies elsewhere read first (and given none when they would), the
-// cover, the subtitles.
-StepChain PreparationChain(const Translator &translator);
+// What prepares the conversion, in its order: the names of what it makes and
+// its inputs, playlists that would take the sign-in cookies elsewhere read
+// first (and given none when they would), the cover, the subtitles.
+StepChain PreparationChain(const JobChoices &choices, const Translator &translator);
 
 // The conversion and what finishes its file, in their order: the subtitles
 // written into it or beside it, the cut at its chapters, the file put in
