@@ -753,6 +753,26 @@ private slots:
     // its advert) are asked for no sooner: the bar counts down, a minute at
     // most, and nothing reaches the server meanwhile, also from FFmpeg for a
     // short part. Stop ends the wait.
+    // A fetched picture that is no media at all, probed beside the next
+    // transfer: nothing of it is copied, and the job ends with FFmpeg's
+    // reason, leaving nothing.
+    void fetchedFileThatIsNoMedia()
+    {
+        ServeStreamMedia();
+        server->Route(QStringLiteral("/v720.mp4"), TestHttpServer::Response{.body = QByteArray(20000, 'x')});
+        QJsonObject description{{"title", "Unreadable"}, {"duration", 3}};
+        description["requested_formats"] = QJsonArray{
+            QJsonObject{{"url", server->Url(QStringLiteral("/v720.mp4"))}, {"vcodec", "avc1"}, {"acodec", "none"}},
+            QJsonObject{{"url", server->Url(QStringLiteral("/a.m4a"))}, {"vcodec", "none"}, {"acodec", "mp4a.40.2"}}};
+        InstallYoutubeDlGiving(description);
+        view.profile = WebHdProfile();
+        DownloadJob job(view, view, translator);
+        RunJob(job);
+        QCOMPARE(view.messages, QStringList{QStringLiteral("Error: Invalid data found when processing input")});
+        QCOMPARE(FilesIn(view.folder), QStringList());
+        QCOMPARE(JobFoldersLeft(), QString());
+    }
+
     void waitsUntilTheStreamsAreServed_data()
     {
         QTest::addColumn<int>("after"); // the latest available_at, in seconds from now

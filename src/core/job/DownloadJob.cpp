@@ -16,6 +16,7 @@
 #include "core/job/JobView.h"
 #include "core/job/JobWaits.h"
 #include "core/job/StepRunners.h"
+#include "core/job/StreamProbes.h"
 #include "core/job/VideoLink.h"
 #include "core/job/VideoStep.h"
 #include "core/net/HttpRequest.h"
@@ -40,13 +41,6 @@
 #include <tuple>
 
 namespace {
-
-// Whether streams that fit the profile are copied, so that the fetched
-// files are worth probing.
-bool MayCopy(const OutputProfile &profile, bool alwaysEncode)
-{
-    return !alwaysEncode && (!profile.copy.pictureCodec.isEmpty() || !profile.copy.soundCodec.isEmpty());
-}
 
 } // namespace
 
@@ -172,13 +166,10 @@ void DownloadJob::EndCurrentStep()
     case JobStep::PlaylistHosts:
     case JobStep::Cover:
     case JobStep::Subtitles:
+    case JobStep::Probe:
     case JobStep::Conversion:
     case JobStep::Chapters:
         steps_->chain[steps_->chainAt]->Stop();
-        break;
-    case JobStep::Probe:
-        for (const auto &[index, probe] : steps_->probes)
-            probe->Stop();
         break;
     case JobStep::Idle:
     case JobStep::Finishing:
@@ -291,8 +282,10 @@ void DownloadJob::TransferEnded(const StepOutcome &outcome)
 {
     retries_.Waited(steps_->transfer->WaitedForServer());
     if (outcome.Succeeded()) {
-        if (MayCopyStreams(choices_.Profile()))
-            ProbeFile(video_.downloads.size() - 1);
+        // Probed beside the next transfer when the profile chosen now could
+        // copy it: what it holds does not depend on the profile.
+        if (MayCopyStreams(choices_.Profile(), choices_.AlwaysEncode(), video_.part))
+            steps_->probes->Probe(video_.downloads.size() - 1, video_.downloads.last());
         StartNextTransfer();
         return;
     }
@@ -345,12 +338,6 @@ void DownloadJob::StreamAddressRenewed(const QString &output)
     steps_->transfer->Renew(renewed.streams[index].url, renewed.streams[index].headers);
 }
 
-// A part is cut to the frame, which copying cannot do.
-bool DownloadJob::MayCopyStreams(const OutputProfile &profile) const
-{
-    return MayCopy(profile, choices_.AlwaysEncode()) && video_.part.Whole();
-}
-
 bool DownloadJob::FetchedPicture() const
 {
     return std::any_of(video_.description.streams.cbegin(), video_.description.streams.cend(),
@@ -389,72 +376,17 @@ void DownloadJob::StartConversion()
         return;
     }
     view_.Progress().ShowText(translator_.Text(Texts::Converting));
-    StartChain(PreparationChain(choices_, translator_), &DownloadJob::ProbeStreams, false);
+    StartChain(PreparationChain(choices_, translator_, *steps_->probes), &DownloadJob::StartConversionRuns, false);
 }
 
-// A fetched file is probed as soon as it is there, beside the next transfer,
-// when the profile chosen now could copy it: what it holds does not depend
-// on the profile.
-void DownloadJob::ProbeFile(qsizetype index)
-{
-    if (steps_->probes.contains(index) || index >= video_.downloads.size() || video_.downloads[index].isEmpty())
-        return;
-    auto &probe = steps_->probes[index];
-    probe = std::make_unique<MediaProbe>();
-    connect(probe.get(), &MediaProbe::Finished, this,
-            [this, index](const StepOutcome &outcome, const MediaFacts &facts) { FileProbed(index, outcome, facts); });
-    probe->Start(video_.downloads[index]);
-}
-
-// A stream that already is what the profile makes is copied: the probes
-// say what the fetched files hold. Streams FFmpeg reads itself are encoded.
-void DownloadJob::ProbeStreams()
+// The conversion and the steps that finish its file.
+void DownloadJob::StartConversionRuns()
 {
     // A Stop that came as the last step ended is not lost.
     if (state_.StopOrCloseRequested()) {
         CleanUp();
         return;
     }
-    video_.copies = {};
-    const bool allFiles = std::none_of(video_.inputs.cbegin(), video_.inputs.cend(),
-                                       [](const EncoderInput &input) { return input.playlist || input.web; });
-    if (!MayCopyStreams(video_.profile) || !allFiles) {
-        StartConversionRuns();
-        return;
-    }
-    SetStep(JobStep::Probe);
-    for (qsizetype i = 0; i < video_.inputs.size(); ++i)
-        ProbeFile(i);
-    StreamsProbed();
-}
-
-void DownloadJob::FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts)
-{
-    if (outcome.Succeeded())
-        video_.probed[index] = facts;
-    else if (step_ == JobStep::Probe)
-        CleanUp(state_.StopOrCloseRequested() ? StepOutcome::Stop() : outcome);
-    if (step_ == JobStep::Probe)
-        StreamsProbed();
-}
-
-// Once every file has told: the picture of the first, the sound of the last.
-void DownloadJob::StreamsProbed()
-{
-    if (step_ != JobStep::Probe || video_.probed.size() < video_.inputs.size())
-        return;
-    if (state_.StopOrCloseRequested()) {
-        CleanUp();
-        return;
-    }
-    const MediaFacts facts{video_.probed.value(0).picture, video_.probed.value(video_.inputs.size() - 1).sound};
-    video_.copies = ChooseCopies(video_.profile, facts, video_.volume > 0);
-    StartConversionRuns();
-}
-
-// The conversion and the steps that finish its file.
-void DownloadJob::StartConversionRuns()
-{
     StartChain(ConversionChain(view_.Progress()), &DownloadJob::SucceedAndFinish, true);
 }
 
@@ -526,12 +458,9 @@ void DownloadJob::EndChain(const StepOutcome &outcome)
 // brought us here.
 void DownloadJob::DropProbes()
 {
-    for (auto &[index, probe] : steps_->probes) {
-        probe->disconnect(this);
-        probe.release()->deleteLater();
-    }
-    steps_->probes.clear();
-    video_.probed.clear();
+    steps_->probes->disconnect();
+    steps_->probes.release()->deleteLater();
+    steps_->probes = std::make_unique<StreamProbes>();
 }
 
 void DownloadJob::EndEarly(const StepOutcome &outcome)
@@ -609,8 +538,7 @@ void DownloadJob::Done(const StepOutcome &outcome)
     SetStep(JobStep::Idle);
     state_.running = false;
     // The objects of this try's steps go once the signal that brought us
-    // here has returned; a late probe would write into the next try.
-    DropProbes();
+    // here has returned.
     steps_.release()->deleteLater();
     steps_ = std::make_unique<StepRunners>();
     folder_.reset();

@@ -102,15 +102,9 @@ private:
     void StartChainStep(std::size_t from);
     void ChainStepEnded(const VideoStep *step, const StepOutcome &outcome);
     void EndChain(const StepOutcome &outcome);
-    void ProbeFile(qsizetype index);
-    void ProbeStreams();
-    void FileProbed(qsizetype index, const StepOutcome &outcome, const MediaFacts &facts);
-    void StreamsProbed();
     void DropProbes();
     void StartConversionRuns();
     bool FetchedPicture() const;
-    // Whether fetched streams that fit the profile are copied as they are.
-    bool MayCopyStreams(const OutputProfile &profile) const;
     void EndCurrentStep();
 
     // The ways a job ends, each leaving the window idle.

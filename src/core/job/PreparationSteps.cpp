@@ -4,6 +4,7 @@
 #include "core/job/JobChoices.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
+#include "core/job/StreamProbes.h"
 #include "core/job/SubtitleTracks.h"
 #include "core/job/VideoRecord.h"
 #include "core/job/VideoStep.h"
@@ -292,14 +293,80 @@ private:
     bool stopped_ = false;
 };
 
+// A stream that already is what the profile makes is copied: the probes say
+// what the fetched files hold, the picture of the first and the sound of
+// the last. Streams FFmpeg reads itself are encoded.
+class StreamProbing : public VideoStep {
+public:
+    StreamProbing(const JobChoices &choices, StreamProbes &probes) : choices_(choices), probes_(probes) {}
+
+    JobStep Step() const override { return JobStep::Probe; }
+    bool Applies(const VideoRecord &video) const override
+    {
+        const bool allFiles = std::none_of(video.inputs.cbegin(), video.inputs.cend(),
+                                           [](const EncoderInput &input) { return input.playlist || input.web; });
+        return allFiles && MayCopyStreams(video.profile, choices_.AlwaysEncode(), video.part);
+    }
+
+    void Start(VideoRecord &video, JobFolder &) override
+    {
+        video_ = &video;
+        connect(&probes_, &StreamProbes::Probed, this, &StreamProbing::Check);
+        for (qsizetype i = 0; i < video.inputs.size(); ++i)
+            probes_.Probe(i, video.downloads.value(i));
+        Check();
+    }
+
+    void Stop() override
+    {
+        stopped_ = true;
+        probes_.Stop();
+        Check();
+    }
+
+private:
+    void Check()
+    {
+        if (stopped_) {
+            End(StepOutcome::Stop());
+            return;
+        }
+        const qsizetype count = video_->inputs.size();
+        if (const StepOutcome failure = probes_.FailureAmong(count); !failure.Succeeded()) {
+            End(failure);
+            return;
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!probes_.Ended(i))
+                return;
+        }
+        const MediaFacts facts{probes_.Facts(0).picture, probes_.Facts(count - 1).sound};
+        video_->copies = ChooseCopies(video_->profile, facts, video_->volume > 0);
+        End(StepOutcome::Success());
+    }
+
+    void End(const StepOutcome &outcome)
+    {
+        if (!std::exchange(ended_, true))
+            emit Finished(outcome);
+    }
+
+    const JobChoices &choices_;
+    StreamProbes &probes_;
+    VideoRecord *video_ = nullptr;
+    bool stopped_ = false;
+    bool ended_ = false;
+};
+
 } // namespace
 
-StepChain PreparationChain(const JobChoices &choices, const Translator &translator)
+StepChain PreparationChain(const JobChoices &choices, const Translator &translator, StreamProbes &probes)
 {
     StepChain chain;
     chain.push_back(std::make_unique<OutputNaming>(choices));
     chain.push_back(std::make_unique<PlaylistHostChecking>());
     chain.push_back(std::make_unique<CoverFetching>());
     chain.push_back(std::make_unique<SubtitleFetching>(translator));
+    chain.push_back(std::make_unique<StreamProbing>(choices, probes));
     return chain;
 }

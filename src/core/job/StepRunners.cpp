@@ -2,10 +2,12 @@
 
 #include "core/base/ConsoleRun.h"
 #include "core/base/ProgressSink.h"
-#include "core/encoder/MediaProbe.h"
+#include "core/job/StreamProbes.h"
 #include "core/job/VideoStep.h"
 #include "core/net/PageFetch.h"
 #include "core/net/StreamTransfer.h"
 
-StepRunners::StepRunners() = default;
+StepRunners::StepRunners() : probes(std::make_unique<StreamProbes>())
+{
+}
 StepRunners::~StepRunners() = default;

@@ -8,7 +8,7 @@
 
 class ConsoleRun;
 class VideoStep;
-class MediaProbe;
+class StreamProbes;
 class PageFetch;
 class ProgressSink;
 class StreamTransfer;
@@ -27,9 +27,9 @@ public:
     std::unique_ptr<ProgressSink> streamHalves[2];
 
     // Destroyed from the last up: the steps before and after the transfers go last.
-    std::vector<std::unique_ptr<VideoStep>> chain;           // the steps before or after it
-    std::size_t chainAt = 0;                                 // the one under way
-    std::map<qsizetype, std::unique_ptr<MediaProbe>> probes; // each fetched file's, by input
+    std::vector<std::unique_ptr<VideoStep>> chain; // the steps before or after it
+    std::size_t chainAt = 0;                       // the one under way
+    std::unique_ptr<StreamProbes> probes;          // the fetched files'
     std::unique_ptr<StreamTransfer> transfer;
     std::unique_ptr<ConsoleRun> youtubeDl;
     std::unique_ptr<PageFetch> page;

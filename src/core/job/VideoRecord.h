@@ -36,7 +36,6 @@ struct VideoRecord {
 
     QStringList downloads; // one file per stream fetched, in the description's order
     qint64 fetchedBytes = 0;
-    QMap<qsizetype, MediaFacts> probed; // what the fetched files hold, by input
 
     // Fixed when the conversion starts: a change of the lists meanwhile
     // applies to the next job.

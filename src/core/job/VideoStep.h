@@ -11,6 +11,7 @@
 class JobChoices;
 class JobFolder;
 class ProgressSink;
+class StreamProbes;
 class Translator;
 struct VideoRecord;
 
@@ -42,8 +43,9 @@ using StepChain = std::vector<std::unique_ptr<VideoStep>>;
 
 // What prepares the conversion, in its order: the names of what it makes and
 // its inputs, playlists that would take the sign-in cookies elsewhere read
-// first (and given none when they would), the cover, the subtitles.
-StepChain PreparationChain(const JobChoices &choices, const Translator &translator);
+// first (and given none when they would), the cover, the subtitles, and the
+// probes of the fetched files that say which streams are copied.
+StepChain PreparationChain(const JobChoices &choices, const Translator &translator, StreamProbes &probes);
 
 // The conversion and what finishes its file, in their order: the subtitles
 // written into it or beside it, the cut at its chapters, the file put in
