@@ -41,7 +41,7 @@ public:
         if (encoder_)
             encoder_->Stop();
         else
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
     }
 
 private:
@@ -62,7 +62,7 @@ private:
     bool RunFailed(const StepOutcome &outcome)
     {
         if (stopped_ || !outcome.Succeeded()) {
-            emit Finished(stopped_ ? StepOutcome::Stop() : outcome);
+            End(stopped_ ? StepOutcome::Stop() : outcome);
             return true;
         }
         return false;
@@ -99,10 +99,10 @@ private:
         if (RunFailed(outcome))
             return;
         if (GetFileSize64(video_->partial) <= SmallestResultBytes) {
-            emit Finished(StepOutcome::Sentence({Texts::CannotDownload}));
+            End(StepOutcome::Sentence({Texts::CannotDownload}));
             return;
         }
-        emit Finished(StepOutcome::Success());
+        End(StepOutcome::Success());
     }
 
     ProgressSink &progress_;

@@ -100,18 +100,11 @@ private:
         End(StepOutcome::Success());
     }
 
-    void End(const StepOutcome &outcome)
-    {
-        if (!std::exchange(ended_, true))
-            emit Finished(outcome);
-    }
-
     const JobChoices &choices_;
     ConsoleRun run_;
     VideoRecord *video_ = nullptr;
     bool running_ = false;
     bool stopped_ = false;
-    bool ended_ = false;
 };
 
 } // namespace

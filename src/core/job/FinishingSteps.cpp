@@ -53,7 +53,7 @@ public:
         if (run_)
             run_->Stop();
         else
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
     }
 
 private:
@@ -61,7 +61,7 @@ private:
     {
         if (stopped_) {
             QFile::remove(SubtitledPath(video_->partial));
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
             return;
         }
         if (run_ && !RunTaken()) {
@@ -69,7 +69,7 @@ private:
                 video_->subtitlesMissing << MissingSubtitle{language, {Texts::SubtitleUnreadable}};
         }
         if (commands_.isEmpty()) {
-            emit Finished(StepOutcome::Success());
+            End(StepOutcome::Success());
             return;
         }
         if (run_)
@@ -132,7 +132,7 @@ private:
             video_->toDelete << std::exchange(video_->partial, QString());
             video_->result = video_->albumFolder;
         }
-        emit Finished(outcome);
+        End(outcome);
     }
 
     ChapterSplit split_;
@@ -148,26 +148,17 @@ public:
 
     void Start(VideoRecord &video, JobFolder &) override
     {
-        started_ = true;
         if (const QString reason = ReplaceFileWith(video.partial, video.output); !reason.isEmpty()) {
-            emit Finished(
-                StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(video.output), reason}}));
+            End(StepOutcome::Failure({Texts::CannotReplaceFile, {QDir::toNativeSeparators(video.output), reason}}));
             return;
         }
         video.partial.clear();
         video.result = video.output;
-        emit Finished(StepOutcome::Success());
+        End(StepOutcome::Success());
     }
 
     // Done within Start: a Stop after it changes nothing.
-    void Stop() override
-    {
-        if (!std::exchange(started_, true))
-            emit Finished(StepOutcome::Stop());
-    }
-
-private:
-    bool started_ = false;
+    void Stop() override { End(StepOutcome::Stop()); }
 };
 
 } // namespace

@@ -46,10 +46,9 @@ public:
 
     void Start(VideoRecord &video, JobFolder &jobFolder) override
     {
-        started_ = true;
         const QString chosenFolder = choices_.OutputFolder();
         if (!UsableOutputFolder(chosenFolder)) {
-            emit Finished(StepOutcome::Sentence({Texts::FolderMissing}));
+            End(StepOutcome::Sentence({Texts::FolderMissing}));
             return;
         }
         const QString folder = IncludeTrailingPathDelimiter(chosenFolder);
@@ -71,7 +70,7 @@ public:
             const Message refusal{Texts::CannotWriteIntoFolder,
                                   {QDir::toNativeSeparators(QFileInfo(video.partial).absolutePath()), reason}};
             video.partial.clear();
-            emit Finished(StepOutcome::Failure(refusal));
+            End(StepOutcome::Failure(refusal));
             return;
         }
         jobFolder.RecordPartial(video.partial);
@@ -84,15 +83,11 @@ public:
             std::tie(video.inputs.last().from, video.inputs.last().to) = video.part.Bounds();
         }
         PrepareTagging(video, jobFolder);
-        emit Finished(StepOutcome::Success());
+        End(StepOutcome::Success());
     }
 
     // Done within Start: a Stop after it changes nothing.
-    void Stop() override
-    {
-        if (!std::exchange(started_, true))
-            emit Finished(StepOutcome::Stop());
-    }
+    void Stop() override { End(StepOutcome::Stop()); }
 
 private:
     // What the file says of the video; its chapters, for the formats that
@@ -115,7 +110,6 @@ private:
     }
 
     const JobChoices &choices_;
-    bool started_ = false;
 };
 
 bool CarriesCookies(const EncoderInput &input)
@@ -148,7 +142,7 @@ public:
         if (check_)
             check_->Stop();
         else
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
     }
 
 private:
@@ -157,7 +151,7 @@ private:
         const QList<EncoderInput> &inputs = video_->inputs;
         checked_ = std::find_if(inputs.cbegin() + from, inputs.cend(), CarriesCookies) - inputs.cbegin();
         if (checked_ == inputs.size()) {
-            emit Finished(StepOutcome::Success());
+            End(StepOutcome::Success());
             return;
         }
         if (check_)
@@ -170,7 +164,7 @@ private:
     void Checked(const StepOutcome &outcome, bool onlyItsHost)
     {
         if (stopped_ || !outcome.Succeeded()) {
-            emit Finished(stopped_ ? StepOutcome::Stop() : outcome);
+            End(stopped_ ? StepOutcome::Stop() : outcome);
             return;
         }
         if (!onlyItsHost)
@@ -209,18 +203,18 @@ public:
         if (video_)
             fetch_.Stop();
         else
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
     }
 
 private:
     void Fetched(const StepOutcome &outcome, const CoverPicture &cover)
     {
         if (stopped_ || outcome.status == StepStatus::Stopped) {
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
             return;
         }
         video_->tagging.cover = cover;
-        emit Finished(StepOutcome::Success());
+        End(StepOutcome::Success());
     }
 
     CoverFetch fetch_;
@@ -250,14 +244,14 @@ public:
         if (fetch_)
             fetch_->Stop();
         else
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
     }
 
 private:
     void FetchNext()
     {
         if (video_->subtitlesToFetch.isEmpty()) {
-            emit Finished(StepOutcome::Success());
+            End(StepOutcome::Success());
             return;
         }
         const SubtitleTrack track = video_->subtitlesToFetch.takeFirst();
@@ -272,7 +266,7 @@ private:
     void Fetched(const SubtitleTrack &track, const QByteArray &body)
     {
         if (stopped_) {
-            emit Finished(StepOutcome::Stop());
+            End(StepOutcome::Stop());
             return;
         }
         const QString path = folder_ + QStringLiteral("subtitles-%1.%2").arg(video_->subtitles.size()).arg(track.ext);
@@ -345,17 +339,10 @@ private:
         End(StepOutcome::Success());
     }
 
-    void End(const StepOutcome &outcome)
-    {
-        if (!std::exchange(ended_, true))
-            emit Finished(outcome);
-    }
-
     const JobChoices &choices_;
     StreamProbes &probes_;
     VideoRecord *video_ = nullptr;
     bool stopped_ = false;
-    bool ended_ = false;
 };
 
 } // namespace

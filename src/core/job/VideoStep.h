@@ -37,6 +37,15 @@ public:
 
 signals:
     void Finished(const StepOutcome &outcome);
+
+protected:
+    // Finished, once: a later end of the same step (a Stop after its work
+    // was done, a late signal of what it ran) tells nothing.
+    void End(const StepOutcome &outcome);
+    bool Ended() const { return ended_; }
+
+private:
+    bool ended_ = false;
 };
 
 using StepChain = std::vector<std::unique_ptr<VideoStep>>;
