@@ -1,15 +1,9 @@
 #include "core/job/DownloadJob.h"
 
-#include "core/base/ConsoleRun.h"
 #include "core/base/Files.h"
 #include "core/base/Paths.h"
-#include "core/base/ProgressHalf.h"
 #include "core/base/ProgressSink.h"
-#include "core/encoder/EncoderRun.h"
-#include "core/encoder/Loudness.h"
-#include "core/encoder/MediaProbe.h"
 #include "core/encoder/OutputProfiles.h"
-#include "core/job/CoverFetch.h"
 #include "core/job/DescriptionStep.h"
 #include "core/job/JobFileNames.h"
 #include "core/job/JobFolder.h"
@@ -17,19 +11,12 @@
 #include "core/job/JobWaits.h"
 #include "core/job/StepRunners.h"
 #include "core/job/StreamProbes.h"
+#include "core/job/TransferStep.h"
 #include "core/job/VideoLink.h"
 #include "core/job/VideoStep.h"
-#include "core/net/HttpRequest.h"
 #include "core/net/PageFetch.h"
-#include "core/net/PlaylistHostCheck.h"
-#include "core/net/SmallFetch.h"
 #include "core/text/LanguagePack.h"
 #include "core/text/Translator.h"
-#include "core/youtubedl/FormatSelector.h"
-#include "core/youtubedl/JsRuntime.h"
-#include "core/youtubedl/YoutubeDlChoice.h"
-#include "core/youtubedl/YoutubeDlReasons.h"
-#include "core/youtubedl/YoutubeDlRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,9 +136,6 @@ void DownloadJob::EndCurrentStep()
     case JobStep::Title:
         steps_->page->Cancel();
         break;
-    case JobStep::Transfer:
-        steps_->transfer->Stop();
-        break;
     case JobStep::ConversionTurn:
         // Nothing runs: the job ends from the event loop, as after any step.
         QMetaObject::invokeMethod(
@@ -163,6 +147,7 @@ void DownloadJob::EndCurrentStep()
             Qt::QueuedConnection);
         break;
     case JobStep::StreamAddress:
+    case JobStep::Transfer:
     case JobStep::PlaylistHosts:
     case JobStep::Cover:
     case JobStep::Subtitles:
@@ -216,126 +201,22 @@ void DownloadJob::StreamsDescribed()
     if (const int unserved =
             std::min(SecondsUntilServed(video_.description.streams, WaitClock()()), retries_.WaitLeft());
         unserved > 0) {
-        Wait(unserved, Texts::WaitingForStreams, &DownloadJob::StartNextTransfer);
+        Wait(unserved, Texts::WaitingForStreams, &DownloadJob::StartTransfers);
         return;
     }
-    StartNextTransfer();
+    StartTransfers();
 }
 
-// The streams that are files are fetched one after the other, with one bar
-// over them all; a playlist is left to FFmpeg.
-void DownloadJob::StartNextTransfer()
+void DownloadJob::StartTransfers()
 {
     // A Stop that came as the last step ended is not lost.
     if (state_.StopOrCloseRequested()) {
         CleanUp();
         return;
     }
-    const qsizetype next = video_.downloads.size();
-    if (next == video_.description.streams.size()) {
-        AwaitConversionTurn();
-        return;
-    }
-    const StreamFormat &stream = video_.description.streams[next];
-    if (stream.IsPlaylist() || video_.readsPart) {
-        video_.downloads << QString();
-        StartNextTransfer();
-        return;
-    }
-    video_.downloads << FetchedStreamPath(folder_->Path(), video_.title, next, video_.description.streams.size());
-    SetStep(JobStep::Transfer);
-    if (steps_->transfer) {
-        video_.fetchedBytes += steps_->transfer->Received();
-        steps_->transfer.release()->deleteLater();
-    }
-    // What has arrived, and youtube-dl's sizes of what is still to come.
-    qint64 total = video_.fetchedBytes;
-    qsizetype files = 0;
-    for (qsizetype i = 0; i < video_.description.streams.size(); ++i) {
-        const StreamFormat &each = video_.description.streams[i];
-        if (each.IsPlaylist())
-            continue;
-        ++files;
-        if (i >= next)
-            total = each.size >= 0 && total >= 0 ? total + each.size : -1;
-    }
-    // Without a total, two streams show in a half of the bar each, so that
-    // the bar never runs full for the first and back for the second.
-    const bool halves = total < 0 && files == 2;
-    if (halves)
-        steps_->streamHalves[next] = std::make_unique<ProgressHalf>(view_.Progress(), next == 1);
-    steps_->transfer = std::make_unique<StreamTransfer>(halves ? *steps_->streamHalves[next] : view_.Progress());
-    steps_->transfer->SetRetryText(translator_.Text(Texts::Retrying));
-    steps_->transfer->SetSizeUnits({translator_.Text(Texts::UnitGigabytes), translator_.Text(Texts::UnitMegabytes),
-                                    translator_.Text(Texts::UnitKilobytes), translator_.Text(Texts::UnitBytes)});
-    steps_->transfer->SetWaitBudget(retries_.WaitLeft());
-    connect(steps_->transfer.get(), &StreamTransfer::Finished, this, &DownloadJob::TransferEnded);
-    if (!video_.addressRenewed) {
-        steps_->transfer->RenewExpiredAddress();
-        connect(steps_->transfer.get(), &StreamTransfer::AddressExpired, this, &DownloadJob::RenewStreamAddress);
-    }
-    steps_->transfer->Start(stream.url, video_.downloads.last(), stream.headers, halves ? 0 : video_.fetchedBytes,
-                            total, stream.chunkSize, stream.size);
-}
-
-void DownloadJob::TransferEnded(const StepOutcome &outcome)
-{
-    retries_.Waited(steps_->transfer->WaitedForServer());
-    if (outcome.Succeeded()) {
-        // Probed beside the next transfer when the profile chosen now could
-        // copy it: what it holds does not depend on the profile.
-        if (MayCopyStreams(choices_.Profile(), choices_.AlwaysEncode(), video_.part))
-            steps_->probes->Probe(video_.downloads.size() - 1, video_.downloads.last());
-        StartNextTransfer();
-        return;
-    }
-    StepOutcome told = outcome;
-    // A refused stream is most often an address made by an old youtube-dl.
-    if (steps_->transfer->LastStatus() == 403 && outcome.Failed() && outcome.kind == JobMessageKind::Warning)
-        told.kind = JobMessageKind::OutdatedYoutubeDl;
-    if (steps_->transfer->LastStatus() == 429 && outcome.Failed()) {
-        told.kind = JobMessageKind::RateLimited;
-        retryAfter_ = steps_->transfer->RetryAfter();
-    }
-    CleanUp(told);
-}
-
-// The stream's address expired mid-way, as the service's do after some
-// hours: youtube-dl is asked once more, as before, for new ones.
-void DownloadJob::RenewStreamAddress()
-{
-    video_.addressRenewed = true;
-    if (steps_->youtubeDl)
-        steps_->youtubeDl.release()->deleteLater();
-    steps_->youtubeDl = std::make_unique<ConsoleRun>();
-    steps_->youtubeDl->SeparateErrors();
-    connect(steps_->youtubeDl.get(), &ConsoleRun::Finished, this, &DownloadJob::StreamAddressRenewed);
-    if (!YoutubeDlToRunMissing().IsEmpty()) {
-        QMetaObject::invokeMethod(
-            this, [this] { StreamAddressRenewed({}); }, Qt::QueuedConnection);
-        return;
-    }
-    steps_->youtubeDl->Start(YoutubeDlToRun(), video_.youtubeDlArguments, YoutubeDlFolder());
-}
-
-void DownloadJob::StreamAddressRenewed(const QString &output)
-{
-    if (step_ != JobStep::Transfer || !steps_->transfer)
-        return;
-    VideoDescription renewed;
-    const qsizetype index = video_.downloads.size() - 1;
-    const bool same = ReadVideoDescription(output.toUtf8(), renewed).IsEmpty()
-        && renewed.streams.size() == video_.description.streams.size() && !renewed.streams[index].IsPlaylist();
-    if (!same) {
-        steps_->transfer->Renew({}, {});
-        return;
-    }
-    // The streams still to come have new addresses too.
-    for (qsizetype i = 0; i < renewed.streams.size(); ++i) {
-        video_.description.streams[i].url = renewed.streams[i].url;
-        video_.description.streams[i].headers = renewed.streams[i].headers;
-    }
-    steps_->transfer->Renew(renewed.streams[index].url, renewed.streams[index].headers);
+    StepChain transfers;
+    transfers.push_back(MakeTransferStep(view_.Progress(), translator_, choices_, *steps_->probes, retries_));
+    StartChain(std::move(transfers), &DownloadJob::AwaitConversionTurn, false);
 }
 
 bool DownloadJob::FetchedPicture() const
@@ -370,8 +251,6 @@ void DownloadJob::StartConversion()
         video_.downloads.clear();
         DropProbes();
         video_.fetchedBytes = 0;
-        if (steps_->transfer)
-            steps_->transfer.release()->deleteLater();
         AskForStreams();
         return;
     }
@@ -569,7 +448,7 @@ void DownloadJob::Tell(const StepOutcome &outcome)
 // seconds left on the bar, and tries once more.
 void DownloadJob::WaitAndTryAgain()
 {
-    const int seconds = retries_.TakeWait(std::exchange(retryAfter_, 0));
+    const int seconds = retries_.TakeWait(std::exchange(video_.retryAfter, 0));
     state_.running = true;
     view_.SetDownloadEnabled(false);
     view_.SetStopEnabled(true);

@@ -92,10 +92,7 @@ private:
     void TitleFetched(const StepOutcome &outcome, const QString &page);
     void AskForStreams();
     void StreamsDescribed();
-    void StartNextTransfer();
-    void TransferEnded(const StepOutcome &outcome);
-    void RenewStreamAddress();
-    void StreamAddressRenewed(const QString &output);
+    void StartTransfers();
     void AwaitConversionTurn();
     void StartConversion();
     void StartChain(StepChain chain, void (DownloadJob::*then)(), bool converted);
@@ -127,8 +124,7 @@ private:
     bool chainConverted_ = false;                 // it comes after the conversion
     // Kept over the tries of one video.
     RetryPolicy retries_;
-    int mendings_ = 0;   // tells a late answer of an update from the one awaited
-    int retryAfter_ = 0; // what the service asked for, in seconds
+    int mendings_ = 0; // tells a late answer of an update from the one awaited
     int waitLeft_ = 0;
     const LanguageText *waitText_ = nullptr;
     void (DownloadJob::*afterWait_)() = nullptr;

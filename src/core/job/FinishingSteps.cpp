@@ -1,6 +1,7 @@
 #include "core/base/ConsoleRun.h"
 #include "core/base/Files.h"
 #include "core/base/Paths.h"
+#include "core/encoder/EncoderRun.h"
 #include "core/encoder/SubtitleArguments.h"
 #include "core/job/ChapterSplit.h"
 #include "core/job/ConversionStep.h"

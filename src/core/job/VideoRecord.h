@@ -36,6 +36,7 @@ struct VideoRecord {
 
     QStringList downloads; // one file per stream fetched, in the description's order
     qint64 fetchedBytes = 0;
+    int retryAfter = 0; // the pause the service asked for when it refused (429), in seconds
 
     // Fixed when the conversion starts: a change of the lists meanwhile
     // applies to the next job.
