@@ -37,11 +37,7 @@ public:
     {
         // Closing the window ends the conversion half-way as Stop does; its
         // result is no finished file.
-        stopped_ = true;
-        if (encoder_)
-            encoder_->Stop();
-        else
-            End(StepOutcome::Stop());
+        StopRunning(encoder_.get());
     }
 
 private:
@@ -61,8 +57,8 @@ private:
     // Ends the step when the run was stopped or failed.
     bool RunFailed(const StepOutcome &outcome)
     {
-        if (stopped_ || !outcome.Succeeded()) {
-            End(stopped_ ? StepOutcome::Stop() : outcome);
+        if (Stopped() || !outcome.Succeeded()) {
+            End(Stopped() ? StepOutcome::Stop() : outcome);
             return true;
         }
         return false;
@@ -72,7 +68,7 @@ private:
     {
         // A video without sound has nothing to measure: converted as it is.
         const QString log = QString::fromUtf8(LoadFileAsText(logPath_));
-        const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !stopped_;
+        const bool nothingToMeasure = FoundNoSoundToMeasure(log) && !Stopped();
         if (!nothingToMeasure && RunFailed(outcome))
             return;
         // Silence has no loudness to bring to the target: it is left as it is.
@@ -112,7 +108,6 @@ private:
     std::unique_ptr<EncoderRun> encoder_;
     VideoRecord *video_ = nullptr;
     QString logPath_;
-    bool stopped_ = false;
 };
 
 } // namespace

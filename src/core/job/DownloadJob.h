@@ -18,37 +18,28 @@
 #include "core/youtubedl/JsRuntime.h"
 #include "core/youtubedl/VideoDescription.h"
 
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-#include <map>
 #include <memory>
 
-class ChapterSplit;
-class ConsoleRun;
-class CoverFetch;
-class EncoderRun;
 class VideoStep;
-class MediaProbe;
-class JobChoices;
 class JobFolder;
-class JobView;
-class PageFetch;
-class SmallFetch;
-class PlaylistHostCheck;
 class Translator;
 
 // The sound played when a job or a queue has ended well.
 QString CompletionSoundPath();
 
-// One download job, from the pasted link to the converted file: folder
-// check, link, title, stream address, transfer, conversion, finish and
-// clean-up. Each step is started by the previous one's end (network replies,
-// process signals, timers): nothing waits, so the window and its dialogs
-// never hold it, and Stop or the close command take effect at once.
+// One download job, from the pasted link to the converted file: it checks
+// the input, reads the title, then conducts the steps over the video's
+// record (VideoStep: the description, the transfers, the chains before and
+// after the conversion), tells the window what happens, and ends, cleans up
+// or tries again as the retry policy says. Each step is started by the
+// previous one's end (network replies, process signals, timers): nothing
+// waits, so the window and its dialogs never hold it, and Stop or the close
+// command take effect at once.
 class DownloadJob : public VideoJob {
     Q_OBJECT
 

@@ -48,19 +48,12 @@ public:
         RunNext();
     }
 
-    void Stop() override
-    {
-        stopped_ = true;
-        if (run_)
-            run_->Stop();
-        else
-            End(StepOutcome::Stop());
-    }
+    void Stop() override { StopRunning(run_.get()); }
 
 private:
     void RunNext()
     {
-        if (stopped_) {
+        if (Stopped()) {
             QFile::remove(SubtitledPath(video_->partial));
             End(StepOutcome::Stop());
             return;
@@ -103,7 +96,6 @@ private:
     QList<std::pair<QStringList, QStringList>> commands_;
     QStringList runLanguages_;
     std::unique_ptr<ConsoleRun> run_;
-    bool stopped_ = false;
 };
 
 // The converted file, tagged and with its cover, cut at its chapters into an

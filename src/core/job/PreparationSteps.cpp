@@ -136,14 +136,7 @@ public:
         CheckFrom(0);
     }
 
-    void Stop() override
-    {
-        stopped_ = true;
-        if (check_)
-            check_->Stop();
-        else
-            End(StepOutcome::Stop());
-    }
+    void Stop() override { StopRunning(check_.get()); }
 
 private:
     void CheckFrom(qsizetype from)
@@ -163,8 +156,8 @@ private:
 
     void Checked(const StepOutcome &outcome, bool onlyItsHost)
     {
-        if (stopped_ || !outcome.Succeeded()) {
-            End(stopped_ ? StepOutcome::Stop() : outcome);
+        if (Stopped() || !outcome.Succeeded()) {
+            End(Stopped() ? StepOutcome::Stop() : outcome);
             return;
         }
         if (!onlyItsHost)
@@ -175,7 +168,6 @@ private:
     VideoRecord *video_ = nullptr;
     qsizetype checked_ = 0; // the playlist whose hosts are being checked
     std::unique_ptr<PlaylistHostCheck> check_;
-    bool stopped_ = false;
 };
 
 // The cover, with the service's headers as its first stream is sent them. A
@@ -197,19 +189,12 @@ public:
                      video.profile.IsAudio());
     }
 
-    void Stop() override
-    {
-        stopped_ = true;
-        if (video_)
-            fetch_.Stop();
-        else
-            End(StepOutcome::Stop());
-    }
+    void Stop() override { StopRunning(video_ ? &fetch_ : nullptr); }
 
 private:
     void Fetched(const StepOutcome &outcome, const CoverPicture &cover)
     {
-        if (stopped_ || outcome.status == StepStatus::Stopped) {
+        if (Stopped() || outcome.status == StepStatus::Stopped) {
             End(StepOutcome::Stop());
             return;
         }
@@ -219,7 +204,6 @@ private:
 
     CoverFetch fetch_;
     VideoRecord *video_ = nullptr;
-    bool stopped_ = false;
 };
 
 // The chosen subtitles one after the other; one that cannot be had is left
@@ -238,14 +222,7 @@ public:
         FetchNext();
     }
 
-    void Stop() override
-    {
-        stopped_ = true;
-        if (fetch_)
-            fetch_->Stop();
-        else
-            End(StepOutcome::Stop());
-    }
+    void Stop() override { StopRunning(fetch_.get()); }
 
 private:
     void FetchNext()
@@ -265,7 +242,7 @@ private:
 
     void Fetched(const SubtitleTrack &track, const QByteArray &body)
     {
-        if (stopped_) {
+        if (Stopped()) {
             End(StepOutcome::Stop());
             return;
         }
@@ -284,7 +261,6 @@ private:
     VideoRecord *video_ = nullptr;
     QString folder_;
     std::unique_ptr<SmallFetch> fetch_;
-    bool stopped_ = false;
 };
 
 // A stream that already is what the profile makes is copied: the probes say
@@ -313,15 +289,15 @@ public:
 
     void Stop() override
     {
-        stopped_ = true;
+        // The copy decision is not waited for: what the probes find no longer counts.
         probes_.Stop();
-        Check();
+        StopRunning<StreamProbes>(nullptr);
     }
 
 private:
     void Check()
     {
-        if (stopped_) {
+        if (Stopped()) {
             End(StepOutcome::Stop());
             return;
         }
@@ -342,7 +318,6 @@ private:
     const JobChoices &choices_;
     StreamProbes &probes_;
     VideoRecord *video_ = nullptr;
-    bool stopped_ = false;
 };
 
 } // namespace

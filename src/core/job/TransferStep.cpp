@@ -45,14 +45,7 @@ public:
         StartNext();
     }
 
-    void Stop() override
-    {
-        stopped_ = true;
-        if (transfer_ && running_)
-            transfer_->Stop();
-        else
-            End(StepOutcome::Stop());
-    }
+    void Stop() override { StopRunning(running_ ? transfer_.get() : nullptr); }
 
 private:
     void StartNext()
@@ -108,7 +101,7 @@ private:
     {
         running_ = false;
         retries_.Waited(transfer_->WaitedForServer());
-        if (outcome.Succeeded() && !stopped_) {
+        if (outcome.Succeeded() && !Stopped()) {
             // Probed beside the next transfer when the profile chosen now
             // could copy it: what it holds does not depend on the profile.
             if (MayCopyStreams(choices_.Profile(), choices_.AlwaysEncode(), video_->part))
@@ -116,7 +109,7 @@ private:
             StartNext();
             return;
         }
-        StepOutcome told = stopped_ ? StepOutcome::Stop() : outcome;
+        StepOutcome told = Stopped() ? StepOutcome::Stop() : outcome;
         // A refused stream is most often an address made by an old youtube-dl.
         if (transfer_->LastStatus() == 403 && told.Failed() && told.kind == JobMessageKind::Warning)
             told.kind = JobMessageKind::OutdatedYoutubeDl;
@@ -178,7 +171,6 @@ private:
     std::unique_ptr<StreamTransfer> transfer_;
     std::unique_ptr<ConsoleRun> youtubeDl_;
     bool running_ = false;
-    bool stopped_ = false;
 };
 
 } // namespace

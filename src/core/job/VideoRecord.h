@@ -43,9 +43,8 @@ struct VideoRecord {
     OutputProfile profile;
     int volume = 0;
     QList<EncoderInput> inputs;
-    qsizetype checkedInput = 0; // the playlist whose hosts are being checked
-    FileTagging tagging;        // what the file says of the video
-    CopyChoice copies;          // the fetched streams that already fit the profile
+    FileTagging tagging; // what the file says of the video
+    CopyChoice copies;   // the fetched streams that already fit the profile
 
     // The subtitles still to fetch, those fetched, those the file goes without.
     QList<SubtitleTrack> subtitlesToFetch;

@@ -44,8 +44,22 @@ protected:
     void End(const StepOutcome &outcome);
     bool Ended() const { return ended_; }
 
+    // Marks the step stopped, and stops what it runs, whose end then ends
+    // the step; with nothing running, the step ends Stopped at once.
+    template <typename Run>
+    void StopRunning(Run *running)
+    {
+        stopped_ = true;
+        if (running)
+            running->Stop();
+        else
+            End(StepOutcome::Stop());
+    }
+    bool Stopped() const { return stopped_; }
+
 private:
     bool ended_ = false;
+    bool stopped_ = false;
 };
 
 using StepChain = std::vector<std::unique_ptr<VideoStep>>;
